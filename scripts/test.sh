@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test.  --sanitize does it in the
+# AddressSanitizer/UndefinedBehaviorSanitizer build instead.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh "$@"
+dir=build
+for a in "$@"; do [ "$a" = --sanitize ] && dir=build-asan; done
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+ctest --test-dir "$dir" --output-on-failure -j"$(nproc 2>/dev/null || echo 2)" </dev/null
