@@ -27,6 +27,15 @@ enum _PTObjectType
     OBJECT_FIELD = 1
 };
 
+// Where a piece table is in its life: text and sets stored from EDITING on
+// go to the second storage half.
+enum _PTState
+{
+    PTSTATE_CREATE = 0,
+    PTSTATE_LOADING = 1,
+    PTSTATE_EDITING = 2
+};
+
 enum _PTChangeFmt
 {
     CHANGEFMT_ADD = 0,
