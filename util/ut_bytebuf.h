@@ -1,0 +1,64 @@
+// Growable buffers of one design: UT_ByteBuf holds bytes, UT_GrowBuf
+// (ut_growbuf.h) 16-bit characters.  Contents live in one block whose
+// capacity is a whole number of chunks; they are not terminated.  Positions
+// and lengths count units (bytes or characters).
+#ifndef UT_BYTEBUF_H
+#define UT_BYTEBUF_H
+
+#include <cstdint>
+#include "ut_types.h"
+
+template <typename T>
+class UT_BufferBase
+{
+public:
+    UT_BufferBase(unsigned int chunk, unsigned int defaultChunk);
+    ~UT_BufferBase();
+    UT_BufferBase(const UT_BufferBase&) = delete;
+    UT_BufferBase& operator=(const UT_BufferBase&) = delete;
+
+    uint32_t getLength() const;
+    // Null when there is no block or the length is 0.
+    T* getPointer(unsigned int position) const;
+
+    // Callers keep position <= length for ins and position + n <= length
+    // for del.
+    UT_Boolean append(const T* p, unsigned int n);
+    UT_Boolean ins(unsigned int position, const T* p, unsigned int n);
+    UT_Boolean ins(unsigned int position, unsigned int n);
+    UT_Boolean del(unsigned int position, unsigned int n);
+    // Copies over the units from position on; the length does not change.
+    UT_Boolean overwrite(unsigned int position, const T* p, unsigned int n);
+    // Shortens to position (never lengthens) and refits the block.
+    void truncate(unsigned int position);
+
+protected:
+    UT_Boolean _grow(unsigned int extra);
+    void _refit();
+    UT_Boolean _reserve(uint64_t needed);
+
+    T* m_pBuf;
+    uint32_t m_iSize;    // length
+    uint32_t m_iSpace;   // capacity
+    uint32_t m_iChunk;
+};
+
+extern template class UT_BufferBase<UT_Byte>;
+extern template class UT_BufferBase<UT_UCS2Char>;
+
+class UT_ByteBuf : public UT_BufferBase<UT_Byte>
+{
+public:
+    explicit UT_ByteBuf(unsigned int chunk = 0);
+
+    // Inserts the whole file at position.  After a short read the result is
+    // UT_FALSE and the inserted range stays (zero beyond what was read).
+    UT_Boolean insertFromFile(unsigned int position, const char* path);
+    // Writes all bytes; an empty buffer makes an empty file.
+    UT_Boolean writeToFile(const char* path) const;
+
+protected:
+    UT_Boolean _byteBuf(unsigned int extra);
+};
+
+#endif

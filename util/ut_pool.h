@@ -1,0 +1,33 @@
+// Append-only store of zero-terminated strings in large blocks.  A stored
+// string never moves and lives until the pool is destroyed.
+#ifndef UT_POOL_H
+#define UT_POOL_H
+
+#include <cstdint>
+
+class UT_StringPool
+{
+public:
+    struct UT_PoolBucket
+    {
+        char* m_pBytes;
+        int32_t m_iUsed;
+        int32_t m_iSize;
+        UT_PoolBucket* m_pNext;
+    };
+
+    UT_StringPool();
+    ~UT_StringPool();
+    UT_StringPool(const UT_StringPool&) = delete;
+    UT_StringPool& operator=(const UT_StringPool&) = delete;
+
+    // Makes a new, empty block of size bytes the newest; always 0.
+    int addBucket(int size);
+    // Returns the stored copy of s (never null).
+    char* addString(const char* s);
+
+protected:
+    UT_PoolBucket* m_pFirstBucket;   // the newest block
+};
+
+#endif
