@@ -1,0 +1,79 @@
+// Storage of a piece table: the document's characters and its formatting
+// sets, in two halves (filled while loading, and while editing). Index words
+// carry the half in bit 31.
+#ifndef PT_VARSET_H
+#define PT_VARSET_H
+
+#include "ut_types.h"
+#include "ut_vector.h"
+#include "ut_growbuf.h"
+#include "pt_Types.h"
+
+class PP_AttrProp;
+
+// The stored sets of one half, in order of storage. Owns its sets.
+class pp_TableAttrProp
+{
+public:
+    pp_TableAttrProp();
+    ~pp_TableAttrProp();
+
+    pp_TableAttrProp(const pp_TableAttrProp&) = delete;
+    pp_TableAttrProp& operator=(const pp_TableAttrProp&) = delete;
+
+    // On success the table owns the set.
+    UT_Boolean addAP(PP_AttrProp* set, unsigned int* subscript);
+    UT_Boolean createAP(unsigned int* subscript);
+    UT_Boolean createAP(const char** attributes, const char** properties, unsigned int* subscript);
+    UT_Boolean createAP(const UT_Vector* attributes, unsigned int* subscript);
+
+    UT_Boolean findMatch(const PP_AttrProp* set, unsigned int* subscript) const;
+    const PP_AttrProp* getAP(unsigned int subscript) const;
+
+private:
+    UT_Vector m_vecTable;
+};
+
+class pt_VarSet
+{
+public:
+    pt_VarSet();
+    ~pt_VarSet();
+
+    pt_VarSet(const pt_VarSet&) = delete;
+    pt_VarSet& operator=(const pt_VarSet&) = delete;
+
+    void setPieceTableState(_PTState state);
+
+    UT_Boolean appendBuf(const UT_UCS2Char* text, unsigned int length, BufIndex* out);
+    UT_Boolean storeAP(const char** attributes, APIndex* out);
+    UT_Boolean storeAP(const UT_Vector* attributes, APIndex* out);
+
+    // Valid only until the next append to the same half.
+    const UT_UCS2Char* getPointer(BufIndex index) const;
+    BufIndex getBufIndex(BufIndex index, unsigned int offset) const;
+    UT_Boolean isContiguous(BufIndex first, unsigned int length, BufIndex next) const;
+
+    const PP_AttrProp* getAP(APIndex index) const;
+    UT_Boolean mergeAP(_PTChangeFmt mode, APIndex oldIndex, const char** attributes,
+                       const char** properties, APIndex* out);
+    // Takes the (read-only) set over in every case.
+    UT_Boolean addIfUniqueAP(PP_AttrProp* set, APIndex* out);
+
+private:
+    UT_Boolean _finishConstruction();
+
+    static APIndex _makeAPIndex(unsigned int half, unsigned int subscript);
+    static BufIndex _makeBufIndex(unsigned int half, unsigned int offset);
+    static unsigned int _varsetFromAPIndex(APIndex index);
+    static unsigned int _varsetFromBufIndex(BufIndex index);
+    static unsigned int _subscriptFromAPIndex(APIndex index);
+    static unsigned int _subscriptFromBufIndex(BufIndex index);
+
+    UT_Boolean m_bInitialized;
+    unsigned int m_currentVarSet;
+    UT_GrowBuf m_buffer[2];
+    pp_TableAttrProp m_tableAttrProp[2];
+};
+
+#endif
