@@ -1,0 +1,35 @@
+// A run of text: characters that lie one after another in storage and share
+// one formatting set.
+#ifndef PF_FRAG_TEXT_H
+#define PF_FRAG_TEXT_H
+
+#include "pf_Frag.h"
+
+class pf_Frag_Text : public pf_Frag
+{
+public:
+    pf_Frag_Text(pt_PieceTable* pPT, BufIndex bufIndex, unsigned int length, APIndex indexAP);
+    ~pf_Frag_Text() override;
+
+    using pf_Frag::createSpecialChangeRecord;
+    // The whole run at dpos, blockOffset units after its block's mark.
+    virtual UT_Boolean createSpecialChangeRecord(PX_ChangeRecord** ppcr, DocPos dpos,
+                                                 unsigned int blockOffset) const;
+    // The part of the run from offset startOffset to offset endOffset in it.
+    virtual UT_Boolean createSpecialChangeRecord(PX_ChangeRecord** ppcr, DocPos dpos,
+                                                 unsigned int blockOffset,
+                                                 unsigned int startOffset,
+                                                 unsigned int endOffset) const;
+
+    BufIndex getBufIndex() const { return m_bufIndex; }
+    APIndex getIndexAP() const { return m_indexAP; }
+    void setIndexAP(APIndex indexAP) { m_indexAP = indexAP; }
+    void changeLength(unsigned int newLength);
+    void adjustOffsetLength(BufIndex bi, unsigned int newLength);
+
+protected:
+    BufIndex m_bufIndex;
+    APIndex m_indexAP;
+};
+
+#endif
