@@ -1,0 +1,15 @@
+// Base64 (RFC 4648 alphabet, "=" pads, no line breaks) between byte buffers.
+#ifndef UT_BASE64_H
+#define UT_BASE64_H
+
+#include "ut_types.h"
+
+class UT_ByteBuf;
+
+// Both empty the destination first; UT_FALSE only when it cannot grow.
+UT_Boolean UT_Base64Encode(UT_ByteBuf* pDest, const UT_ByteBuf* pSrc);
+// Lenient: characters outside the alphabet count as 0 and a short last
+// group leaves zero bytes at the end.
+UT_Boolean UT_Base64Decode(UT_ByteBuf* pDest, const UT_ByteBuf* pSrc);
+
+#endif

@@ -1,0 +1,56 @@
+// Dimension strings ("1.2500in", "12pt") and unit conversions.  Numbers are
+// read and written with "." as the decimal point whatever the locale.
+// Layout units are 1440 per inch, paper units 100 per inch.
+#ifndef UT_UNITS_H
+#define UT_UNITS_H
+
+#include "ut_types.h"
+
+class GR_Graphics;
+
+enum _ut_dimension
+{
+    DIM_INCH = 0,
+    DIM_CENTIMETRE = 1,
+    DIM_MILLIMETRE = 2,
+    DIM_PICA = 3,
+    DIM_POINT = 4,
+    DIM_PIXEL = 5,
+    DIM_PERCENT = 6,
+    DIM_NONE = 7
+};
+
+// "in" for any value outside the enumeration.
+const char* UT_dimensionName(_ut_dimension dim);
+// text must not be null.
+_ut_dimension UT_determineDimension(const char* text, _ut_dimension fallback);
+// The leading number of text (sign, digits, fraction, exponent); 0 when there
+// is none.  text must not be null.
+double UT_convertDimensionless(const char* text);
+
+// These accept null.  A bare number is not a length and gives 0.
+double UT_convertToInches(const char* text);
+double UT_convertToPoints(const char* text);
+// Truncated toward zero and kept inside the int range.
+int UT_convertToLayoutUnits(const char* text);
+int UT_paperUnits(const char* text);
+UT_Boolean UT_hasDimensionComponent(const char* text);
+
+double UT_convertInchesToDimension(double inches, _ut_dimension dim);
+
+// Formatting.  A precision is the text between "%" and "f" of a printf
+// conversion ("3.2", ".4"); null or empty takes the unit's default.  Each
+// function returns its own static buffer, valid until its next call.
+const char* UT_convertInchesToDimensionString(_ut_dimension dim, double inches,
+                                              const char* precision = nullptr);
+const char* UT_formatDimensionString(_ut_dimension dim, double value,
+                                     const char* precision = nullptr);
+const char* UT_convertToDimensionlessString(double value, const char* precision = nullptr);
+const char* UT_formatDimensionedValue(double value, const char* units,
+                                      const char* precision = nullptr);
+
+int UT_layoutUnitsFromPaperUnits(int n);
+int UT_paperUnitsFromLayoutUnits(int n);
+int UT_docUnitsFromPaperUnits(GR_Graphics* pG, int n);
+
+#endif
