@@ -1,0 +1,267 @@
+#include "ie_exp.h"
+
+#include <cstring>
+
+#include "ie_exp_RTF.h"
+#include "plat_textmode.h"
+#include "ut_bytebuf.h"
+#include "ut_misc.h"
+#include "ut_string.h"
+
+namespace {
+
+// One row of the registry: the four static functions of one exporter class.
+struct ExporterRow
+{
+    UT_Boolean (*fpRecognizeSuffix)(const char* szSuffix);
+    StatusCode (*fpStaticConstructor)(PD_Document* pDocument, IE_Exp** ppie);
+    UT_Boolean (*fpGetDlgLabels)(const char** pszDesc, const char** pszSuffixList,
+                                 _IEFileType* ft);
+    UT_Boolean (*fpSupportsFileType)(_IEFileType ft);
+};
+
+// Formats whose exporter class is not part of the program yet keep their row
+// (suffix, labels and file type answer as usual) but construct nothing: the
+// request fails with STATUS_NO_EXPORTER and the out-pointer is left null.
+struct PendingFormat
+{
+    const char* suffix;
+    const char* suffix2; // a second recognised suffix, or null
+    const char* desc;
+    const char* pattern;
+    _IEFileType type;
+};
+
+constexpr PendingFormat s_pending[] = {
+    {".sqx", nullptr, "Scrivox (.sqx)", "*.sqx", FILETYPE_NATIVE},
+    {".zsqx", nullptr, "GZipped Scrivox (.zsqx)", "*.zsqx", FILETYPE_NATIVE_GZIP},
+    {".txt", nullptr, "Text (.txt)", "*.txt", FILETYPE_TEXT},
+    {".utf8", nullptr, "UTF8 (.utf8)", "*.utf8", FILETYPE_UTF8},
+    {".html", ".htm", "HTML (.html)", "*.html", FILETYPE_HTML},
+    {".latex", nullptr, "LaTeX (.latex)", "*.latex", FILETYPE_LATEX},
+    {".pdb", nullptr, "Palm Document (.pdb)", "*.pdb", FILETYPE_PALMDOC},
+};
+
+template <int N>
+UT_Boolean pendingRecognizeSuffix(const char* szSuffix)
+{
+    const PendingFormat& f = s_pending[N];
+    if (!szSuffix)
+        return UT_FALSE;
+    if (UT_stricmp(szSuffix, f.suffix) == 0)
+        return UT_TRUE;
+    return (f.suffix2 && UT_stricmp(szSuffix, f.suffix2) == 0) ? UT_TRUE : UT_FALSE;
+}
+
+template <int N>
+StatusCode pendingStaticConstructor(PD_Document*, IE_Exp** ppie)
+{
+    if (ppie)
+        *ppie = nullptr;
+    return STATUS_NO_EXPORTER;
+}
+
+template <int N>
+UT_Boolean pendingGetDlgLabels(const char** pszDesc, const char** pszSuffixList, _IEFileType* ft)
+{
+    *pszDesc = s_pending[N].desc;
+    *pszSuffixList = s_pending[N].pattern;
+    *ft = s_pending[N].type;
+    return UT_TRUE;
+}
+
+template <int N>
+UT_Boolean pendingSupportsFileType(_IEFileType ft)
+{
+    return (ft == s_pending[N].type) ? UT_TRUE : UT_FALSE;
+}
+
+#define PENDING_ROW(n)                                                                    \
+    {                                                                                     \
+        pendingRecognizeSuffix<n>, pendingStaticConstructor<n>, pendingGetDlgLabels<n>, \
+            pendingSupportsFileType<n>                                                    \
+    }
+
+const ExporterRow s_expTable[] = {
+    PENDING_ROW(0), // Scrivox
+    PENDING_ROW(1), // gzipped Scrivox
+    {IE_Exp_RTF::RecognizeSuffix, IE_Exp_RTF::StaticConstructor, IE_Exp_RTF::GetDlgLabels,
+     IE_Exp_RTF::SupportsFileType},
+    PENDING_ROW(2), // text
+    PENDING_ROW(3), // UTF-8
+    PENDING_ROW(4), // HTML
+    PENDING_ROW(5), // LaTeX
+    PENDING_ROW(6), // Palm document
+};
+
+#undef PENDING_ROW
+
+constexpr unsigned int kExporterCount = sizeof(s_expTable) / sizeof(s_expTable[0]);
+
+// The native format's row answers for every type no other row supports.
+constexpr unsigned int kNativeRow = 0;
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Registry
+
+_IEFileType IE_Exp::fileTypeForSuffix(const char* szSuffix)
+{
+    if (!szSuffix)
+        return FILETYPE_NATIVE;
+
+    for (const ExporterRow& row : s_expTable)
+    {
+        if (!row.fpRecognizeSuffix(szSuffix))
+            continue;
+        for (int t = FILETYPE_NONE; t <= FILETYPE_PALMDOC; t++)
+            if (row.fpSupportsFileType(static_cast<_IEFileType>(t)))
+                return static_cast<_IEFileType>(t);
+        return FILETYPE_NATIVE;
+    }
+    return FILETYPE_NATIVE;
+}
+
+StatusCode IE_Exp::constructExporter(PD_Document* pDocument, const char* szFilename,
+                                     _IEFileType ieft, IE_Exp** ppie, _IEFileType* pieftUsed)
+{
+    if (ieft == FILETYPE_NONE)
+        ieft = fileTypeForSuffix(UT_pathSuffix(szFilename));
+    if (pieftUsed)
+        *pieftUsed = ieft;
+
+    for (const ExporterRow& row : s_expTable)
+        if (row.fpSupportsFileType(ieft))
+            return row.fpStaticConstructor(pDocument, ppie);
+
+    // No row for this type (Word documents are only read): the native format.
+    if (pieftUsed)
+        *pieftUsed = FILETYPE_NATIVE;
+    return s_expTable[kNativeRow].fpStaticConstructor(pDocument, ppie);
+}
+
+UT_Boolean IE_Exp::enumerateDlgLabels(unsigned int ndx, const char** pszDesc,
+                                      const char** pszSuffixList, _IEFileType* ft)
+{
+    if (ndx >= kExporterCount)
+        return UT_FALSE;
+    return s_expTable[ndx].fpGetDlgLabels(pszDesc, pszSuffixList, ft);
+}
+
+unsigned int IE_Exp::getExporterCount()
+{
+    return kExporterCount;
+}
+
+// ---------------------------------------------------------------------------
+// Exporter object
+
+IE_Exp::IE_Exp(PD_Document* pDocument)
+    : m_pDocument(pDocument), m_pDocRange(nullptr), m_pByteBuf(nullptr), m_error(UT_FALSE),
+      m_fp(nullptr)
+{
+}
+
+IE_Exp::~IE_Exp()
+{
+    if (m_fp)
+        IE_Exp::_closeFile();
+}
+
+StatusCode IE_Exp::writeFile(const char* szFilename)
+{
+    if (!_openFile(szFilename))
+        return STATUS_OUTPUT_FAILED;
+
+    StatusCode status = _writeDocument();
+    if (status != STATUS_OK)
+    {
+        _abortFile();
+        return status;
+    }
+    // Buffered bytes that fail when the file is closed (a full disk) are a
+    // failed write like any other.
+    if (!_closeFile())
+        return STATUS_OUTPUT_FAILED;
+    return STATUS_OK;
+}
+
+StatusCode IE_Exp::copyToBuffer(PD_DocumentRange* pDocRange, UT_ByteBuf* pBuf)
+{
+    m_pDocRange = pDocRange;
+    m_pByteBuf = pBuf;
+    return _writeDocument();
+}
+
+void IE_Exp::write(const char* sz)
+{
+    if (m_error)
+        return;
+    if (m_pByteBuf)
+    {
+        const auto* p = reinterpret_cast<const unsigned char*>(sz);
+        if (!m_pByteBuf->append(p, static_cast<unsigned int>(strlen(sz))))
+            m_error = UT_TRUE;
+        return;
+    }
+    if (!_writeBytes(reinterpret_cast<const unsigned char*>(sz)))
+        m_error = UT_TRUE;
+}
+
+void IE_Exp::write(const char* sz, unsigned int length)
+{
+    if (m_error)
+        return;
+    const auto* p = reinterpret_cast<const unsigned char*>(sz);
+    if (m_pByteBuf)
+    {
+        if (!m_pByteBuf->append(p, length))
+            m_error = UT_TRUE;
+        return;
+    }
+    if (_writeBytes(p, length) != length)
+        m_error = UT_TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// File primitives: text mode, so each line feed reaches the file as CR LF.
+
+UT_Boolean IE_Exp::_openFile(const char* szFilename)
+{
+    if (!szFilename)
+        return UT_FALSE;
+    m_fp = plat_fopen(szFilename, "w");
+    return m_fp ? UT_TRUE : UT_FALSE;
+}
+
+unsigned int IE_Exp::_writeBytes(const unsigned char* pBytes, unsigned int length)
+{
+    if (!m_fp)
+        return 0;
+    if (length == 0)
+        return 0;
+    return static_cast<unsigned int>(fwrite(pBytes, 1, length, m_fp));
+}
+
+UT_Boolean IE_Exp::_writeBytes(const unsigned char* sz)
+{
+    unsigned int length = static_cast<unsigned int>(strlen(reinterpret_cast<const char*>(sz)));
+    return (_writeBytes(sz, length) == length) ? UT_TRUE : UT_FALSE;
+}
+
+UT_Boolean IE_Exp::_closeFile()
+{
+    if (!m_fp)
+        return UT_TRUE;
+    bool ok = (fflush(m_fp) == 0) && !ferror(m_fp);
+    if (fclose(m_fp) != 0)
+        ok = false;
+    m_fp = nullptr;
+    return ok ? UT_TRUE : UT_FALSE;
+}
+
+void IE_Exp::_abortFile()
+{
+    _closeFile();
+}

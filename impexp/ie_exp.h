@@ -1,0 +1,57 @@
+// Base of every document exporter and the registry that chooses one.
+//
+// Every byte an exporter produces goes through write(); the first failed
+// write sets a sticky flag, after which nothing more reaches the output and
+// the export ends with STATUS_OUTPUT_FAILED.
+#ifndef IE_EXP_H
+#define IE_EXP_H
+
+#include <cstdio>
+
+#include "ie_types.h"
+#include "pt_Types.h"
+#include "ut_types.h"
+
+class PD_Document;
+class UT_ByteBuf;
+
+class IE_Exp
+{
+public:
+    // Registry: one constant row per output format, searched in row order.
+    static _IEFileType fileTypeForSuffix(const char* szSuffix);
+    static StatusCode constructExporter(PD_Document* pDocument, const char* szFilename,
+                                        _IEFileType ieft, IE_Exp** ppie,
+                                        _IEFileType* pieftUsed = nullptr);
+    static UT_Boolean enumerateDlgLabels(unsigned int ndx, const char** pszDesc,
+                                         const char** pszSuffixList, _IEFileType* ft);
+    static unsigned int getExporterCount();
+
+    explicit IE_Exp(PD_Document* pDocument);
+    virtual ~IE_Exp();
+
+    virtual StatusCode writeFile(const char* szFilename);
+    virtual StatusCode copyToBuffer(PD_DocumentRange* pDocRange, UT_ByteBuf* pBuf);
+    virtual void write(const char* sz);
+    virtual void write(const char* sz, unsigned int length);
+
+    IE_Exp(const IE_Exp&) = delete;
+    IE_Exp& operator=(const IE_Exp&) = delete;
+
+protected:
+    virtual StatusCode _writeDocument() = 0;
+
+    virtual UT_Boolean _openFile(const char* szFilename);
+    virtual unsigned int _writeBytes(const unsigned char* pBytes, unsigned int length);
+    virtual UT_Boolean _writeBytes(const unsigned char* sz);
+    virtual UT_Boolean _closeFile();
+    virtual void _abortFile();
+
+    PD_Document* m_pDocument;
+    PD_DocumentRange* m_pDocRange; // set only by copyToBuffer
+    UT_ByteBuf* m_pByteBuf;        // set only by copyToBuffer; not owned
+    UT_Boolean m_error;            // sticky: the first failed write
+    FILE* m_fp;
+};
+
+#endif

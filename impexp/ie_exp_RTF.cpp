@@ -1,0 +1,361 @@
+#include "ie_exp_RTF.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "gr_Graphics.h"
+#include "ie_exp_RTF_listenerGetProps.h"
+#include "ie_exp_RTF_listenerWriteDoc.h"
+#include "pd_Document.h"
+#include "pp_Property.h"
+#include "ut_misc.h"
+#include "ut_string.h"
+#include "ut_units.h"
+
+IE_Exp_RTF::TimeSource IE_Exp_RTF::s_timeSource = nullptr;
+
+namespace {
+
+// RTF family keywords, indexed by GR_Font::FontFamilyEnum.
+const char* const t_ff[] = {"fnil",   "froman", "fswiss", "fmodern",
+                            "fscript", "fdecor", "ftech",  "fbidi"};
+
+} // namespace
+
+int IE_Exp_RTF_clampToInt(double d)
+{
+    if (std::isnan(d))
+        return 0;
+    if (d >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (d <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(d); // truncates toward zero
+}
+
+// ---------------------------------------------------------------------------
+// Registry row
+
+UT_Boolean IE_Exp_RTF::RecognizeSuffix(const char* szSuffix)
+{
+    return (szSuffix && UT_stricmp(szSuffix, ".rtf") == 0) ? UT_TRUE : UT_FALSE;
+}
+
+StatusCode IE_Exp_RTF::StaticConstructor(PD_Document* pDocument, IE_Exp** ppie)
+{
+    *ppie = new IE_Exp_RTF(pDocument);
+    return STATUS_OK;
+}
+
+UT_Boolean IE_Exp_RTF::GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
+                                    _IEFileType* ft)
+{
+    *pszDesc = "Rich Text Format (.rtf)";
+    *pszSuffixList = "*.rtf";
+    *ft = FILETYPE_RTF;
+    return UT_TRUE;
+}
+
+UT_Boolean IE_Exp_RTF::SupportsFileType(_IEFileType ft)
+{
+    return (ft == FILETYPE_RTF) ? UT_TRUE : UT_FALSE;
+}
+
+void IE_Exp_RTF::setTimeSource(TimeSource source)
+{
+    s_timeSource = source;
+}
+
+time_t IE_Exp_RTF::currentTime()
+{
+    return s_timeSource ? s_timeSource() : time(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Object and tables
+
+IE_Exp_RTF::IE_Exp_RTF(PD_Document* pDocument)
+    : IE_Exp(pDocument), m_pListenerWriteDoc(nullptr), m_pListenerGetProps(nullptr),
+      m_bLastWasKeyword(UT_FALSE)
+{
+    m_error = UT_FALSE;
+}
+
+IE_Exp_RTF::~IE_Exp_RTF()
+{
+    for (unsigned int k = 0; k < m_vecColors.getItemCount(); k++)
+        free(m_vecColors.getNthItem(k));
+    for (unsigned int k = 0; k < m_vecFonts.getItemCount(); k++)
+        delete static_cast<_rtf_font_info*>(m_vecFonts.getNthItem(k));
+}
+
+int IE_Exp_RTF::_findColor(const char* szColor) const
+{
+    if (!szColor || !*szColor)
+        return 0;
+    for (unsigned int k = 0; k < m_vecColors.getItemCount(); k++)
+    {
+        const char* sz = static_cast<const char*>(m_vecColors.getNthItem(k));
+        if (UT_stricmp(sz, szColor) == 0)
+            return static_cast<int>(k);
+    }
+    return -1;
+}
+
+void IE_Exp_RTF::_addColor(const char* szColor)
+{
+    char* sz = nullptr;
+    UT_cloneString(sz, szColor);
+    if (sz)
+        m_vecColors.addItem(sz);
+}
+
+int IE_Exp_RTF::_findFont(const _rtf_font_info* pfi) const
+{
+    for (unsigned int k = 0; k < m_vecFonts.getItemCount(); k++)
+    {
+        const auto* p = static_cast<const _rtf_font_info*>(m_vecFonts.getNthItem(k));
+        if (p->m_pSpanAP == pfi->m_pSpanAP && p->m_pBlockAP == pfi->m_pBlockAP &&
+            p->m_pSectionAP == pfi->m_pSectionAP)
+            return static_cast<int>(k);
+    }
+    return -1;
+}
+
+void IE_Exp_RTF::_addFont(const _rtf_font_info* pfi)
+{
+    m_vecFonts.addItem(new _rtf_font_info(*pfi));
+}
+
+void IE_Exp_RTF::_rtf_compute_font_properties(const _rtf_font_info* pfi, const char** pszName,
+                                              const char** pszFamily, int* pPitch,
+                                              UT_Boolean* pTrueType) const
+{
+    const char* szName = PP_evalProperty("font-family", pfi->m_pSpanAP, pfi->m_pBlockAP,
+                                         pfi->m_pSectionAP, m_pDocument, UT_TRUE);
+    GR_Font::FontFamilyEnum ff = GR_Font::FF_Nil;
+    GR_Font::FontPitchEnum fp = GR_Font::FP_Default;
+    UT_Boolean bTrueType = UT_TRUE;
+    GR_Font::s_getGenericFontProperties(szName, &ff, &fp, &bTrueType);
+
+    int family = static_cast<int>(ff);
+    *pszName = szName;
+    *pszFamily = (family >= 0 && family < 8) ? t_ff[family] : t_ff[0];
+    *pPitch = static_cast<int>(fp);
+    *pTrueType = bTrueType;
+}
+
+// ---------------------------------------------------------------------------
+// Writing primitives
+
+void IE_Exp_RTF::_rtf_open_brace()
+{
+    m_bLastWasKeyword = UT_FALSE;
+    write("{");
+}
+
+void IE_Exp_RTF::_rtf_close_brace()
+{
+    m_bLastWasKeyword = UT_FALSE;
+    write("}");
+}
+
+void IE_Exp_RTF::_rtf_keyword(const char* szKey)
+{
+    write("\\");
+    write(szKey);
+    m_bLastWasKeyword = UT_TRUE;
+}
+
+void IE_Exp_RTF::_rtf_keyword(const char* szKey, int d)
+{
+    char buf[16];
+    snprintf(buf, sizeof(buf), "%d", d);
+    write("\\");
+    write(szKey);
+    write(buf);
+    m_bLastWasKeyword = UT_TRUE;
+}
+
+void IE_Exp_RTF::_rtf_keyword_hex2(const char* szKey, int d)
+{
+    char buf[16];
+    snprintf(buf, sizeof(buf), "%02x", static_cast<unsigned int>(d));
+    write("\\");
+    write(szKey);
+    write(buf);
+    m_bLastWasKeyword = UT_TRUE;
+}
+
+void IE_Exp_RTF::_rtf_keyword_ifnotdefault(const char* szKey, const char* szValue,
+                                           int defaultValue)
+{
+    if (!szValue || !*szValue)
+        return;
+    long l = atol(szValue);
+    int d = (l > INT_MAX) ? INT_MAX : (l < INT_MIN) ? INT_MIN : static_cast<int>(l);
+    if (d == defaultValue)
+        return;
+    _rtf_keyword(szKey, d);
+}
+
+void IE_Exp_RTF::_rtf_keyword_ifnotdefault_twips(const char* szKey, const char* szValue,
+                                                 int defaultValue)
+{
+    if (!szValue || !*szValue)
+        return;
+    int d = IE_Exp_RTF_clampToInt(UT_convertToPoints(szValue) * 20.0);
+    if (d == defaultValue)
+        return;
+    _rtf_keyword(szKey, d);
+}
+
+void IE_Exp_RTF::_rtf_nonascii_hex2(int d)
+{
+    char buf[16];
+    snprintf(buf, sizeof(buf), "\\'%02x", static_cast<unsigned int>(d) & 0xff);
+    write(buf);
+    m_bLastWasKeyword = UT_FALSE;
+}
+
+void IE_Exp_RTF::_rtf_semi()
+{
+    write(";");
+    m_bLastWasKeyword = UT_FALSE;
+}
+
+void IE_Exp_RTF::_rtf_fontname(const char* szFontName)
+{
+    // The name comes from the input document: its braces and backslashes are
+    // escaped so that it cannot change the structure of the file.
+    std::string s = " ";
+    for (const char* p = szFontName ? szFontName : ""; *p; p++)
+    {
+        if (*p == '\\' || *p == '{' || *p == '}')
+            s += '\\';
+        s += *p;
+    }
+    s += ';';
+    write(s.c_str(), static_cast<unsigned int>(s.size()));
+    m_bLastWasKeyword = UT_FALSE;
+}
+
+void IE_Exp_RTF::_rtf_chardata(const char* pbuf, unsigned int buflen)
+{
+    if (m_bLastWasKeyword)
+    {
+        write(" ");
+        m_bLastWasKeyword = UT_FALSE;
+    }
+    if (buflen)
+        write(pbuf, buflen);
+}
+
+void IE_Exp_RTF::_rtf_nl()
+{
+    write("\n");
+}
+
+void IE_Exp_RTF::_rtf_control_symbol(char c)
+{
+    const char sz[3] = {'\\', c, 0};
+    write(sz);
+    m_bLastWasKeyword = UT_FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// Header, trailer and the two walks
+
+UT_Boolean IE_Exp_RTF::_write_rtf_header()
+{
+    _rtf_open_brace();
+    _rtf_keyword("rtf", 1);
+    _rtf_keyword("ansi");
+    _rtf_keyword("ansicpg", 1252);
+    _rtf_keyword("deff", 0);
+
+    _rtf_nl();
+    _rtf_open_brace();
+    _rtf_keyword("fonttbl");
+    for (unsigned int k = 0; k < m_vecFonts.getItemCount(); k++)
+    {
+        const auto* pfi = static_cast<const _rtf_font_info*>(m_vecFonts.getNthItem(k));
+        const char* szName = nullptr;
+        const char* szFamily = nullptr;
+        int pitch = 0;
+        UT_Boolean bTrueType = UT_FALSE;
+        _rtf_compute_font_properties(pfi, &szName, &szFamily, &pitch, &bTrueType);
+
+        _rtf_nl();
+        _rtf_open_brace();
+        _rtf_keyword("f", static_cast<int>(k));
+        _rtf_keyword(szFamily);
+        _rtf_keyword("fcharset", 0);
+        _rtf_keyword("fprq", pitch);
+        _rtf_keyword(bTrueType ? "fttruetype" : "ftnil");
+        _rtf_fontname(szName);
+        _rtf_close_brace();
+    }
+    _rtf_close_brace();
+
+    _rtf_nl();
+    _rtf_open_brace();
+    _rtf_keyword("colortbl");
+    for (unsigned int k = 0; k < m_vecColors.getItemCount(); k++)
+    {
+        UT_RGBColor rgb;
+        UT_parseColor(static_cast<const char*>(m_vecColors.getNthItem(k)), rgb);
+        _rtf_nl();
+        _rtf_keyword("red", rgb.m_red);
+        _rtf_keyword("green", rgb.m_grn);
+        _rtf_keyword("blue", rgb.m_blu);
+        _rtf_semi();
+    }
+    _rtf_close_brace();
+    _rtf_nl();
+    _rtf_keyword("kerning", 0);
+    _rtf_keyword("cf", 0);
+
+    return m_error ? UT_FALSE : UT_TRUE;
+}
+
+UT_Boolean IE_Exp_RTF::_write_rtf_trailer()
+{
+    _rtf_close_brace();
+    return m_error ? UT_FALSE : UT_TRUE;
+}
+
+StatusCode IE_Exp_RTF::_writeDocument()
+{
+    // Colour 0 is black whatever the document holds.
+    _addColor("000000");
+
+    m_pListenerGetProps = new s_RTF_ListenerGetProps(m_pDocument, this);
+    if (m_pDocRange)
+        m_pDocument->tellListenerSubset(m_pListenerGetProps, m_pDocRange);
+    else
+        m_pDocument->tellListener(m_pListenerGetProps);
+    delete m_pListenerGetProps;
+    m_pListenerGetProps = nullptr;
+
+    if (!_write_rtf_header())
+        return STATUS_OUTPUT_FAILED;
+
+    m_pListenerWriteDoc =
+        new s_RTF_ListenerWriteDoc(m_pDocument, this, m_pDocRange ? UT_TRUE : UT_FALSE);
+    if (m_pDocRange)
+        m_pDocument->tellListenerSubset(m_pListenerWriteDoc, m_pDocRange);
+    else
+        m_pDocument->tellListener(m_pListenerWriteDoc);
+    delete m_pListenerWriteDoc;
+    m_pListenerWriteDoc = nullptr;
+
+    if (!_write_rtf_trailer())
+        return STATUS_OUTPUT_FAILED;
+
+    return m_error ? STATUS_OUTPUT_FAILED : STATUS_OK;
+}

@@ -1,0 +1,90 @@
+// RTF exporter: a first walk collects the colour and font tables, then the
+// header is written, a second walk writes the body, and the trailer closes
+// the file's group.
+#ifndef IE_EXP_RTF_H
+#define IE_EXP_RTF_H
+
+#include <ctime>
+
+#include "ie_exp.h"
+#include "ut_vector.h"
+
+class PP_AttrProp;
+class s_RTF_ListenerWriteDoc;
+class s_RTF_ListenerGetProps;
+
+// A font entry is keyed by the identity of the three formatting sets that
+// decide a run's font, not by the font's name.
+struct _rtf_font_info
+{
+    const PP_AttrProp* m_pSpanAP;
+    const PP_AttrProp* m_pBlockAP;
+    const PP_AttrProp* m_pSectionAP;
+};
+
+class IE_Exp_RTF : public IE_Exp
+{
+public:
+    IE_Exp_RTF(PD_Document* pDocument);
+    ~IE_Exp_RTF() override;
+
+    static UT_Boolean RecognizeSuffix(const char* szSuffix);
+    static StatusCode StaticConstructor(PD_Document* pDocument, IE_Exp** ppie);
+    static UT_Boolean GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
+                                   _IEFileType* ft);
+    static UT_Boolean SupportsFileType(_IEFileType ft);
+
+    // The clock behind the picture tags. Null restores time(); tests that
+    // compare output byte for byte install a fixed one.
+    typedef time_t (*TimeSource)();
+    static void setTimeSource(TimeSource source);
+    static time_t currentTime();
+
+    using IE_Exp::write;
+
+    int _findColor(const char* szColor) const;
+    void _addColor(const char* szColor);
+    int _findFont(const _rtf_font_info* pfi) const;
+    void _addFont(const _rtf_font_info* pfi);
+    void _rtf_compute_font_properties(const _rtf_font_info* pfi, const char** pszName,
+                                      const char** pszFamily, int* pPitch,
+                                      UT_Boolean* pTrueType) const;
+
+    // Writing primitives: every byte of RTF goes through these.
+    void _rtf_open_brace();
+    void _rtf_close_brace();
+    void _rtf_keyword(const char* szKey);
+    void _rtf_keyword(const char* szKey, int d);
+    void _rtf_keyword_hex2(const char* szKey, int d);
+    void _rtf_keyword_ifnotdefault(const char* szKey, const char* szValue, int defaultValue);
+    void _rtf_keyword_ifnotdefault_twips(const char* szKey, const char* szValue,
+                                         int defaultValue);
+    void _rtf_nonascii_hex2(int d);
+    void _rtf_semi();
+    void _rtf_fontname(const char* szFontName);
+    void _rtf_chardata(const char* pbuf, unsigned int buflen);
+    void _rtf_nl();
+    // A control symbol such as \~ ends itself: text after it needs no blank.
+    void _rtf_control_symbol(char c);
+
+    UT_Boolean _write_rtf_header();
+    UT_Boolean _write_rtf_trailer();
+
+protected:
+    StatusCode _writeDocument() override;
+
+private:
+    s_RTF_ListenerWriteDoc* m_pListenerWriteDoc;
+    s_RTF_ListenerGetProps* m_pListenerGetProps;
+    UT_Vector m_vecColors; // of owned char*; entry 0 is always black
+    UT_Vector m_vecFonts;  // of owned _rtf_font_info*
+    UT_Boolean m_bLastWasKeyword;
+
+    static TimeSource s_timeSource;
+};
+
+// Values taken from the document that become RTF numbers are kept inside
+// the int range.
+int IE_Exp_RTF_clampToInt(double d);
+
+#endif

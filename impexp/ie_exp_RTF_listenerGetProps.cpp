@@ -1,0 +1,132 @@
+#include "ie_exp_RTF_listenerGetProps.h"
+
+#include "ie_exp_RTF.h"
+#include "pd_Document.h"
+#include "pp_AttrProp.h"
+#include "pp_Property.h"
+#include "px_CR_Span.h"
+#include "px_CR_Strux.h"
+#include "px_ChangeRecord.h"
+
+s_RTF_ListenerGetProps::s_RTF_ListenerGetProps(PD_Document* pDocument, IE_Exp_RTF* pie)
+    : m_pDocument(pDocument), m_pie(pie), m_bInSection(UT_FALSE), m_bInBlock(UT_FALSE),
+      m_bInSpan(UT_FALSE), m_apiLastSpan(0), m_apiThisSection(0), m_apiThisBlock(0)
+{
+}
+
+s_RTF_ListenerGetProps::~s_RTF_ListenerGetProps()
+{
+    _closeSpan();
+    _closeBlock();
+    _closeSection();
+}
+
+UT_Boolean s_RTF_ListenerGetProps::populate(FmtHandle, const PX_ChangeRecord* pcr)
+{
+    switch (pcr->getType())
+    {
+    case PX_ChangeRecord::CR_INSERT_SPAN:
+        _openSpan(pcr->getIndexAP());
+        return UT_TRUE;
+    case PX_ChangeRecord::CR_INSERT_OBJECT:
+    case PX_ChangeRecord::CR_INSERT_FMTMARK:
+        return UT_TRUE;
+    default:
+        return UT_FALSE;
+    }
+}
+
+UT_Boolean s_RTF_ListenerGetProps::populateStrux(StruxHandle, const PX_ChangeRecord* pcr,
+                                                 FmtHandle* psfh)
+{
+    if (psfh)
+        *psfh = nullptr;
+    const auto* pcrx = static_cast<const PX_ChangeRecord_Strux*>(pcr);
+    switch (pcrx->getStruxType())
+    {
+    case STRUX_SECTION:
+        _closeSpan();
+        _closeBlock();
+        _closeSection();
+        m_bInSection = UT_TRUE;
+        m_apiThisSection = pcr->getIndexAP();
+        return UT_TRUE;
+    case STRUX_BLOCK:
+        _closeSpan();
+        _closeBlock();
+        m_bInBlock = UT_TRUE;
+        m_apiThisBlock = pcr->getIndexAP();
+        return UT_TRUE;
+    default:
+        return UT_FALSE;
+    }
+}
+
+UT_Boolean s_RTF_ListenerGetProps::change(FmtHandle, const PX_ChangeRecord*)
+{
+    return UT_FALSE;
+}
+
+UT_Boolean s_RTF_ListenerGetProps::insertStrux(FmtHandle, const PX_ChangeRecord*, StruxHandle,
+                                               ListenerId, BindHandlesCallback)
+{
+    return UT_FALSE;
+}
+
+UT_Boolean s_RTF_ListenerGetProps::signal(unsigned int)
+{
+    return UT_FALSE;
+}
+
+void s_RTF_ListenerGetProps::_openSpan(APIndex apiSpan)
+{
+    if (m_bInSpan && m_apiLastSpan == apiSpan)
+        return;
+    _closeSpan();
+
+    const PP_AttrProp* pSpanAP = nullptr;
+    const PP_AttrProp* pBlockAP = nullptr;
+    const PP_AttrProp* pSectionAP = nullptr;
+    m_pDocument->getAttrProp(m_apiThisSection, &pSectionAP);
+    m_pDocument->getAttrProp(m_apiThisBlock, &pBlockAP);
+    m_pDocument->getAttrProp(apiSpan, &pSpanAP);
+    _compute_span_properties(pSpanAP, pBlockAP, pSectionAP);
+
+    m_bInSpan = UT_TRUE;
+    m_apiLastSpan = apiSpan;
+}
+
+void s_RTF_ListenerGetProps::_closeSpan()
+{
+    m_bInSpan = UT_FALSE;
+}
+
+void s_RTF_ListenerGetProps::_closeBlock()
+{
+    if (!m_bInBlock)
+        return;
+    m_bInBlock = UT_FALSE;
+    m_apiThisBlock = 0;
+}
+
+void s_RTF_ListenerGetProps::_closeSection()
+{
+    if (!m_bInSection)
+        return;
+    m_bInSection = UT_FALSE;
+    m_apiThisSection = 0;
+}
+
+void s_RTF_ListenerGetProps::_compute_span_properties(const PP_AttrProp* pSpanAP,
+                                                      const PP_AttrProp* pBlockAP,
+                                                      const PP_AttrProp* pSectionAP)
+{
+    const char* szColor =
+        PP_evalProperty("color", pSpanAP, pBlockAP, pSectionAP, m_pDocument, UT_TRUE);
+    if (m_pie->_findColor(szColor) == -1)
+        m_pie->_addColor(szColor);
+
+    _rtf_font_info fi = {pSpanAP, pBlockAP, pSectionAP};
+    if (m_pie->_findFont(&fi) == -1)
+        m_pie->_addFont(&fi);
+}

@@ -1,0 +1,46 @@
+// First walk of the RTF exporter: collects the colours and fonts that the
+// header's tables must hold, in the order the text meets them.
+#ifndef IE_EXP_RTF_LISTENERGETPROPS_H
+#define IE_EXP_RTF_LISTENERGETPROPS_H
+
+#include "pl_Listener.h"
+#include "pt_Types.h"
+
+class IE_Exp_RTF;
+class PD_Document;
+class PP_AttrProp;
+class PX_ChangeRecord;
+
+class s_RTF_ListenerGetProps : public PL_Listener
+{
+public:
+    s_RTF_ListenerGetProps(PD_Document* pDocument, IE_Exp_RTF* pie);
+    ~s_RTF_ListenerGetProps() override;
+
+    UT_Boolean populate(FmtHandle sfh, const PX_ChangeRecord* pcr) override;
+    UT_Boolean populateStrux(StruxHandle sdh, const PX_ChangeRecord* pcr,
+                             FmtHandle* psfh) override;
+    UT_Boolean change(FmtHandle sfh, const PX_ChangeRecord* pcr) override;
+    UT_Boolean insertStrux(FmtHandle sfh, const PX_ChangeRecord* pcr, StruxHandle sdhNew,
+                           ListenerId lid, BindHandlesCallback pfnBindHandles) override;
+    UT_Boolean signal(unsigned int iSignal) override;
+
+private:
+    void _openSpan(APIndex apiSpan);
+    void _closeSpan();
+    void _closeBlock();
+    void _closeSection();
+    void _compute_span_properties(const PP_AttrProp* pSpanAP, const PP_AttrProp* pBlockAP,
+                                  const PP_AttrProp* pSectionAP);
+
+    PD_Document* m_pDocument;
+    IE_Exp_RTF* m_pie;
+    UT_Boolean m_bInSection;
+    UT_Boolean m_bInBlock;
+    UT_Boolean m_bInSpan;
+    APIndex m_apiLastSpan;
+    APIndex m_apiThisSection;
+    APIndex m_apiThisBlock;
+};
+
+#endif

@@ -1,0 +1,503 @@
+#include "ie_exp_RTF_listenerWriteDoc.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "ie_exp_RTF.h"
+#include "pd_Document.h"
+#include "pp_AttrProp.h"
+#include "pp_Property.h"
+#include "px_CR_Object.h"
+#include "px_CR_Span.h"
+#include "px_CR_Strux.h"
+#include "px_ChangeRecord.h"
+#include "ut_bytebuf.h"
+#include "ut_png.h"
+#include "ut_string.h"
+#include "ut_units.h"
+#include "ut_vector.h"
+
+namespace {
+
+// Text is gathered here and handed over whenever this much is pending; the
+// longest escape of one character is two bytes, so the buffer never fills.
+constexpr unsigned int kBufSize = 1024;
+constexpr unsigned int kFlushAt = 1004;
+
+// Longest position text of a tab stop that is looked at.
+constexpr size_t kMaxTabPosition = 31;
+
+struct _rtf_tab
+{
+    const char* m_szTabKindKeyword; // "tx", or "tb" for a bar tab
+    const char* m_szTabTypeKeyword; // null, "tqr", "tqc" or "tqdec"
+    int m_iTabPosition;             // twips
+};
+
+const char* eval(const char* szName, const PP_AttrProp* pSpanAP, const PP_AttrProp* pBlockAP,
+                 const PP_AttrProp* pSectionAP, PD_Document* pDoc)
+{
+    return PP_evalProperty(szName, pSpanAP, pBlockAP, pSectionAP, pDoc, UT_TRUE);
+}
+
+bool equalsIgnoringCase(const char* sz, const char* szWanted)
+{
+    return sz && UT_stricmp(sz, szWanted) == 0;
+}
+
+const PP_AttrProp* lookupAP(PD_Document* pDoc, APIndex api)
+{
+    const PP_AttrProp* pAP = nullptr;
+    if (!pDoc->getAttrProp(api, &pAP))
+        return nullptr;
+    return pAP;
+}
+
+} // namespace
+
+int compare_tabs(const void* p1, const void* p2)
+{
+    const auto* t1 = *static_cast<const _rtf_tab* const*>(p1);
+    const auto* t2 = *static_cast<const _rtf_tab* const*>(p2);
+    if (t1->m_iTabPosition < t2->m_iTabPosition)
+        return -1;
+    if (t1->m_iTabPosition > t2->m_iTabPosition)
+        return 1;
+    return 0;
+}
+
+s_RTF_ListenerWriteDoc::s_RTF_ListenerWriteDoc(PD_Document* pDocument, IE_Exp_RTF* pie,
+                                               UT_Boolean bToRange)
+    : m_pDocument(pDocument), m_pie(pie), m_bInSpan(UT_FALSE),
+      m_bJustStartingDoc(bToRange ? UT_FALSE : UT_TRUE),
+      m_bJustStartingSection(bToRange ? UT_FALSE : UT_TRUE), m_apiLastSpan(0),
+      m_apiThisSection(0), m_apiThisBlock(0)
+{
+    _rtf_docfmt();
+}
+
+s_RTF_ListenerWriteDoc::~s_RTF_ListenerWriteDoc()
+{
+    _closeSpan();
+    _closeBlock();
+    _closeSection();
+}
+
+UT_Boolean s_RTF_ListenerWriteDoc::populate(FmtHandle, const PX_ChangeRecord* pcr)
+{
+    switch (pcr->getType())
+    {
+    case PX_ChangeRecord::CR_INSERT_SPAN:
+    {
+        const auto* pcrs = static_cast<const PX_ChangeRecord_Span*>(pcr);
+        _openSpan(pcr->getIndexAP());
+        _outputData(m_pDocument->getPointer(pcrs->getBufIndex()), pcrs->getLength());
+        return UT_TRUE;
+    }
+    case PX_ChangeRecord::CR_INSERT_OBJECT:
+    {
+        const auto* pcro = static_cast<const PX_ChangeRecord_Object*>(pcr);
+        if (pcro->getObjectType() == OBJECT_IMAGE)
+        {
+            _closeSpan();
+            _writeImageInRTF(pcro);
+        }
+        return UT_TRUE;
+    }
+    case PX_ChangeRecord::CR_INSERT_FMTMARK:
+        return UT_TRUE;
+    default:
+        return UT_FALSE;
+    }
+}
+
+UT_Boolean s_RTF_ListenerWriteDoc::populateStrux(StruxHandle, const PX_ChangeRecord* pcr,
+                                                 FmtHandle* psfh)
+{
+    if (psfh)
+        *psfh = nullptr;
+    const auto* pcrx = static_cast<const PX_ChangeRecord_Strux*>(pcr);
+    switch (pcrx->getStruxType())
+    {
+    case STRUX_SECTION:
+        _closeSpan();
+        _closeBlock();
+        _closeSection();
+        _rtf_open_section(pcr->getIndexAP());
+        return UT_TRUE;
+    case STRUX_BLOCK:
+        _closeSpan();
+        _closeBlock();
+        _rtf_open_block(pcr->getIndexAP());
+        return UT_TRUE;
+    default:
+        return UT_FALSE;
+    }
+}
+
+UT_Boolean s_RTF_ListenerWriteDoc::change(FmtHandle, const PX_ChangeRecord*)
+{
+    return UT_FALSE;
+}
+
+UT_Boolean s_RTF_ListenerWriteDoc::insertStrux(FmtHandle, const PX_ChangeRecord*, StruxHandle,
+                                               ListenerId, BindHandlesCallback)
+{
+    return UT_FALSE;
+}
+
+UT_Boolean s_RTF_ListenerWriteDoc::signal(unsigned int)
+{
+    return UT_FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// Document, section and paragraph settings
+
+void s_RTF_ListenerWriteDoc::_rtf_docfmt()
+{
+    auto docProp = [this](const char* szName) {
+        return eval(szName, nullptr, nullptr, nullptr, m_pDocument);
+    };
+
+    m_pie->_rtf_keyword_ifnotdefault_twips("deftab", docProp("default-tab-interval"), 720);
+    m_pie->_rtf_keyword("viewkind", 1);
+    // The paper size is fixed.
+    m_pie->_rtf_keyword_ifnotdefault_twips("paperw", "8.5in", 0);
+    m_pie->_rtf_keyword_ifnotdefault_twips("paperh", "11in", 0);
+    m_pie->_rtf_keyword_ifnotdefault_twips("margl", docProp("page-margin-left"), 1800);
+    m_pie->_rtf_keyword_ifnotdefault_twips("margr", docProp("page-margin-right"), 1800);
+    m_pie->_rtf_keyword_ifnotdefault_twips("margt", docProp("page-margin-top"), 1440);
+    m_pie->_rtf_keyword_ifnotdefault_twips("margb", docProp("page-margin-Bottom"), 1440);
+    m_pie->_rtf_keyword("widowctl");
+}
+
+void s_RTF_ListenerWriteDoc::_rtf_open_section(APIndex api)
+{
+    m_apiThisSection = api;
+    const PP_AttrProp* pSectionAP = lookupAP(m_pDocument, api);
+    const char* szColumns = eval("columns", nullptr, nullptr, pSectionAP, m_pDocument);
+    const char* szColumnGap = eval("column-gap", nullptr, nullptr, pSectionAP, m_pDocument);
+
+    m_pie->_rtf_nl();
+    if (m_bJustStartingDoc)
+        m_bJustStartingDoc = UT_FALSE;
+    else
+        m_pie->_rtf_keyword("sect");
+    m_bJustStartingSection = UT_TRUE;
+
+    m_pie->_rtf_keyword("sectd");
+    m_pie->_rtf_keyword("sbknone");
+    m_pie->_rtf_keyword_ifnotdefault("cols", szColumns, 1);
+    m_pie->_rtf_keyword_ifnotdefault_twips("colsx", szColumnGap, 720);
+}
+
+void s_RTF_ListenerWriteDoc::_rtf_open_block(APIndex api)
+{
+    m_apiThisBlock = api;
+    const PP_AttrProp* pSectionAP = lookupAP(m_pDocument, m_apiThisSection);
+    const PP_AttrProp* pBlockAP = lookupAP(m_pDocument, api);
+    auto blockProp = [&](const char* szName) {
+        return eval(szName, nullptr, pBlockAP, pSectionAP, m_pDocument);
+    };
+
+    const char* szTextAlign = blockProp("text-align");
+    const char* szFirstLineIndent = blockProp("text-indent");
+    const char* szLeftIndent = blockProp("margin-left");
+    const char* szRightIndent = blockProp("margin-right");
+    const char* szTopMargin = blockProp("margin-top");
+    const char* szBottomMargin = blockProp("margin-bottom");
+    const char* szLineHeight = blockProp("line-height");
+    const char* szKeepTogether = blockProp("keep-together");
+    const char* szKeepWithNext = blockProp("keep-with-next");
+    const char* szTabStops = blockProp("tabstops");
+
+    m_pie->_rtf_nl();
+    if (m_bJustStartingSection)
+        m_bJustStartingSection = UT_FALSE;
+    else
+        m_pie->_rtf_keyword("par");
+    m_pie->_rtf_keyword("pard");
+
+    if (equalsIgnoringCase(szTextAlign, "right"))
+        m_pie->_rtf_keyword("qr");
+    else if (equalsIgnoringCase(szTextAlign, "center"))
+        m_pie->_rtf_keyword("qc");
+    else if (equalsIgnoringCase(szTextAlign, "justify"))
+        m_pie->_rtf_keyword("qj");
+
+    m_pie->_rtf_keyword_ifnotdefault_twips("fi", szFirstLineIndent, 0);
+    m_pie->_rtf_keyword_ifnotdefault_twips("li", szLeftIndent, 0);
+    m_pie->_rtf_keyword_ifnotdefault_twips("ri", szRightIndent, 0);
+    m_pie->_rtf_keyword_ifnotdefault_twips("sb", szTopMargin, 0);
+    m_pie->_rtf_keyword_ifnotdefault_twips("sa", szBottomMargin, 0);
+
+    // Single spacing is the text "1.0" exactly; "1.00" still writes \sl240.
+    if (szLineHeight && strcmp(szLineHeight, "1.0") != 0)
+    {
+        double v = UT_convertDimensionless(szLineHeight);
+        if (v != 0)
+        {
+            m_pie->_rtf_keyword("sl", IE_Exp_RTF_clampToInt(v * 240.0));
+            m_pie->_rtf_keyword("slmult", 1);
+        }
+    }
+
+    if (equalsIgnoringCase(szKeepTogether, "yes"))
+        m_pie->_rtf_keyword("keep");
+    if (equalsIgnoringCase(szKeepWithNext, "yes"))
+        m_pie->_rtf_keyword("keepn");
+
+    if (szTabStops && *szTabStops)
+        _rtf_tabstops(szTabStops);
+}
+
+void s_RTF_ListenerWriteDoc::_rtf_tabstops(const char* szTabStops)
+{
+    UT_Vector vecTabs;
+    const char* pStart = szTabStops;
+    for (;;)
+    {
+        const char* pEnd = strchr(pStart, ',');
+        if (!pEnd)
+            pEnd = pStart + strlen(pStart);
+
+        const char* pSlash = static_cast<const char*>(memchr(pStart, '/', pEnd - pStart));
+        const char* pPosEnd = pSlash ? pSlash : pEnd;
+        std::string position(pStart, pPosEnd);
+        if (position.size() > kMaxTabPosition)
+            position.resize(kMaxTabPosition);
+
+        auto* pTab = new _rtf_tab{"tx", nullptr, 0};
+        if (pSlash && pSlash + 1 < pEnd)
+        {
+            switch (pSlash[1])
+            {
+            case 'R': pTab->m_szTabTypeKeyword = "tqr"; break;
+            case 'C': pTab->m_szTabTypeKeyword = "tqc"; break;
+            case 'D': pTab->m_szTabTypeKeyword = "tqdec"; break;
+            case 'B': pTab->m_szTabKindKeyword = "tb"; break;
+            default: break;
+            }
+        }
+        pTab->m_iTabPosition =
+            IE_Exp_RTF_clampToInt(UT_convertToPoints(position.c_str()) * 20.0);
+        vecTabs.addItem(pTab);
+
+        if (!*pEnd)
+            break;
+        pStart = pEnd + 1;
+        while (*pStart == ' ')
+            pStart++;
+    }
+
+    vecTabs.qsort(compare_tabs);
+
+    for (unsigned int k = 0; k < vecTabs.getItemCount(); k++)
+    {
+        auto* pTab = static_cast<_rtf_tab*>(vecTabs.getNthItem(k));
+        if (pTab->m_szTabTypeKeyword)
+            m_pie->_rtf_keyword(pTab->m_szTabTypeKeyword);
+        m_pie->_rtf_keyword(pTab->m_szTabKindKeyword, pTab->m_iTabPosition);
+        delete pTab;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Character groups and text
+
+void s_RTF_ListenerWriteDoc::_openSpan(APIndex apiSpan)
+{
+    if (m_bInSpan && m_apiLastSpan == apiSpan)
+        return;
+    _closeSpan();
+    m_pie->_rtf_open_brace();
+
+    const PP_AttrProp* pSectionAP = lookupAP(m_pDocument, m_apiThisSection);
+    const PP_AttrProp* pBlockAP = lookupAP(m_pDocument, m_apiThisBlock);
+    const PP_AttrProp* pSpanAP = lookupAP(m_pDocument, apiSpan);
+    auto spanProp = [&](const char* szName) {
+        return eval(szName, pSpanAP, pBlockAP, pSectionAP, m_pDocument);
+    };
+
+    int ndxColor = m_pie->_findColor(spanProp("color"));
+    if (ndxColor != 0)
+        m_pie->_rtf_keyword("cf", ndxColor);
+
+    _rtf_font_info fi = {pSpanAP, pBlockAP, pSectionAP};
+    m_pie->_rtf_keyword("f", m_pie->_findFont(&fi));
+
+    int halfPoints = IE_Exp_RTF_clampToInt(2.0 * UT_convertToPoints(spanProp("font-size")));
+    if (halfPoints != 24)
+        m_pie->_rtf_keyword("fs", halfPoints);
+
+    if (equalsIgnoringCase(spanProp("font-style"), "italic"))
+        m_pie->_rtf_keyword("i");
+    if (equalsIgnoringCase(spanProp("font-weight"), "bold"))
+        m_pie->_rtf_keyword("b");
+
+    const char* szDecoration = spanProp("text-decoration");
+    if (szDecoration && *szDecoration)
+    {
+        if (strstr(szDecoration, "underline"))
+            m_pie->_rtf_keyword("ul");
+        if (strstr(szDecoration, "overline"))
+            m_pie->_rtf_keyword("ol");
+        if (strstr(szDecoration, "line-through"))
+            m_pie->_rtf_keyword("strike");
+    }
+
+    const char* szPosition = spanProp("text-position");
+    if (szPosition && *szPosition)
+    {
+        if (equalsIgnoringCase(szPosition, "superscript"))
+            m_pie->_rtf_keyword("super");
+        else if (equalsIgnoringCase(szPosition, "subscript"))
+            m_pie->_rtf_keyword("sub");
+    }
+
+    m_bInSpan = UT_TRUE;
+    m_apiLastSpan = apiSpan;
+}
+
+void s_RTF_ListenerWriteDoc::_closeSpan()
+{
+    if (!m_bInSpan)
+        return;
+    m_pie->_rtf_close_brace();
+    m_bInSpan = UT_FALSE;
+}
+
+void s_RTF_ListenerWriteDoc::_closeBlock()
+{
+    m_apiThisBlock = 0;
+}
+
+void s_RTF_ListenerWriteDoc::_closeSection()
+{
+    m_apiThisSection = 0;
+}
+
+void s_RTF_ListenerWriteDoc::_outputData(const UT_UCS2Char* data, unsigned int length)
+{
+    char buf[kBufSize];
+    unsigned int pending = 0;
+    auto flush = [&]() {
+        if (pending)
+            m_pie->_rtf_chardata(buf, pending);
+        pending = 0;
+    };
+
+    for (unsigned int k = 0; k < length; k++)
+    {
+        if (pending >= kFlushAt)
+            flush();
+
+        UT_UCS2Char c = data[k];
+        switch (c)
+        {
+        case '\\':
+        case '{':
+        case '}':
+            buf[pending++] = '\\';
+            buf[pending++] = static_cast<char>(c);
+            continue;
+        case 0x09: flush(); m_pie->_rtf_keyword("tab"); continue;
+        case 0x0a: flush(); m_pie->_rtf_keyword("line"); continue;
+        case 0x0b: flush(); m_pie->_rtf_keyword("column"); continue;
+        case 0x0c: flush(); m_pie->_rtf_keyword("page"); continue;
+        case 0xa0: flush(); m_pie->_rtf_control_symbol('~'); continue;
+        default: break;
+        }
+
+        if (c > 0xff)
+        {
+            flush();
+            m_pie->_rtf_keyword("uc", 0);
+            m_pie->_rtf_keyword("u", static_cast<int>(static_cast<int16_t>(c)));
+        }
+        else if (c >= 0x80)
+        {
+            flush();
+            m_pie->_rtf_nonascii_hex2(c);
+        }
+        else
+        {
+            buf[pending++] = static_cast<char>(c);
+        }
+    }
+    flush();
+}
+
+// ---------------------------------------------------------------------------
+// Pictures
+
+void s_RTF_ListenerWriteDoc::_writeImageInRTF(const PX_ChangeRecord_Object* pcro)
+{
+    const PP_AttrProp* pImageAP = lookupAP(m_pDocument, pcro->getIndexAP());
+    if (!pImageAP)
+        return;
+    const char* szDataID = nullptr;
+    if (!pImageAP->getAttribute("dataid", szDataID) || !szDataID)
+        return;
+    const UT_ByteBuf* pbb = nullptr;
+    if (!m_pDocument->getDataItemDataByName(szDataID, &pbb, nullptr, nullptr) || !pbb)
+        return;
+
+    const char* szWidth = nullptr;
+    const char* szHeight = nullptr;
+    bool bWidth = pImageAP->getProperty("width", szWidth);
+    bool bHeight = pImageAP->getProperty("height", szHeight);
+
+    // Data that is not a PNG with a readable header gets the size 0 x 0.
+    int iWidth = 0;
+    int iHeight = 0;
+    if (!UT_PNG_getDimensions(pbb, iWidth, iHeight))
+        iWidth = iHeight = 0;
+
+    m_pie->_rtf_open_brace();
+    m_pie->_rtf_keyword("*");
+    m_pie->_rtf_keyword("shppict");
+    m_pie->_rtf_open_brace();
+    m_pie->_rtf_keyword("pict");
+    m_pie->_rtf_keyword("pngblip");
+    m_pie->_rtf_keyword("picw", iWidth);
+    m_pie->_rtf_keyword("pich", iHeight);
+    if (bWidth)
+        m_pie->_rtf_keyword_ifnotdefault_twips("picwgoal", szWidth, 0);
+    if (bHeight)
+        m_pie->_rtf_keyword_ifnotdefault_twips("pichgoal", szHeight, 0);
+    m_pie->_rtf_nl();
+
+    // The tag is the time as a 32-bit number, whatever the width of time_t.
+    const int iTag = static_cast<int>(static_cast<uint32_t>(IE_Exp_RTF::currentTime()));
+    char szUid[40];
+    snprintf(szUid, sizeof(szUid), "%032x", static_cast<unsigned int>(iTag));
+    m_pie->_rtf_keyword("bliptag", iTag);
+    m_pie->_rtf_open_brace();
+    m_pie->_rtf_keyword("*");
+    m_pie->_rtf_keyword("blipuid");
+    m_pie->_rtf_chardata(szUid, static_cast<unsigned int>(strlen(szUid)));
+    m_pie->_rtf_close_brace();
+
+    // 32 bytes, as 64 hexadecimal digits, on each line.
+    static const char hex[] = "0123456789abcdef";
+    const unsigned int length = pbb->getLength();
+    const unsigned char* pData = length ? pbb->getPointer(0) : nullptr;
+    char line[64];
+    for (unsigned int k = 0; k < length; k += 32)
+    {
+        unsigned int n = (length - k < 32) ? length - k : 32;
+        for (unsigned int j = 0; j < n; j++)
+        {
+            line[2 * j] = hex[pData[k + j] >> 4];
+            line[2 * j + 1] = hex[pData[k + j] & 0x0f];
+        }
+        m_pie->_rtf_nl();
+        m_pie->_rtf_chardata(line, 2 * n);
+    }
+
+    m_pie->_rtf_close_brace();
+    m_pie->_rtf_close_brace();
+}

@@ -1,0 +1,55 @@
+// Second walk of the RTF exporter: writes the document format, sections,
+// paragraphs, character groups with their text, and pictures.
+#ifndef IE_EXP_RTF_LISTENERWRITEDOC_H
+#define IE_EXP_RTF_LISTENERWRITEDOC_H
+
+#include "pl_Listener.h"
+#include "pt_Types.h"
+
+class IE_Exp_RTF;
+class PD_Document;
+class PX_ChangeRecord;
+class PX_ChangeRecord_Object;
+
+class s_RTF_ListenerWriteDoc : public PL_Listener
+{
+public:
+    // bToRange: the walk covers a range, so the first section and paragraph
+    // it meets are not the document's first.
+    s_RTF_ListenerWriteDoc(PD_Document* pDocument, IE_Exp_RTF* pie, UT_Boolean bToRange);
+    ~s_RTF_ListenerWriteDoc() override;
+
+    UT_Boolean populate(FmtHandle sfh, const PX_ChangeRecord* pcr) override;
+    UT_Boolean populateStrux(StruxHandle sdh, const PX_ChangeRecord* pcr,
+                             FmtHandle* psfh) override;
+    UT_Boolean change(FmtHandle sfh, const PX_ChangeRecord* pcr) override;
+    UT_Boolean insertStrux(FmtHandle sfh, const PX_ChangeRecord* pcr, StruxHandle sdhNew,
+                           ListenerId lid, BindHandlesCallback pfnBindHandles) override;
+    UT_Boolean signal(unsigned int iSignal) override;
+
+private:
+    void _rtf_docfmt();
+    void _rtf_open_section(APIndex api);
+    void _rtf_open_block(APIndex api);
+    void _rtf_tabstops(const char* szTabStops);
+    void _openSpan(APIndex apiSpan);
+    void _closeSpan();
+    void _closeBlock();
+    void _closeSection();
+    void _outputData(const UT_UCS2Char* data, unsigned int length);
+    void _writeImageInRTF(const PX_ChangeRecord_Object* pcro);
+
+    PD_Document* m_pDocument;
+    IE_Exp_RTF* m_pie;
+    UT_Boolean m_bInSpan;
+    UT_Boolean m_bJustStartingDoc;     // the next section writes no \sect
+    UT_Boolean m_bJustStartingSection; // the next paragraph writes no \par
+    APIndex m_apiLastSpan;
+    APIndex m_apiThisSection;
+    APIndex m_apiThisBlock;
+};
+
+// Orders tab stop records by position for UT_Vector::qsort.
+int compare_tabs(const void* p1, const void* p2);
+
+#endif
