@@ -1,0 +1,252 @@
+// The document-importer registry: one constant row of static functions per
+// document format, searched in table order.
+
+#include "ie_imp.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "ie_impGraphic.h"
+#include "ie_imp_MsWord_97.h"
+#include "ut_misc.h"
+#include "ut_string.h"
+
+IE_Imp::IE_Imp(PD_Document* pDocument) : m_pDocument(pDocument) {}
+
+IE_Imp::~IE_Imp() {}
+
+namespace
+{
+
+// What a row's constructor answers while its importer is not part of the
+// build: the request fails, it never hands out an object.
+StatusCode unavailableImporter(PD_Document*, IE_Imp** ppie)
+{
+    if (ppie)
+        *ppie = nullptr;
+    return STATUS_FAILED;
+}
+
+UT_Boolean startsWith(const char* szBuf, unsigned int iNumbytes, unsigned int offset,
+                      const char* szText)
+{
+    const size_t n = strlen(szText);
+    if (offset > iNumbytes || iNumbytes - offset < n)
+        return UT_FALSE;
+    return memcmp(szBuf + offset, szText, n) == 0 ? UT_TRUE : UT_FALSE;
+}
+
+UT_Boolean suffixIs(const char* szSuffix, const char* szWanted)
+{
+    return (szSuffix && UT_stricmp(szSuffix, szWanted) == 0) ? UT_TRUE : UT_FALSE;
+}
+
+UT_Boolean setLabels(const char** pszDesc, const char** pszSuffixList, _IEFileType* ft,
+                     const char* szDesc, const char* szPattern, _IEFileType type)
+{
+    *pszDesc = szDesc;
+    *pszSuffixList = szPattern;
+    *ft = type;
+    return UT_TRUE;
+}
+
+// Row 0: the native document format.
+UT_Boolean Native_RecognizeContents(const char* szBuf, unsigned int iNumbytes)
+{
+    static const char kElement[] = "<scrivox ";
+    static const char kComment[] = "<!-- This file is an Scrivox document.";
+    unsigned int pos = 0;
+    for (int line = 0; line < 6; line++)
+    {
+        if (iNumbytes - pos < 9)
+            return UT_FALSE;
+        if (startsWith(szBuf, iNumbytes, pos, kElement))
+            return UT_TRUE;
+        if (iNumbytes - pos < 38)
+            return UT_FALSE;
+        if (startsWith(szBuf, iNumbytes, pos, kComment))
+            return UT_TRUE;
+        // Step to the next line; CR LF, LF CR, LF LF and CR CR are one break.
+        while (szBuf[pos] != '\r' && szBuf[pos] != '\n')
+        {
+            pos++;
+            if (pos + 2 >= iNumbytes)
+                return UT_FALSE;
+        }
+        pos++;
+        if (szBuf[pos] == '\r' || szBuf[pos] == '\n')
+            pos++;
+    }
+    return UT_FALSE;
+}
+UT_Boolean Native_RecognizeSuffix(const char* szSuffix) { return suffixIs(szSuffix, ".sqx"); }
+UT_Boolean Native_GetDlgLabels(const char** d, const char** p, _IEFileType* ft)
+{
+    return setLabels(d, p, ft, "Scrivox (.sqx)", "*.sqx", FILETYPE_NATIVE);
+}
+UT_Boolean Native_SupportsFileType(_IEFileType ft) { return ft == FILETYPE_NATIVE; }
+
+// Row 1: the gzip-compressed native format.
+UT_Boolean GZip_RecognizeContents(const char* szBuf, unsigned int iNumbytes)
+{
+    return (iNumbytes >= 2 && (unsigned char)szBuf[0] == 0x1F &&
+            (unsigned char)szBuf[1] == 0x8B) ? UT_TRUE : UT_FALSE;
+}
+UT_Boolean GZip_RecognizeSuffix(const char* szSuffix) { return suffixIs(szSuffix, ".zsqx"); }
+UT_Boolean GZip_GetDlgLabels(const char** d, const char** p, _IEFileType* ft)
+{
+    return setLabels(d, p, ft, "GZipped Scrivox (.zsqx)", "*.zsqx", FILETYPE_NATIVE_GZIP);
+}
+UT_Boolean GZip_SupportsFileType(_IEFileType ft) { return ft == FILETYPE_NATIVE_GZIP; }
+
+// Row 2: RTF.
+UT_Boolean RTF_RecognizeContents(const char* szBuf, unsigned int iNumbytes)
+{
+    return startsWith(szBuf, iNumbytes, 0, "{\\rtf");
+}
+UT_Boolean RTF_RecognizeSuffix(const char* szSuffix) { return suffixIs(szSuffix, ".rtf"); }
+UT_Boolean RTF_GetDlgLabels(const char** d, const char** p, _IEFileType* ft)
+{
+    return setLabels(d, p, ft, "Rich Text Format (.rtf)", "*.rtf", FILETYPE_RTF);
+}
+UT_Boolean RTF_SupportsFileType(_IEFileType ft) { return ft == FILETYPE_RTF; }
+
+// Rows 4 and 5: UTF-8 and plain text are never chosen by contents.
+UT_Boolean Text_RecognizeContents(const char*, unsigned int) { return UT_FALSE; }
+UT_Boolean UTF8_RecognizeSuffix(const char* szSuffix) { return suffixIs(szSuffix, ".utf8"); }
+UT_Boolean UTF8_GetDlgLabels(const char** d, const char** p, _IEFileType* ft)
+{
+    return setLabels(d, p, ft, "UTF8 (.utf8)", "*.utf8", FILETYPE_UTF8);
+}
+UT_Boolean UTF8_SupportsFileType(_IEFileType ft) { return ft == FILETYPE_UTF8; }
+UT_Boolean Text_RecognizeSuffix(const char* szSuffix) { return suffixIs(szSuffix, ".txt"); }
+UT_Boolean Text_GetDlgLabels(const char** d, const char** p, _IEFileType* ft)
+{
+    return setLabels(d, p, ft, "Text (.txt)", "*.txt", FILETYPE_TEXT);
+}
+UT_Boolean Text_SupportsFileType(_IEFileType ft) { return ft == FILETYPE_TEXT; }
+
+struct ImpRow
+{
+    UT_Boolean (*fpRecognizeContents)(const char* szBuf, unsigned int iNumbytes);
+    UT_Boolean (*fpRecognizeSuffix)(const char* szSuffix);
+    StatusCode (*fpStaticConstructor)(PD_Document* pDocument, IE_Imp** ppie);
+    UT_Boolean (*fpGetDlgLabels)(const char** pszDesc, const char** pszSuffixList,
+                                 _IEFileType* ft);
+    UT_Boolean (*fpSupportsFileType)(_IEFileType ft);
+};
+
+// The native, RTF, UTF-8 and text importers are not part of this build yet:
+// their rows decide types but construct nothing.
+const ImpRow s_impTable[] = {
+    {Native_RecognizeContents, Native_RecognizeSuffix, unavailableImporter,
+     Native_GetDlgLabels, Native_SupportsFileType},
+    {GZip_RecognizeContents, GZip_RecognizeSuffix, unavailableImporter,
+     GZip_GetDlgLabels, GZip_SupportsFileType},
+    {RTF_RecognizeContents, RTF_RecognizeSuffix, unavailableImporter,
+     RTF_GetDlgLabels, RTF_SupportsFileType},
+    {IE_Imp_MsWord_97::RecognizeContents, IE_Imp_MsWord_97::RecognizeSuffix,
+     IE_Imp_MsWord_97::StaticConstructor, IE_Imp_MsWord_97::GetDlgLabels,
+     IE_Imp_MsWord_97::SupportsFileType},
+    {Text_RecognizeContents, UTF8_RecognizeSuffix, unavailableImporter,
+     UTF8_GetDlgLabels, UTF8_SupportsFileType},
+    {Text_RecognizeContents, Text_RecognizeSuffix, unavailableImporter,
+     Text_GetDlgLabels, Text_SupportsFileType},
+};
+
+const unsigned int kImporterCount = sizeof(s_impTable) / sizeof(s_impTable[0]);
+
+// The native importer also takes every type that no row supports.
+StatusCode constructNativeFallback(PD_Document* pDocument, IE_Imp** ppie)
+{
+    return s_impTable[0].fpStaticConstructor(pDocument, ppie);
+}
+
+// The first type from 0 to 9 that the row supports.
+_IEFileType firstSupportedType(const ImpRow& row)
+{
+    for (int t = FILETYPE_NONE; t <= FILETYPE_PALMDOC; t++)
+        if (row.fpSupportsFileType((_IEFileType)t))
+            return (_IEFileType)t;
+    return FILETYPE_NONE;
+}
+
+_IEFileType typeFromFirstBytes(const char* szFilename)
+{
+    // Binary read: the Word signature holds 0x1A and the tests look at exact
+    // offsets.
+    FILE* fp = szFilename ? fopen(szFilename, "rb") : nullptr;
+    if (!fp)
+        return FILETYPE_NONE;
+    char buf[4096];
+    const size_t n = fread(buf, 1, sizeof(buf), fp);
+    fclose(fp);
+    return IE_Imp::fileTypeForContents(buf, (unsigned int)n);
+}
+
+} // namespace
+
+_IEFileType IE_Imp::fileTypeForContents(const char* szBuf, unsigned int iNumbytes)
+{
+    if (!szBuf)
+        return FILETYPE_NONE;
+    for (const ImpRow& row : s_impTable)
+        if (row.fpRecognizeContents(szBuf, iNumbytes))
+            return firstSupportedType(row);
+    return FILETYPE_NONE;
+}
+
+_IEFileType IE_Imp::fileTypeForSuffix(const char* szSuffix)
+{
+    if (!szSuffix)
+        return FILETYPE_NONE;
+    for (const ImpRow& row : s_impTable)
+        if (row.fpRecognizeSuffix(szSuffix))
+            return firstSupportedType(row);
+    return FILETYPE_NONE;
+}
+
+StatusCode IE_Imp::constructImporter(PD_Document* pDocument, const char* szFilename,
+                                     _IEFileType ieft, IE_Imp** ppie, _IEFileType* pieft)
+{
+    _IEFileType type = ieft;
+    if (type == FILETYPE_NONE && szFilename)
+        type = fileTypeForSuffix(UT_pathSuffix(szFilename));
+    if (type == FILETYPE_NONE)
+        type = typeFromFirstBytes(szFilename);
+    if (type == FILETYPE_NONE)
+    {
+        IE_ImpGraphic* pGraphicImporter = nullptr;
+        if (IE_ImpGraphic::constructImporter(szFilename, GRAPHICTYPE_NONE, &pGraphicImporter) ==
+                STATUS_OK &&
+            pGraphicImporter)
+        {
+            if (pieft)
+                *pieft = FILETYPE_NONE;
+            IE_Imp_GraphicAsDocument* pImp = new IE_Imp_GraphicAsDocument(pDocument);
+            pImp->setGraphicImporter(pGraphicImporter);
+            *ppie = pImp;
+            return STATUS_OK;
+        }
+        type = FILETYPE_TEXT;
+    }
+
+    if (pieft)
+        *pieft = type;
+
+    for (const ImpRow& row : s_impTable)
+        if (row.fpSupportsFileType(type))
+            return row.fpStaticConstructor(pDocument, ppie);
+
+    return constructNativeFallback(pDocument, ppie);
+}
+
+UT_Boolean IE_Imp::enumerateDlgLabels(unsigned int ndx, const char** pszDesc,
+                                      const char** pszSuffixList, _IEFileType* ft)
+{
+    if (ndx >= kImporterCount)
+        return UT_FALSE;
+    return s_impTable[ndx].fpGetDlgLabels(pszDesc, pszSuffixList, ft);
+}
+
+unsigned int IE_Imp::getImporterCount() { return kImporterCount; }

@@ -1,0 +1,624 @@
+// Word binary importer: set-up of the Word-file library, the character flow
+// with its field rules, the section/paragraph/run formats and the pictures.
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ie_imp.h"
+#include "ie_impGraphic.h"
+#include "pd_Document.h"
+#include "ut_bytebuf.h"
+#include "ut_string.h"
+#include "ut_units.h"
+
+// Last: the library's header defines short macros (U32, digit, ...).
+#include <wv.h>
+
+#include "ie_imp_MsWord_97.h"
+
+namespace
+{
+
+const uint16_t kTextRunCapacity = 256;
+
+// Word's colour indexes 1 to 16, as red, green, blue.
+const int word_colors[16][3] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xff}, {0x00, 0xff, 0xff}, {0x00, 0xff, 0x00},
+    {0xff, 0x00, 0xff}, {0xff, 0x00, 0x00}, {0xff, 0xff, 0x00}, {0xff, 0xff, 0xff},
+    {0x00, 0x00, 0x80}, {0x00, 0x80, 0x80}, {0x00, 0x80, 0x00}, {0x80, 0x00, 0x80},
+    {0x80, 0x00, 0x00}, {0x80, 0x80, 0x00}, {0x80, 0x80, 0x80}, {0xc0, 0xc0, 0xc0},
+};
+
+// The library keeps process-wide state that has to be set up once before the
+// first file is opened.
+void startWordLibrary()
+{
+    static const bool started = (wvInit(), true);
+    (void)started;
+}
+
+IE_Imp_MsWord_97* importerOf(wvParseStruct* ps)
+{
+    return ps ? static_cast<IE_Imp_MsWord_97*>(ps->userData) : nullptr;
+}
+
+std::string twipsAsInches(double twips)
+{
+    return UT_convertInchesToDimensionString(DIM_INCH, twips / 1440.0, "1.4");
+}
+
+void appendPiece(std::string& text, const char* name, const std::string& value)
+{
+    text += name;
+    text += ':';
+    text += value;
+    text += ';';
+}
+
+// "%f" with "." whatever the locale.
+std::string fixedSix(double value)
+{
+    char buf[64];
+    const std::to_chars_result r =
+        std::to_chars(buf, buf + sizeof(buf), value, std::chars_format::fixed, 6);
+    return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0.000000");
+}
+
+// Pieces end in ";" while the text is built; the document refuses a text
+// that ends in one.
+void cutLastSeparator(std::string& text)
+{
+    if (!text.empty() && text.back() == ';')
+        text.pop_back();
+}
+
+// Field begin, separator and end; the depth and the in-result flag live in
+// the parse state.
+void handleFieldMark(wvParseStruct* ps, IE_Imp_MsWord_97* imp, U16 ch)
+{
+    switch (ch)
+    {
+    case 0x13:
+        imp->_flush();
+        ps->fieldstate++;
+        ps->fieldmiddle = 0;
+        break;
+    case 0x14:
+        ps->fieldmiddle = 1;
+        break;
+    case 0x15:
+        ps->fieldstate--;
+        ps->fieldmiddle = 0;
+        break;
+    }
+}
+
+bool isFieldMark(U16 ch) { return ch == 0x13 || ch == 0x14 || ch == 0x15; }
+
+// Reads what remains of a library stream.
+void readWholeStream(wvStream* stream, UT_ByteBuf& bytes)
+{
+    unsigned char chunk[4096];
+    for (;;)
+    {
+        const U32 size = wvStream_size(stream);
+        const U32 pos = wvStream_tell(stream);
+        if (pos >= size)
+            break;
+        const size_t want = std::min<size_t>(sizeof(chunk), size - pos);
+        const U32 got = wvStream_read(chunk, 1, want, stream);
+        if (got == 0 || got > want)
+            break;
+        bytes.append(chunk, got);
+    }
+}
+
+char* mallocCopy(const char* s)
+{
+    const size_t n = strlen(s) + 1;
+    char* copy = static_cast<char*>(malloc(n));
+    if (copy)
+        memcpy(copy, s, n);
+    return copy;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Registry row
+
+UT_Boolean IE_Imp_MsWord_97::RecognizeContents(const char* szBuf, unsigned int iNumbytes)
+{
+    if (!szBuf)
+        return UT_FALSE;
+    if (iNumbytes > 2107 && memcmp(szBuf + 2080, "Microsoft Word 6.0 Document", 27) == 0)
+        return UT_TRUE;
+    if (iNumbytes > 2106 && memcmp(szBuf + 2080, "Documento Microsoft Word 6", 26) == 0)
+        return UT_TRUE;
+    if (iNumbytes > 2121 && memcmp(szBuf + 2112, "MSWordDoc", 9) == 0)
+        return UT_TRUE;
+    if (iNumbytes <= 8)
+        return UT_FALSE;
+    static const struct
+    {
+        const char* bytes;
+        size_t length;
+    } kSignatures[] = {
+        {"\x31\xBE\x00\x00", 4},
+        {"\x50\x4F\x5E\x51\x60", 5},
+        {"\xFE\x37\x00\x23", 4},
+        {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8},
+        {"\xDB\xA5\x2D\x00\x00\x00", 6},
+    };
+    for (const auto& sig : kSignatures)
+        if (memcmp(szBuf, sig.bytes, sig.length) == 0)
+            return UT_TRUE;
+    return UT_FALSE;
+}
+
+UT_Boolean IE_Imp_MsWord_97::RecognizeSuffix(const char* szSuffix)
+{
+    return (szSuffix && UT_stricmp(szSuffix, ".doc") == 0) ? UT_TRUE : UT_FALSE;
+}
+
+StatusCode IE_Imp_MsWord_97::StaticConstructor(PD_Document* pDocument, IE_Imp** ppie)
+{
+    *ppie = new IE_Imp_MsWord_97(pDocument);
+    return STATUS_OK;
+}
+
+UT_Boolean IE_Imp_MsWord_97::GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
+                                          _IEFileType* ft)
+{
+    *pszDesc = "Microsoft Word (.doc)";
+    *pszSuffixList = "*.doc";
+    *ft = FILETYPE_MSWORD_97;
+    return UT_TRUE;
+}
+
+UT_Boolean IE_Imp_MsWord_97::SupportsFileType(_IEFileType ft)
+{
+    return ft == FILETYPE_MSWORD_97 ? UT_TRUE : UT_FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// Set-up and character flow
+
+IE_Imp_MsWord_97::IE_Imp_MsWord_97(PD_Document* pDocument)
+    : IE_Imp(pDocument),
+      m_pTextRun(static_cast<UT_UCS2Char*>(calloc(kTextRunCapacity, sizeof(UT_UCS2Char)))),
+      m_iTextRunLength(0),
+      m_iTextRunMaxLength(kTextRunCapacity),
+      m_iError(STATUS_OK),
+      m_iImageCount(0)
+{
+}
+
+IE_Imp_MsWord_97::~IE_Imp_MsWord_97() { free(m_pTextRun); }
+
+void IE_Imp_MsWord_97::pasteFromBuffer(PD_DocumentRange*, unsigned char*, unsigned int) {}
+
+StatusCode IE_Imp_MsWord_97::importFile(const char* szFilename)
+{
+    FILE* fp = szFilename ? fopen(szFilename, "rb") : nullptr;
+    if (!fp)
+    {
+        m_iError = STATUS_INPUT_UNREADABLE;
+        return m_iError;
+    }
+    fclose(fp);
+
+    startWordLibrary();
+    // Zeroed, so that freeing after a refusal only sees null pointers.
+    wvParseStruct ps;
+    memset(&ps, 0, sizeof(ps));
+    std::vector<char> path(szFilename, szFilename + strlen(szFilename) + 1);
+    if (wvInitParser(&ps, path.data()) != 0)
+    {
+        wvOLEFree(&ps);
+        m_iError = STATUS_MALFORMED_INPUT;
+        return m_iError;
+    }
+
+    ps.userData = this;
+    ps.fieldstate = 0;
+    ps.fieldmiddle = 0;
+    wvSetElementHandler(&ps, ElementProc);
+    wvSetCharHandler(&ps, CharProc);
+    wvSetSpecialCharHandler(&ps, SpecCharProc);
+    wvSetDocumentHandler(&ps, DocProc);
+    wvText(&ps);
+    // A walk that stopped before the document's end leaves text behind.
+    _flush();
+    wvOLEFree(&ps);
+
+    m_iError = STATUS_OK;
+    return STATUS_OK;
+}
+
+int IE_Imp_MsWord_97::_charData(UT_UCS2Char* pText, int len)
+{
+    if (len <= 0)
+        return 0;
+    if (!m_pDocument->appendSpan(pText, (unsigned int)len))
+        m_iError = STATUS_FAILED;
+    return 0;
+}
+
+void IE_Imp_MsWord_97::_flush()
+{
+    if (m_iTextRunLength == 0)
+        return;
+    _charData(m_pTextRun, m_iTextRunLength);
+    m_iTextRunLength = 0;
+}
+
+void IE_Imp_MsWord_97::_appendChar(UT_UCS2Char ch)
+{
+    m_pTextRun[m_iTextRunLength++] = ch;
+    if (m_iTextRunLength >= m_iTextRunMaxLength)
+        _flush();
+}
+
+int IE_Imp_MsWord_97::_docProc(_wvParseStruct*, int)
+{
+    _flush();
+    return 0;
+}
+
+extern "C" int CharProc(wvParseStruct* ps, U16 eachchar, U8 chartype, U16 lid)
+{
+    IE_Imp_MsWord_97* imp = importerOf(ps);
+    if (!imp)
+        return 0;
+
+    if (chartype != 0)
+        eachchar = wvHandleCodePage(eachchar, lid);
+    if (chartype == 1 && eachchar == 0x0092)
+        eachchar = 0x0027;
+
+    switch (eachchar)
+    {
+    case 0x000B: // line break
+        eachchar = 0x000A;
+        break;
+    case 0x000C: // page break or section mark
+        imp->_flush();
+        break;
+    case 0x000D: // paragraphs come from the element callback
+        return 0;
+    case 0x000E: // column break
+        eachchar = 0x000B;
+        break;
+    case 0x0013:
+    case 0x0014:
+    case 0x0015:
+        handleFieldMark(ps, imp, eachchar);
+        return 0;
+    default:
+        break;
+    }
+
+    // Field instructions are not text.
+    if (ps->fieldstate != 0 && !ps->fieldmiddle)
+        return 0;
+    imp->_appendChar(eachchar);
+    return 0;
+}
+
+extern "C" int SpecCharProc(wvParseStruct* ps, U16 eachchar, CHP* achp)
+{
+    IE_Imp_MsWord_97* imp = importerOf(ps);
+    if (!imp)
+        return 0;
+    if (isFieldMark(eachchar))
+    {
+        handleFieldMark(ps, imp, eachchar);
+        return 0;
+    }
+    if (ps->fieldstate != 0)
+        return 0;
+
+    if (eachchar == 0x0001)
+    {
+        if (achp && !achp->fOle2)
+            imp->_handlePictureAnchor(ps, achp);
+    }
+    else if (eachchar == 0x0008)
+    {
+        imp->_handleDrawnObjectAnchor(ps);
+    }
+    return 0;
+}
+
+extern "C" int ElementProc(wvParseStruct* ps, wvTag tag, void* props, int dirty)
+{
+    IE_Imp_MsWord_97* imp = importerOf(ps);
+    return imp ? imp->_eleProc(ps, tag, props, dirty) : 0;
+}
+
+extern "C" int DocProc(wvParseStruct* ps, wvTag tag)
+{
+    IE_Imp_MsWord_97* imp = importerOf(ps);
+    if (imp)
+        imp->_docProc(ps, tag);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Formatting
+
+StatusCode IE_Imp_MsWord_97::_eleProc(_wvParseStruct* ps, int tag, void* props, int)
+{
+    switch (tag)
+    {
+    case SECTIONBEGIN:
+        return _beginSection(props);
+    case SECTIONEND:
+        _endSection();
+        return STATUS_OK;
+    case PARABEGIN:
+        return _beginParagraph(props);
+    case CHARPROPBEGIN:
+        return _beginCharRun(ps, props);
+    default:
+        return STATUS_OK;
+    }
+}
+
+StatusCode IE_Imp_MsWord_97::_appendProps(int kind, const std::string& text)
+{
+    const char* attributes[] = {"PROPS", text.c_str(), nullptr};
+    UT_Boolean ok;
+    if (kind < 0)
+        ok = m_pDocument->appendFmt(attributes);
+    else
+        ok = m_pDocument->appendStrux((_PTStruxType)kind, attributes);
+    return ok ? STATUS_OK : STATUS_OUT_OF_MEMORY;
+}
+
+StatusCode IE_Imp_MsWord_97::_beginSection(const void* props)
+{
+    _flush();
+    const SEP* sep = static_cast<const SEP*>(props);
+    if (!sep)
+        return STATUS_OK;
+
+    std::string text;
+    appendPiece(text, "page-margin-left", twipsAsInches((U32)sep->dxaLeft));
+    appendPiece(text, "page-margin-right", twipsAsInches((U32)sep->dxaRight));
+    appendPiece(text, "page-margin-top", twipsAsInches((S32)sep->dyaTop));
+    appendPiece(text, "page-margin-bottom", twipsAsInches((S32)sep->dyaBottom));
+    if (sep->ccolM1 != 0)
+    {
+        appendPiece(text, "columns", std::to_string(sep->ccolM1 + 1));
+        appendPiece(text, "column-gap", twipsAsInches((S32)sep->dxaColumns));
+    }
+    appendPiece(text, "section-space-after", twipsAsInches((U32)sep->dzaGutter));
+    cutLastSeparator(text);
+    return _appendProps(STRUX_SECTION, text);
+}
+
+void IE_Imp_MsWord_97::_endSection()
+{
+    // A section mark must not become a page break.
+    if (m_iTextRunLength > 0 && m_pTextRun[m_iTextRunLength - 1] == 0x000C)
+        m_iTextRunLength--;
+}
+
+StatusCode IE_Imp_MsWord_97::_beginParagraph(const void* props)
+{
+    _flush();
+    const PAP* pap = static_cast<const PAP*>(props);
+    if (!pap)
+        return STATUS_OK;
+
+    if (pap->fPageBreakBefore)
+    {
+        // Ends the previous paragraph, before the new paragraph's mark.
+        UT_UCS2Char pageBreak = 0x000C;
+        m_pDocument->appendSpan(&pageBreak, 1);
+    }
+
+    static const char* const kAlign[] = {"left", "center", "right", "justify", "justify"};
+    std::string text = "text-align:";
+    if (pap->jc < 5)
+        text += kAlign[pap->jc];
+    text += ';';
+
+    if (pap->lspd.fMultLinespace != 0)
+        appendPiece(text, "line-height",
+                    UT_convertToDimensionlessString(pap->lspd.dyaLine / 240.0, "1.1"));
+    if (pap->dxaRight != 0)
+        appendPiece(text, "margin-right", twipsAsInches(pap->dxaRight));
+    if (pap->dxaLeft != 0)
+        appendPiece(text, "margin-left", twipsAsInches(pap->dxaLeft));
+    if (pap->dxaLeft1 != 0)
+        appendPiece(text, "text-indent", twipsAsInches(pap->dxaLeft1));
+    if (pap->dyaBefore != 0)
+        appendPiece(text, "margin-top", std::to_string(pap->dyaBefore / 20) + "pt");
+    if (pap->dyaAfter != 0)
+        appendPiece(text, "margin-bottom", std::to_string(pap->dyaAfter / 20) + "pt");
+    if (pap->fKeep)
+        text += "keep-together:yes;";
+    if (pap->fKeepFollow)
+        text += "keep-with-next:yes;";
+    if (pap->fWidowControl == 0)
+        text += "orphans:0;widows:0;";
+
+    // The count comes from the file: the arrays hold 64 stops.
+    const int tabs = std::min<int>(pap->itbdMac, itbdMax);
+    if (tabs > 0)
+    {
+        static const char kTabKind[] = {'L', 'C', 'R', 'D', 'B', 'L', 'L', 'L'};
+        text += "tabstops:";
+        for (int i = 0; i < tabs; i++)
+        {
+            text += twipsAsInches(pap->rgdxaTab[i]);
+            text += '/';
+            text += kTabKind[pap->rgtbd[i].jc & 7];
+            text += ',';
+        }
+        text.back() = ';';
+    }
+
+    cutLastSeparator(text);
+    return _appendProps(STRUX_BLOCK, text);
+}
+
+void IE_Imp_MsWord_97::_appendFontFamily(_wvParseStruct* ps, int fontCode, std::string& text)
+{
+    char* name = wvGetFontnameFromCode(&ps->fonts, fontCode);
+    if (!name)
+        return;
+    // The name comes from the file: separators in it would split or inject
+    // properties.
+    std::string family;
+    for (const char* p = name; *p; p++)
+        if (*p != ';' && *p != ':')
+            family += *p;
+    free(name);
+    if (!family.empty())
+        appendPiece(text, "font-family", family);
+}
+
+StatusCode IE_Imp_MsWord_97::_beginCharRun(_wvParseStruct* ps, const void* props)
+{
+    _flush();
+    const CHP* chp = static_cast<const CHP*>(props);
+    if (!chp)
+        return STATUS_OK;
+
+    std::string text;
+    if (chp->fBold)
+        text += "font-weight:bold;";
+    if (chp->fItalic)
+        text += "font-style:italic;";
+    if (chp->fStrike || chp->kul)
+    {
+        text += "text-decoration:";
+        if (chp->fStrike && chp->kul)
+            text += "underline line-through;";
+        else if (chp->kul)
+            text += "underline;";
+        else
+            text += "line-through;";
+    }
+    // The index is a 5-bit field; only 1 to 16 name a colour.
+    if (chp->ico != 0 && chp->ico <= 16)
+    {
+        const int* rgb = word_colors[chp->ico - 1];
+        char colour[16];
+        snprintf(colour, sizeof(colour), "%02x%02x%02x", rgb[0], rgb[1], rgb[2]);
+        appendPiece(text, "color", colour);
+    }
+    if (ps)
+        _appendFontFamily(ps, ps->fib.fFarEast ? chp->ftcFE : chp->ftcAscii, text);
+    appendPiece(text, "font-size", std::to_string(chp->hps / 2) + "pt");
+    if (chp->iss == 1)
+        text += "text-position: superscript;";
+    else if (chp->iss == 2)
+        text += "text-position: subscript;";
+
+    cutLastSeparator(text);
+    return _appendProps(-1, text);
+}
+
+// ---------------------------------------------------------------------------
+// Pictures
+
+void IE_Imp_MsWord_97::_handlePictureAnchor(_wvParseStruct* ps, _CHP* achp)
+{
+    // Files without a data stream have nowhere to keep pictures.
+    if (!ps->data)
+        return;
+    const U32 saved = wvStream_tell(ps->data);
+    wvStream_goto(ps->data, achp->fcPic_fcObj_lTagObj);
+
+    PICF picf;
+    memset(&picf, 0, sizeof(picf));
+    wvGetPICF(wvQuerySupported(&ps->fib, nullptr), &picf, ps->data);
+    if (picf.rgb && picf.lcb > picf.cbHeader)
+    {
+        Blip blip;
+        memset(&blip, 0, sizeof(blip));
+        // The result does not say whether a picture was found (it is 0 for
+        // every bitmap); the kind the library filled in does.
+        wv0x01(&blip, picf.rgb, picf.lcb - picf.cbHeader);
+        if (blip.type != msoblipERROR)
+            _handleImage(&blip, picf.dxaGoal, picf.dyaGoal);
+    }
+
+    wvStream_goto(ps->data, saved);
+}
+
+void IE_Imp_MsWord_97::_handleDrawnObjectAnchor(_wvParseStruct* ps)
+{
+    if ((wvQuerySupported(&ps->fib, nullptr) & 0x7fff) != WORD8)
+        return;
+    if (ps->nooffspa == 0 || !ps->fspa || !ps->fspapos)
+        return;
+    FSPA* anchor = wvGetFSPAFromCP(ps->currentcp, ps->fspa, ps->fspapos, ps->nooffspa);
+    if (!anchor)
+        return;
+    Blip blip;
+    memset(&blip, 0, sizeof(blip));
+    if (wv0x08(&blip, (S32)anchor->spid, ps))
+        _handleImage(&blip, (long)anchor->xaRight - (long)anchor->xaLeft,
+                     (long)anchor->yaBottom - (long)anchor->yaTop);
+}
+
+StatusCode IE_Imp_MsWord_97::_handleImage(_Blip* blip, long width, long height)
+{
+    if (blip->type != msoblipPNG && blip->type != msoblipDIB)
+        return STATUS_OK;
+    wvStream* bits = blip->blip.bitmap.m_pvBits;
+    if (!bits)
+        return STATUS_OK;
+
+    std::unique_ptr<UT_ByteBuf> raw(new UT_ByteBuf());
+    readWholeStream(bits, *raw);
+
+    std::unique_ptr<UT_ByteBuf> png;
+    if (blip->type == msoblipPNG)
+    {
+        png = std::move(raw);
+    }
+    else
+    {
+        IE_ImpGraphic* converter = nullptr;
+        StatusCode status = IE_ImpGraphic::constructImporter("", GRAPHICTYPE_DIB, &converter);
+        if (status != STATUS_OK || !converter)
+            return status != STATUS_OK ? status : STATUS_NO_PICTURE_IMPORTER;
+        UT_ByteBuf* converted = nullptr;
+        status = converter->convertGraphic(raw.get(), &converted);
+        delete converter;
+        if (status != STATUS_OK || !converted)
+            return status != STATUS_OK ? status : STATUS_FAILED;
+        (void)raw.release(); // a successful conversion has released the bitmap bytes
+        png.reset(converted);
+    }
+
+    const std::string props =
+        "width:" + fixedSix(width / 1440.0) + "in; height:" + fixedSix(height / 1440.0) + "in";
+    const std::string name = "image" + std::to_string(m_iImageCount++);
+
+    const char* attributes[] = {"PROPS", props.c_str(), "DATAID", name.c_str(), nullptr};
+    if (!m_pDocument->appendObject(OBJECT_IMAGE, attributes))
+        return STATUS_OUT_OF_MEMORY;
+
+    char* mime = mallocCopy("image/png");
+    if (!m_pDocument->createDataItem(name.c_str(), UT_FALSE, png.get(), mime, nullptr))
+    {
+        free(mime);
+        m_iError = STATUS_FAILED;
+    }
+    return STATUS_OK;
+}

@@ -1,0 +1,80 @@
+// Importer of Word binary documents. The Word-file library walks the file and
+// calls back with characters, special characters and the section, paragraph
+// and character-run records; this importer turns them into the document's
+// structure marks, formats, text and pictures.
+//
+// The library's header is not included here (it defines short macros such as
+// U32 and digit); its records are only named.
+#ifndef IE_IMP_MSWORD_97_H
+#define IE_IMP_MSWORD_97_H
+
+#include <cstdint>
+#include <string>
+
+#include "ie_imp.h"
+
+struct _wvParseStruct;
+struct _CHP;
+struct _Blip;
+
+class IE_Imp_MsWord_97 : public IE_Imp
+{
+public:
+    explicit IE_Imp_MsWord_97(PD_Document* pDocument);
+    ~IE_Imp_MsWord_97() override;
+
+    StatusCode importFile(const char* szFilename) override;
+    void pasteFromBuffer(PD_DocumentRange* pDocRange, unsigned char* pData,
+                         unsigned int lenData) override;
+
+    // Registry row.
+    static UT_Boolean RecognizeContents(const char* szBuf, unsigned int iNumbytes);
+    static UT_Boolean RecognizeSuffix(const char* szSuffix);
+    static StatusCode StaticConstructor(PD_Document* pDocument, IE_Imp** ppie);
+    static UT_Boolean GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
+                                   _IEFileType* ft);
+    static UT_Boolean SupportsFileType(_IEFileType ft);
+
+    // Reached from the library's callbacks. tag is the library's wvTag.
+    int _charData(UT_UCS2Char* pText, int len);
+    int _docProc(_wvParseStruct* ps, int tag);
+    StatusCode _eleProc(_wvParseStruct* ps, int tag, void* props, int dirty);
+    // width and height in twips.
+    StatusCode _handleImage(_Blip* blip, long width, long height);
+
+    // Picture anchors met by the special-character callback.
+    void _handlePictureAnchor(_wvParseStruct* ps, _CHP* achp);
+    void _handleDrawnObjectAnchor(_wvParseStruct* ps);
+
+    // Stores one character of text, flushing when the buffer is full.
+    void _appendChar(UT_UCS2Char ch);
+    void _flush();
+
+private:
+    StatusCode _beginSection(const void* props);
+    void _endSection();
+    StatusCode _beginParagraph(const void* props);
+    StatusCode _beginCharRun(_wvParseStruct* ps, const void* props);
+    void _appendFontFamily(_wvParseStruct* ps, int fontCode, std::string& text);
+    StatusCode _appendProps(int kind, const std::string& text);
+
+    UT_UCS2Char* m_pTextRun;
+    uint16_t m_iTextRunLength;
+    uint16_t m_iTextRunMaxLength;
+    StatusCode m_iError;
+    int32_t m_iImageCount;
+};
+
+// Callbacks registered with the library; each finds the importer in the
+// parse state's user data. Declared where the library's header was included
+// first, since their types are the library's.
+#ifdef MSWORDVIEW_HEADER
+extern "C" {
+int CharProc(wvParseStruct* ps, U16 eachchar, U8 chartype, U16 lid);
+int SpecCharProc(wvParseStruct* ps, U16 eachchar, CHP* achp);
+int ElementProc(wvParseStruct* ps, wvTag tag, void* props, int dirty);
+int DocProc(wvParseStruct* ps, wvTag tag);
+}
+#endif
+
+#endif
