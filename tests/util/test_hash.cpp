@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ut_alphahash.h"
+#include "ut_hash.h"
+
+namespace
+{
+struct ProbeTable : UT_HashTable
+{
+    explicit ProbeTable(int buckets) : UT_HashTable(buckets) {}
+    using UT_HashTable::hashFunc;
+    bool hasArrays() const { return m_pBuckets != nullptr || m_pEntries != nullptr; }
+    int capacity() const { return m_iEntrySpace; }
+};
+
+void* data(uintptr_t n)
+{
+    return reinterpret_cast<void*>(n);
+}
+
+std::vector<std::string> alphaOrder(const UT_AlphaHashTable& t)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < t.getIndexCount(); i++)
+        out.push_back(t.getNthEntryAlpha(i)->pszName);
+    return out;
+}
+}
+
+TEST(HashTable, HashFunctionValues)
+{
+    const struct
+    {
+        const char* name;
+        int buckets;
+        int bucket;
+    } cases[] = {
+        {"a", 11, 10}, {"Normal", 11, 1}, {"ab", 5, 2}, {"", 11, 0}, {"\xE9", 7, (1 + 233) % 7},
+    };
+    for (const auto& c : cases)
+    {
+        ProbeTable t(c.buckets);
+        EXPECT_EQ(c.bucket, t.hashFunc(c.name)) << c.name;
+    }
+
+    // The sum wraps in 32 bits; the bucket stays in range.
+    const std::string longName(70000, '\xFF');
+    ProbeTable t(13);
+    const uint32_t n = 70000;
+    const uint32_t expected = (n + n * 255u * n) % 13u;
+    EXPECT_EQ(static_cast<int>(expected), t.hashFunc(longName.c_str()));
+    ASSERT_EQ(0, t.addEntry(longName.c_str(), nullptr, nullptr));
+    EXPECT_NE(nullptr, t.findEntry(longName.c_str()));
+}
+
+TEST(HashTable, EmptyTableAllocatesNothing)
+{
+    ProbeTable t(5);
+    EXPECT_EQ(nullptr, t.findEntry("x"));
+    EXPECT_FALSE(t.hasArrays());
+    EXPECT_EQ(0, t.getEntryCount());
+}
+
+TEST(HashTable, DuplicatesFindNewestKeepOrder)
+{
+    UT_HashTable t(5);
+    ASSERT_EQ(0, t.addEntry("x", "first", data(1)));
+    ASSERT_EQ(0, t.addEntry("x", "second", data(2)));
+    EXPECT_EQ(2, t.getEntryCount());
+    EXPECT_STREQ("second", t.findEntry("x")->pszValue);
+    EXPECT_STREQ("first", t.getNthEntry(0)->pszValue);
+    EXPECT_STREQ("second", t.getNthEntry(1)->pszValue);
+    EXPECT_EQ(nullptr, t.findEntry("X"));
+}
+
+TEST(HashTable, ValuesAndSetEntry)
+{
+    UT_HashTable t(3);
+    char name[] = "key";
+    ASSERT_EQ(0, t.addEntry(name, nullptr, data(1)));
+    ASSERT_EQ(0, t.addEntry("empty", "", nullptr));
+    name[0] = 'K';   // the table keeps its own copy
+    UT_HashEntry* e = t.findEntry("key");
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(nullptr, e->pszValue);
+    EXPECT_STREQ("", t.findEntry("empty")->pszValue);
+
+    EXPECT_EQ(0, t.setEntry(e, "v", data(2)));
+    EXPECT_STREQ("v", e->pszValue);
+    EXPECT_EQ(data(2), e->pData);
+    EXPECT_EQ(0, t.setEntry(e, nullptr, data(3)));
+    EXPECT_STREQ("v", e->pszValue);
+    EXPECT_EQ(data(3), e->pData);
+}
+
+TEST(HashTable, EntryArrayGrowsByEight)
+{
+    ProbeTable t(11);
+    std::vector<std::string> names;
+    for (int i = 0; i < 25; i++)
+    {
+        names.push_back("name" + std::to_string(i));
+        ASSERT_EQ(0, t.addEntry(names.back().c_str(), names.back().c_str(), data(i)));
+        const int expected = (i / 8 + 1) * 8;
+        EXPECT_EQ(expected, t.capacity()) << "after " << i + 1 << " adds";
+    }
+    for (int i = 0; i < 25; i++)
+    {
+        UT_HashEntry* e = t.findEntry(names[i].c_str());
+        ASSERT_NE(nullptr, e);
+        EXPECT_EQ(data(i), e->pData);
+        EXPECT_STREQ(names[i].c_str(), t.getNthEntry(i)->pszName);
+    }
+}
+
+TEST(AlphaHashTable, CaseVariantRefusedButKept)
+{
+    UT_AlphaHashTable t(11);
+    EXPECT_EQ(0, t.addEntry("Style", "1", data(1)));
+    EXPECT_EQ(-1, t.addEntry("style", "2", data(2)));
+    EXPECT_EQ(2, t.getEntryCount());
+    EXPECT_EQ(1, t.getIndexCount());
+    EXPECT_EQ(data(2), t.findEntry("style")->pData);
+    EXPECT_EQ(data(1), t.findEntry("Style")->pData);
+    EXPECT_STREQ("Style", t.getNthEntryAlpha(0)->pszName);
+}
+
+TEST(AlphaHashTable, IndexOrder)
+{
+    const struct
+    {
+        std::vector<const char*> added;
+        std::vector<std::string> order;
+    } cases[] = {
+        {{"b", "C", "a"}, {"a", "b", "C"}},
+        // Letters against the underscore compare by their own code, so capitals
+        // go before it and small letters after it.
+        {{"a_", "aB", "ab2", "aZ"}, {"aB", "aZ", "a_", "ab2"}},
+        {{"_x", "Zed", "zz", "Ab"}, {"Ab", "Zed", "_x", "zz"}},
+        {{"ab", "abc", "ab\xE9", "a"}, {"a", "ab\xE9", "ab", "abc"}},
+        {{"font-size", "color", "font", "Color2"}, {"color", "Color2", "font", "font-size"}},
+    };
+    for (const auto& c : cases)
+    {
+        UT_AlphaHashTable t(5);
+        for (const char* name : c.added)
+            EXPECT_EQ(0, t.addEntry(name, nullptr, nullptr)) << name;
+        EXPECT_EQ(c.order, alphaOrder(t));
+    }
+}
+
+TEST(AlphaHashTable, IndexSurvivesEntryGrowth)
+{
+    UT_AlphaHashTable t(13);
+    for (int i = 29; i >= 0; i--)
+    {
+        const std::string name = "k" + std::string(1, static_cast<char>('a' + i % 26)) + std::to_string(i);
+        ASSERT_EQ(0, t.addEntry(name.c_str(), nullptr, data(i)));
+    }
+    ASSERT_EQ(30, t.getIndexCount());
+    for (int i = 1; i < 30; i++)
+        EXPECT_LT(std::string(t.getNthEntryAlpha(i - 1)->pszName), std::string(t.getNthEntryAlpha(i)->pszName));
+}

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ut_pool.h"
+#include "ut_stack.h"
+#include "ut_vector.h"
+
+namespace
+{
+void* item(uintptr_t n)
+{
+    return reinterpret_cast<void*>(n);
+}
+
+uintptr_t num(void* p)
+{
+    return reinterpret_cast<uintptr_t>(p);
+}
+
+struct ProbeVector : UT_Vector
+{
+    uint32_t capacity() const { return m_iSpace; }
+    void** slots() const { return m_pEntries; }
+};
+
+struct ProbePool : UT_StringPool
+{
+    const UT_PoolBucket* newest() const { return m_pFirstBucket; }
+};
+
+std::vector<uintptr_t> contents(const UT_Vector& v)
+{
+    std::vector<uintptr_t> out;
+    for (uint32_t i = 0; i < v.getItemCount(); i++)
+        out.push_back(num(v.getNthItem(i)));
+    return out;
+}
+}
+
+TEST(Vector, NewVectorIsEmptyWithoutArray)
+{
+    ProbeVector v;
+    EXPECT_EQ(0u, v.getItemCount());
+    EXPECT_EQ(0u, v.capacity());
+    EXPECT_EQ(nullptr, v.slots());
+    EXPECT_EQ(-1, v.findItem(item(1)));
+    v.clear();
+    EXPECT_EQ(nullptr, v.slots());
+}
+
+TEST(Vector, CapacityDoublesUpToLimitThenStepsBy32)
+{
+    const struct
+    {
+        uint32_t appends;
+        uint32_t capacity;
+    } cases[] = {{1, 32}, {32, 32}, {33, 64}, {65, 128}, {2048, 2048}, {2049, 2080}, {2081, 2112}};
+    for (const auto& c : cases)
+    {
+        ProbeVector v;
+        for (uint32_t i = 0; i < c.appends; i++)
+            ASSERT_EQ(0, v.addItem(item(i + 1)));
+        EXPECT_EQ(c.capacity, v.capacity()) << c.appends << " appends";
+        EXPECT_EQ(c.appends, v.getItemCount());
+        EXPECT_EQ(c.appends, num(v.getLastItem()));
+    }
+}
+
+TEST(Vector, AddItemReportsIndex)
+{
+    UT_Vector v;
+    unsigned int index = 99;
+    ASSERT_EQ(0, v.addItem(item(7), &index));
+    EXPECT_EQ(0u, index);
+    ASSERT_EQ(0, v.addItem(item(8), &index));
+    EXPECT_EQ(1u, index);
+    EXPECT_EQ(0, v.addItem(item(9), nullptr));
+}
+
+TEST(Vector, InsertItemAt)
+{
+    UT_Vector v;
+    for (uintptr_t i = 1; i <= 3; i++)
+        v.addItem(item(i));
+    EXPECT_EQ(-1, v.insertItemAt(item(9), 4));
+    EXPECT_EQ((std::vector<uintptr_t>{1, 2, 3}), contents(v));
+    EXPECT_EQ(0, v.insertItemAt(item(4), 3));
+    EXPECT_EQ(0, v.insertItemAt(item(0), 0));
+    EXPECT_EQ(0, v.insertItemAt(item(5), 2));
+    EXPECT_EQ((std::vector<uintptr_t>{0, 1, 5, 2, 3, 4}), contents(v));
+    EXPECT_EQ(2, v.findItem(item(5)));
+
+    UT_Vector empty;
+    EXPECT_EQ(0, empty.insertItemAt(item(1), 0));
+    EXPECT_EQ(1u, empty.getItemCount());
+}
+
+TEST(Vector, SetNthItemPadsWithNulls)
+{
+    ProbeVector v;
+    void* old = item(123);
+    ASSERT_EQ(0, v.setNthItem(5, item(42), &old));
+    EXPECT_EQ(nullptr, old);
+    EXPECT_EQ(6u, v.getItemCount());
+    EXPECT_EQ(32u, v.capacity());
+    for (unsigned int i = 0; i < 5; i++)
+        EXPECT_EQ(nullptr, v.getNthItem(i));
+    EXPECT_EQ(42u, num(v[5]));
+
+    ASSERT_EQ(0, v.setNthItem(2, item(3), &old));
+    EXPECT_EQ(nullptr, old);
+    ASSERT_EQ(0, v.setNthItem(2, item(4), &old));
+    EXPECT_EQ(3u, num(old));
+    EXPECT_EQ(6u, v.getItemCount());
+}
+
+TEST(Vector, SetNthItemFarIndexGrowsExactlyThenDoubles)
+{
+    ProbeVector v;
+    ASSERT_EQ(0, v.setNthItem(100, item(1), nullptr));
+    EXPECT_EQ(101u, v.capacity());
+    EXPECT_EQ(101u, v.getItemCount());
+    ASSERT_EQ(0, v.addItem(item(2)));
+    EXPECT_EQ(202u, v.capacity());
+}
+
+TEST(Vector, SetNthItemRefusesIndexThatWraps)
+{
+    ProbeVector v;
+    v.addItem(item(1));
+    EXPECT_EQ(-1, v.setNthItem(UINT32_MAX, item(2), nullptr));
+    EXPECT_EQ(1u, v.getItemCount());
+    EXPECT_EQ(32u, v.capacity());
+}
+
+TEST(Vector, DeleteNthItem)
+{
+    ProbeVector one;
+    one.addItem(item(1));
+    one.deleteNthItem(0);
+    EXPECT_EQ(0u, one.getItemCount());
+    EXPECT_EQ(32u, one.capacity());
+    ASSERT_NE(nullptr, one.slots());
+    EXPECT_EQ(nullptr, one.slots()[0]);
+
+    ProbeVector v;
+    for (uintptr_t i = 1; i <= 4; i++)
+        v.addItem(item(i));
+    v.deleteNthItem(1);
+    EXPECT_EQ((std::vector<uintptr_t>{1, 3, 4}), contents(v));
+    EXPECT_EQ(nullptr, v.slots()[3]);
+    EXPECT_EQ(1u, num(v.getFirstItem()));
+}
+
+TEST(Vector, QsortGetsPointersToSlots)
+{
+    UT_Vector v;
+    for (uintptr_t n : {5, 1, 4, 2, 3})
+        v.addItem(item(n));
+    v.qsort([](const void* a, const void* b) {
+        const uintptr_t x = reinterpret_cast<uintptr_t>(*static_cast<void* const*>(a));
+        const uintptr_t y = reinterpret_cast<uintptr_t>(*static_cast<void* const*>(b));
+        return x < y ? -1 : (x > y ? 1 : 0);
+    });
+    EXPECT_EQ((std::vector<uintptr_t>{1, 2, 3, 4, 5}), contents(v));
+}
+
+TEST(Vector, CopyReplacesContents)
+{
+    UT_Vector src;
+    ProbeVector dst;
+    dst.addItem(item(9));
+    for (uintptr_t i = 1; i <= 40; i++)
+        src.addItem(item(i));
+    ASSERT_EQ(0, dst.copy(&src));
+    EXPECT_EQ(contents(src), contents(dst));
+
+    UT_Vector empty;
+    ASSERT_EQ(0, dst.copy(&empty));
+    EXPECT_EQ(0u, dst.getItemCount());
+    EXPECT_EQ(nullptr, dst.slots());
+}
+
+TEST(Stack, PushPopViewTop)
+{
+    UT_Stack s;
+    void* out = item(77);
+    EXPECT_FALSE(s.pop(&out));
+    EXPECT_FALSE(s.viewTop(&out));
+    EXPECT_EQ(77u, num(out));
+
+    EXPECT_TRUE(s.push(item(1)));
+    EXPECT_TRUE(s.push(item(2)));
+    EXPECT_EQ(2u, s.getDepth());
+    EXPECT_TRUE(s.viewTop(&out));
+    EXPECT_EQ(2u, num(out));
+    EXPECT_TRUE(s.pop(&out));
+    EXPECT_EQ(2u, num(out));
+    EXPECT_TRUE(s.pop(&out));
+    EXPECT_EQ(1u, num(out));
+    EXPECT_EQ(0u, s.getDepth());
+    EXPECT_FALSE(s.pop(&out));
+}
+
+TEST(StringPool, BlockSizes)
+{
+    ProbePool fresh;
+    ASSERT_EQ(1024, fresh.newest()->m_iSize);
+    fresh.addString("");
+    EXPECT_EQ(1, fresh.newest()->m_iUsed);
+
+    const std::string big(5000, 'x');
+    ProbePool empty;
+    const char* copy = empty.addString(big.c_str());
+    EXPECT_EQ(5001, empty.newest()->m_iSize);
+    EXPECT_EQ(5001, empty.newest()->m_iUsed);
+    EXPECT_EQ(big, copy);
+
+    ProbePool used;
+    used.addString("abc");
+    used.addString(big.c_str());
+    EXPECT_EQ(4 + 5001, used.newest()->m_iSize);
+    // The used bytes of the full block count in the new block's size.
+    ProbePool full;
+    full.addString(std::string(1000, 'y').c_str());
+    full.addString(std::string(30, 'z').c_str());
+    EXPECT_EQ(1001 + 31, full.newest()->m_iSize);
+    EXPECT_EQ(31, full.newest()->m_iUsed);
+}
+
+TEST(StringPool, StringsNeverMove)
+{
+    UT_StringPool pool;
+    std::vector<std::pair<const char*, std::string>> kept;
+    for (int i = 0; i < 2000; i++)
+    {
+        std::string s = "string-" + std::to_string(i) + std::string(i % 50, 'q');
+        kept.emplace_back(pool.addString(s.c_str()), s);
+    }
+    for (const auto& k : kept)
+        EXPECT_STREQ(k.second.c_str(), k.first);
+}

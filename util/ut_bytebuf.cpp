@@ -1,0 +1,194 @@
+#include "ut_bytebuf.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "ut_assert.h"
+
+template <typename T>
+UT_BufferBase<T>::UT_BufferBase(unsigned int chunk, unsigned int defaultChunk)
+    : m_pBuf(nullptr), m_iSize(0), m_iSpace(0), m_iChunk(chunk < 256 ? defaultChunk : chunk)
+{
+}
+
+template <typename T>
+UT_BufferBase<T>::~UT_BufferBase()
+{
+    std::free(m_pBuf);
+}
+
+template <typename T>
+uint32_t UT_BufferBase<T>::getLength() const
+{
+    return m_iSize;
+}
+
+template <typename T>
+T* UT_BufferBase<T>::getPointer(unsigned int position) const
+{
+    if (!m_pBuf || m_iSize == 0)
+        return nullptr;
+    return m_pBuf + position;
+}
+
+// Makes the capacity the smallest multiple of the chunk that holds needed
+// units; the block is zero-filled beyond the contents.
+template <typename T>
+UT_Boolean UT_BufferBase<T>::_reserve(uint64_t needed)
+{
+    const uint64_t space = (needed + m_iChunk - 1) / m_iChunk * m_iChunk;
+    if (space > UINT32_MAX)
+        return UT_FALSE;
+    T* block = static_cast<T*>(std::calloc(static_cast<size_t>(space), sizeof(T)));
+    if (!block)
+        return UT_FALSE;
+    if (m_pBuf)
+    {
+        std::memcpy(block, m_pBuf, m_iSize * sizeof(T));
+        std::free(m_pBuf);
+    }
+    m_pBuf = block;
+    m_iSpace = static_cast<uint32_t>(space);
+    return UT_TRUE;
+}
+
+template <typename T>
+UT_Boolean UT_BufferBase<T>::_grow(unsigned int extra)
+{
+    return _reserve(static_cast<uint64_t>(m_iSize) + extra);
+}
+
+// Shrinks (or grows) the block to the length rounded up to whole chunks; an
+// empty buffer keeps no block at all.
+template <typename T>
+void UT_BufferBase<T>::_refit()
+{
+    const uint32_t space = static_cast<uint32_t>((static_cast<uint64_t>(m_iSize) + m_iChunk - 1) / m_iChunk * m_iChunk);
+    if (space == m_iSpace)
+        return;
+    if (space == 0)
+    {
+        std::free(m_pBuf);
+        m_pBuf = nullptr;
+        m_iSpace = 0;
+        return;
+    }
+    T* block = static_cast<T*>(std::realloc(m_pBuf, space * sizeof(T)));
+    if (!block)
+        return;  // the larger block still holds everything
+    m_pBuf = block;
+    m_iSpace = space;
+}
+
+template <typename T>
+UT_Boolean UT_BufferBase<T>::append(const T* p, unsigned int n)
+{
+    return ins(m_iSize, p, n);
+}
+
+template <typename T>
+UT_Boolean UT_BufferBase<T>::ins(unsigned int position, const T* p, unsigned int n)
+{
+    if (!ins(position, n))
+        return UT_FALSE;
+    if (n)
+        std::memcpy(m_pBuf + position, p, n * sizeof(T));
+    return UT_TRUE;
+}
+
+template <typename T>
+UT_Boolean UT_BufferBase<T>::ins(unsigned int position, unsigned int n)
+{
+    UT_ASSERT(position <= m_iSize);
+    if (n == 0)
+        return UT_TRUE;
+    if (position > m_iSize)
+        return UT_FALSE;
+    if (m_iSpace - m_iSize < n && !_grow(n))
+        return UT_FALSE;
+    if (position < m_iSize)
+        std::memmove(m_pBuf + position + n, m_pBuf + position, (m_iSize - position) * sizeof(T));
+    m_iSize += n;
+    std::memset(m_pBuf + position, 0, n * sizeof(T));
+    return UT_TRUE;
+}
+
+template <typename T>
+UT_Boolean UT_BufferBase<T>::del(unsigned int position, unsigned int n)
+{
+    if (n == 0)
+        return UT_TRUE;
+    if (!m_pBuf)
+        return UT_FALSE;
+    UT_ASSERT(position <= m_iSize && n <= m_iSize - position);
+    if (position > m_iSize || n > m_iSize - position)
+        return UT_FALSE;
+    std::memmove(m_pBuf + position, m_pBuf + position + n, (m_iSize - position - n) * sizeof(T));
+    m_iSize -= n;
+    _refit();
+    return UT_TRUE;
+}
+
+template <typename T>
+UT_Boolean UT_BufferBase<T>::overwrite(unsigned int position, const T* p, unsigned int n)
+{
+    if (n == 0)
+        return UT_TRUE;
+    const uint64_t end = static_cast<uint64_t>(position) + n;
+    if (m_iSpace < end && !_reserve(end))
+        return UT_FALSE;
+    std::memcpy(m_pBuf + position, p, n * sizeof(T));
+    return UT_TRUE;
+}
+
+template <typename T>
+void UT_BufferBase<T>::truncate(unsigned int position)
+{
+    if (position < m_iSize)
+        m_iSize = position;
+    _refit();
+}
+
+template class UT_BufferBase<UT_Byte>;
+template class UT_BufferBase<UT_UCS2Char>;
+
+UT_ByteBuf::UT_ByteBuf(unsigned int chunk) : UT_BufferBase<UT_Byte>(chunk, 1024)
+{
+}
+
+UT_Boolean UT_ByteBuf::_byteBuf(unsigned int extra)
+{
+    return _grow(extra);
+}
+
+UT_Boolean UT_ByteBuf::insertFromFile(unsigned int position, const char* path)
+{
+    FILE* fp = std::fopen(path, "rb");
+    if (!fp)
+        return UT_FALSE;
+
+    long size = -1;
+    if (std::fseek(fp, 0, SEEK_END) == 0)
+        size = std::ftell(fp);
+    if (size < 0 || static_cast<unsigned long>(size) > UINT32_MAX || std::fseek(fp, 0, SEEK_SET) != 0 ||
+        !ins(position, static_cast<unsigned int>(size)))
+    {
+        std::fclose(fp);
+        return UT_FALSE;
+    }
+
+    const size_t got = size ? std::fread(m_pBuf + position, 1, static_cast<size_t>(size), fp) : 0;
+    std::fclose(fp);
+    return got == static_cast<size_t>(size) ? UT_TRUE : UT_FALSE;
+}
+
+UT_Boolean UT_ByteBuf::writeToFile(const char* path) const
+{
+    FILE* fp = std::fopen(path, "wb");
+    if (!fp)
+        return UT_FALSE;
+    const size_t written = m_iSize ? std::fwrite(m_pBuf, 1, m_iSize, fp) : 0;
+    const bool closed = std::fclose(fp) == 0;
+    return (written == m_iSize && closed) ? UT_TRUE : UT_FALSE;
+}

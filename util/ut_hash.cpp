@@ -1,0 +1,141 @@
+#include "ut_hash.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "ut_assert.h"
+
+namespace
+{
+const int32_t kEntryStep = 8;
+}
+
+UT_HashTable::UT_HashTable(int buckets)
+    : m_iBuckets(buckets), m_pBuckets(nullptr), m_pEntries(nullptr), m_iEntrySpace(0), m_iEntryCount(0)
+{
+    UT_ASSERT(buckets > 0);
+}
+
+UT_HashTable::~UT_HashTable()
+{
+    if (m_pBuckets)
+    {
+        for (int32_t i = 0; i < m_iBuckets; i++)
+        {
+            UT_HashChainLink* link = m_pBuckets[i];
+            while (link)
+            {
+                UT_HashChainLink* next = link->next;
+                delete link;
+                link = next;
+            }
+        }
+        std::free(m_pBuckets);
+        std::free(m_pEntries);
+    }
+}
+
+int UT_HashTable::hashFunc(const char* name) const
+{
+    uint32_t n = 0;
+    uint32_t sum = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; p++)
+    {
+        n++;
+        sum += *p;
+    }
+    return static_cast<int>((n + sum * n) % static_cast<uint32_t>(m_iBuckets));
+}
+
+int UT_HashTable::firstAlloc()
+{
+    m_pBuckets = static_cast<UT_HashChainLink**>(std::calloc(m_iBuckets, sizeof(UT_HashChainLink*)));
+    if (!m_pBuckets)
+        return -1;
+    m_iEntryCount = 0;
+    m_iEntrySpace = kEntryStep;
+    m_pEntries = static_cast<UT_HashEntry*>(std::calloc(m_iEntrySpace, sizeof(UT_HashEntry)));
+    if (!m_pEntries)
+    {
+        std::free(m_pBuckets);
+        m_pBuckets = nullptr;
+        m_iEntrySpace = 0;
+        return -1;
+    }
+    return 0;
+}
+
+int UT_HashTable::calcNewSpace() const
+{
+    return m_iEntrySpace + kEntryStep;
+}
+
+int UT_HashTable::grow()
+{
+    const int32_t newSpace = calcNewSpace();
+    UT_HashEntry* entries = static_cast<UT_HashEntry*>(std::calloc(newSpace, sizeof(UT_HashEntry)));
+    if (!entries)
+        return -1;
+    std::memcpy(entries, m_pEntries, m_iEntryCount * sizeof(UT_HashEntry));
+    std::free(m_pEntries);
+    m_pEntries = entries;
+    m_iEntrySpace = newSpace;
+    return 0;
+}
+
+int UT_HashTable::verifySpaceToAddOneEntry()
+{
+    if (!m_pBuckets)
+        return firstAlloc();
+    if (m_iEntrySpace < m_iEntryCount + 1)
+        return grow();
+    return 0;
+}
+
+int UT_HashTable::addEntry(const char* name, const char* value, void* data)
+{
+    if (m_iBuckets <= 0 || m_iEntryCount == INT32_MAX || verifySpaceToAddOneEntry() != 0)
+        return -1;
+
+    UT_HashEntry& entry = m_pEntries[m_iEntryCount];
+    entry.pszName = m_pool.addString(name);
+    entry.pszValue = value ? m_pool.addString(value) : nullptr;
+    entry.pData = data;
+
+    const int bucket = hashFunc(name);
+    m_pBuckets[bucket] = new UT_HashChainLink{m_iEntryCount, m_pBuckets[bucket]};
+    m_iEntryCount++;
+    return 0;
+}
+
+int UT_HashTable::setEntry(UT_HashEntry* entry, const char* value, void* data)
+{
+    if (value)
+        entry->pszValue = m_pool.addString(value);
+    entry->pData = data;
+    return 0;
+}
+
+UT_HashEntry* UT_HashTable::findEntry(const char* name) const
+{
+    if (!m_pBuckets)
+        return nullptr;
+    for (const UT_HashChainLink* link = m_pBuckets[hashFunc(name)]; link; link = link->next)
+    {
+        UT_HashEntry* entry = &m_pEntries[link->entryIndex];
+        if (std::strcmp(entry->pszName, name) == 0)
+            return entry;
+    }
+    return nullptr;
+}
+
+UT_HashEntry* UT_HashTable::getNthEntry(int n) const
+{
+    UT_ASSERT(n >= 0 && n < m_iEntryCount);
+    return &m_pEntries[n];
+}
+
+int UT_HashTable::getEntryCount() const
+{
+    return m_iEntryCount;
+}

@@ -1,0 +1,492 @@
+#include "ut_string.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <expat.h>
+
+#include "ut_assert.h"
+#include "ut_growbuf.h"
+#include "ut_mbtowc.h"
+#include "ut_wctomb.h"
+
+namespace
+{
+// Bytes are compared as signed values: 0x80-0xFF are never letters.
+inline bool isCapital(int c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+
+inline bool isSmall(int c)
+{
+    return c >= 'a' && c <= 'z';
+}
+
+inline int fold(int c)
+{
+    return isCapital(c) ? c + 32 : c;
+}
+
+// The difference at the first position where the folded bytes differ: a
+// letter is compared in its own case, so a non-letter compares with the
+// letter's own code.
+int foldedDifference(int c1, int c2)
+{
+    if (isSmall(c1))
+        return c1 - fold(c2);
+    if (isCapital(c1))
+        return c1 - (isSmall(c2) ? c2 - 32 : c2);
+    return c1 - c2;
+}
+
+inline int signedByte(const char* p)
+{
+    return static_cast<signed char>(*p);
+}
+
+char* copyWithoutAmpersands(char* dest, const char* src)
+{
+    for (; *src; src++)
+        if (*src != '&')
+            *dest++ = *src;
+    *dest = 0;
+    return dest;
+}
+}
+
+int UT_stricmp(const char* s1, const char* s2)
+{
+    for (;; s1++, s2++)
+    {
+        const int c1 = signedByte(s1);
+        const int c2 = signedByte(s2);
+        if (fold(c1) != fold(c2))
+            return foldedDifference(c1, c2);
+        if (c1 == 0)
+            return 0;
+    }
+}
+
+int UT_strnicmp(const char* s1, const char* s2, int n)
+{
+    UT_ASSERT(n >= 0);
+    for (int i = 0; i < n; i++, s1++, s2++)
+    {
+        const int c1 = signedByte(s1);
+        const int c2 = signedByte(s2);
+        if (fold(c1) != fold(c2))
+            return foldedDifference(c1, c2);
+        if (c1 == 0)
+            return 0;
+    }
+    return 0;
+}
+
+int UT_XML_stricmp(const char* s1, const char* s2)
+{
+    return UT_stricmp(s1, s2);
+}
+
+int UT_XML_strnicmp(const char* s1, const char* s2, int n)
+{
+    return UT_strnicmp(s1, s2, n);
+}
+
+int UT_XML_strcmp(const char* s1, const char* s2)
+{
+    return std::strcmp(s1, s2);
+}
+
+char* UT_strdup(const char* s)
+{
+    if (!s)
+        return nullptr;
+    const size_t n = std::strlen(s);
+    char* copy = static_cast<char*>(std::calloc(n + 1, 1));
+    if (copy)
+        std::memcpy(copy, s, n);
+    return copy;
+}
+
+UT_Boolean UT_cloneString(char*& dest, const char* src)
+{
+    if (!src || !*src)
+    {
+        dest = nullptr;
+        return UT_TRUE;
+    }
+    dest = UT_strdup(src);
+    return dest ? UT_TRUE : UT_FALSE;
+}
+
+UT_Boolean UT_replaceString(char*& dest, const char* src)
+{
+    std::free(dest);
+    dest = nullptr;
+    return UT_cloneString(dest, src);
+}
+
+UT_Boolean UT_XML_cloneString(char*& dest, const char* src)
+{
+    UT_ASSERT(src);
+    dest = UT_strdup(src);
+    return dest ? UT_TRUE : UT_FALSE;
+}
+
+UT_Boolean UT_XML_cloneList(const char**& dest, const char** src)
+{
+    if (!src)
+        return UT_TRUE;
+    const int count = UT_pointerArrayLength(reinterpret_cast<void**>(const_cast<char**>(src)));
+    const char** list = static_cast<const char**>(std::calloc(static_cast<size_t>(count) + 1, sizeof(char*)));
+    dest = list;
+    if (!list)
+        return UT_FALSE;
+    for (int i = 0; i < count; i++)
+        list[i] = src[i];
+    return UT_TRUE;
+}
+
+UT_Boolean UT_XML_replaceList(const char**& dest, const char** src)
+{
+    std::free(const_cast<char**>(dest));
+    dest = nullptr;
+    return UT_XML_cloneList(dest, src);
+}
+
+UT_Boolean UT_XML_cloneNoAmpersands(char*& dest, const char* src)
+{
+    if (!src)
+        return UT_FALSE;
+    dest = static_cast<char*>(std::calloc(std::strlen(src) + 1, 1));
+    if (!dest)
+        return UT_FALSE;
+    copyWithoutAmpersands(dest, src);
+    return UT_TRUE;
+}
+
+const char* UT_XML_transNoAmpersands(const char* src)
+{
+    static char* s_buf = nullptr;
+    static size_t s_size = 0;
+
+    if (!src)
+        return nullptr;
+    const size_t need = std::strlen(src) + 1;
+    if (s_size < need)
+    {
+        std::free(s_buf);
+        s_buf = static_cast<char*>(std::calloc(need, 1));
+        s_size = s_buf ? need : 0;
+        if (!s_buf)
+            return nullptr;
+    }
+    std::memset(s_buf, 0, s_size);
+    copyWithoutAmpersands(s_buf, src);
+    return s_buf;
+}
+
+int UT_XML_strncpy(char* dest, unsigned int n, const char* src)
+{
+    UT_ASSERT(n >= 1);
+    if (!src || n == 0)
+        return 0;
+    for (unsigned int i = 0; i < n - 1; i++)
+    {
+        dest[i] = src[i];
+        if (!src[i])
+            return static_cast<int>(i);
+    }
+    return static_cast<int>(n - 1);
+}
+
+int UT_XML_strlen(const char* s)
+{
+    return s ? static_cast<int>(std::strlen(s)) : 0;
+}
+
+int UT_pointerArrayLength(void** list)
+{
+    int n = 0;
+    if (list)
+        while (list[n])
+            n++;
+    return n;
+}
+
+int UT_UCS_strlen(const UT_UCS2Char* s)
+{
+    int n = 0;
+    while (s[n])
+        n++;
+    return n;
+}
+
+UT_UCS2Char* UT_UCS_strcpy(UT_UCS2Char* dest, const UT_UCS2Char* src)
+{
+    UT_UCS2Char* d = dest;
+    while ((*d++ = *src++) != 0)
+    {
+    }
+    return dest;
+}
+
+int UT_UCS_strcmp(const UT_UCS2Char* a, const UT_UCS2Char* b)
+{
+    for (; *a && *a == *b; a++, b++)
+    {
+    }
+    if (*a == *b)
+        return 0;
+    return *a < *b ? -1 : 1;
+}
+
+UT_Boolean UT_UCS_cloneString(UT_UCS2Char*& dest, const UT_UCS2Char* src)
+{
+    UT_ASSERT(src);
+    if (!src)
+    {
+        dest = nullptr;
+        return UT_FALSE;
+    }
+    const size_t n = static_cast<size_t>(UT_UCS_strlen(src)) + 1;
+    dest = static_cast<UT_UCS2Char*>(std::calloc(n, sizeof(UT_UCS2Char)));
+    if (!dest)
+        return UT_FALSE;
+    std::memcpy(dest, src, n * sizeof(UT_UCS2Char));
+    return UT_TRUE;
+}
+
+UT_UCS2Char* UT_UCS_strcpy_char(UT_UCS2Char* dest, const char* src)
+{
+    UT_Mbtowc conv;
+    UT_UCS2Char* d = dest;
+    for (; *src; src++)
+    {
+        wchar_t wc;
+        if (conv.mbtowc(wc, *src))
+            *d++ = static_cast<UT_UCS2Char>(wc);
+    }
+    *d = 0;
+    return dest;
+}
+
+UT_Boolean UT_UCS_cloneString_char(UT_UCS2Char*& dest, const char* src)
+{
+    const size_t n = 6 * std::strlen(src) + 1;
+    dest = static_cast<UT_UCS2Char*>(std::calloc(n, sizeof(UT_UCS2Char)));
+    if (!dest)
+        return UT_FALSE;
+    UT_UCS_strcpy_char(dest, src);
+    return UT_TRUE;
+}
+
+char* UT_UCS_strcpy_to_char(char* dest, const UT_UCS2Char* src)
+{
+    UT_Wctomb conv;
+    char* d = dest;
+    for (; *src; src++)
+    {
+        char bytes[MB_LEN_MAX];
+        int length = 0;
+        if (conv.wctomb(bytes, length, *src))
+        {
+            std::memcpy(d, bytes, static_cast<size_t>(length));
+            d += length;
+        }
+    }
+    *d = 0;
+    return dest;
+}
+
+UT_UCS2Char UT_UCS_tolower(UT_UCS2Char c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return static_cast<UT_UCS2Char>(c + 32);
+    return c;
+}
+
+namespace
+{
+template <typename Same>
+UT_UCS2Char* findSubstring(const UT_UCS2Char* s, const UT_UCS2Char* sub, Same same)
+{
+    for (; ; s++)
+    {
+        const UT_UCS2Char* a = s;
+        const UT_UCS2Char* b = sub;
+        while (*b && *a && same(*a, *b))
+            a++, b++;
+        if (!*b)
+            return const_cast<UT_UCS2Char*>(s);
+        if (!*s)
+            return nullptr;
+    }
+}
+}
+
+UT_UCS2Char* UT_UCS_strstr(const UT_UCS2Char* s, const UT_UCS2Char* sub)
+{
+    return findSubstring(s, sub, [](UT_UCS2Char a, UT_UCS2Char b) { return a == b; });
+}
+
+UT_UCS2Char* UT_UCS_stristr(const UT_UCS2Char* s, const UT_UCS2Char* sub)
+{
+    return findSubstring(s, sub,
+                         [](UT_UCS2Char a, UT_UCS2Char b) { return UT_UCS_tolower(a) == UT_UCS_tolower(b); });
+}
+
+char* UT_upperString(char* s)
+{
+    if (s)
+        for (char* p = s; *p; p++)
+            if (isSmall(*p))
+                *p = static_cast<char>(*p - 32);
+    return s;
+}
+
+char* UT_lowerString(char* s)
+{
+    if (s)
+        for (char* p = s; *p; p++)
+            if (isCapital(*p))
+                *p = static_cast<char>(*p + 32);
+    return s;
+}
+
+UT_Boolean UT_isSmartQuotableCharacter(UT_UCS2Char c)
+{
+    return (c == 0x22 || c == 0x27 || c == 0x60) ? UT_TRUE : UT_FALSE;
+}
+
+UT_Boolean UT_isSmartQuotedCharacter(UT_UCS2Char c)
+{
+    return (c == 0x2018 || c == 0x2019 || c == 0x201C || c == 0x201D) ? UT_TRUE : UT_FALSE;
+}
+
+UT_UCS2Char UT_decodeUTF8char(const char* p, int n)
+{
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
+    if (n == 2)
+        return static_cast<UT_UCS2Char>(((b[0] & 0x1Fu) << 6) | (b[1] & 0x3Fu));
+    if (n == 3)
+        return static_cast<UT_UCS2Char>(((uint32_t)b[0] << 12) | ((b[1] & 0x3Fu) << 6) | (b[2] & 0x3Fu));
+    return 0;
+}
+
+void UT_decodeUTF8string(const char* p, unsigned int n, UT_GrowBuf* buffer)
+{
+    std::vector<UT_UCS2Char> out;
+    out.reserve(n);
+    char seq[3];
+    int have = 0;
+    int expect = 0;   // 0 while no sequence is open
+
+    for (unsigned int i = 0; i < n; i++)
+    {
+        const unsigned char b = static_cast<unsigned char>(p[i]);
+        if (b < 0x80)
+            out.push_back(b);
+        else if (b >= 0xF0)
+            continue;
+        else if (b >= 0xC0)
+        {
+            expect = b >= 0xE0 ? 3 : 2;
+            seq[0] = p[i];
+            have = 1;
+        }
+        else if (expect)
+        {
+            seq[have++] = p[i];
+            if (have == expect)
+            {
+                out.push_back(UT_decodeUTF8char(seq, expect));
+                expect = 0;
+                have = 0;
+            }
+        }
+    }
+    if (!out.empty())
+        buffer->append(out.data(), static_cast<unsigned int>(out.size()));
+}
+
+const char* UT_encodeUTF8char(UT_UCS2Char c)
+{
+    static char s_buf[10];
+    std::memset(s_buf, 0, sizeof(s_buf));
+    unsigned char* b = reinterpret_cast<unsigned char*>(s_buf);
+    if (c < 0x80)
+        b[0] = static_cast<unsigned char>(c);
+    else if (c < 0x800)
+    {
+        b[0] = static_cast<unsigned char>(0xC0 | ((c >> 6) & 0x1F));
+        b[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    }
+    else
+    {
+        b[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
+        b[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        b[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    }
+    return s_buf;
+}
+
+namespace
+{
+struct AttributeCatch
+{
+    char* value = nullptr;
+    int elements = 0;
+    int attributes = 0;
+};
+
+// The attribute strings live only as long as this handler runs, so the value
+// is copied here.
+void XMLCALL startElement(void* userData, const XML_Char* /*name*/, const XML_Char** atts)
+{
+    AttributeCatch* c = static_cast<AttributeCatch*>(userData);
+    if (++c->elements != 1)
+        return;
+    for (const XML_Char** a = atts; a[0]; a += 2)
+        c->attributes++;
+    if (atts[0])
+        c->value = UT_strdup(atts[1]);
+}
+
+void XMLCALL endElement(void* /*userData*/, const XML_Char* /*name*/)
+{
+}
+}
+
+char* UT_decodeXMLstring(const char* s)
+{
+    if (!s)
+        return nullptr;
+    const size_t len = std::strlen(s);
+    if (len > INT_MAX)
+        return nullptr;
+
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    if (!parser)
+        return nullptr;
+    AttributeCatch c;
+    XML_SetUserData(parser, &c);
+    XML_SetElementHandler(parser, startElement, endElement);
+
+    static const char head[] = "<fake blah=\"";
+    static const char tail[] = "\"/>";
+    const bool parsed = XML_Parse(parser, head, sizeof(head) - 1, 0) != XML_STATUS_ERROR &&
+                        XML_Parse(parser, s, static_cast<int>(len), 0) != XML_STATUS_ERROR &&
+                        XML_Parse(parser, tail, sizeof(tail) - 1, 1) != XML_STATUS_ERROR;
+    XML_ParserFree(parser);
+
+    // Text holding a quotation mark can close the value and add attributes
+    // of its own: only the one attribute of a clean parse is the value.
+    if (parsed && c.elements == 1 && c.attributes == 1)
+        return c.value;
+    std::free(c.value);
+    return nullptr;
+}
