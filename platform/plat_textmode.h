@@ -1,0 +1,15 @@
+// Files opened in text mode store each line feed as carriage return and line
+// feed, and give a carriage return followed by a line feed back as a single
+// line feed when read, whatever the host's own convention is.
+#ifndef PLAT_TEXTMODE_H
+#define PLAT_TEXTMODE_H
+
+#include <cstdio>
+
+// Opens like fopen.  A mode holding 'b' is a plain binary fopen; any other
+// mode ("r", "w", "a", with or without "+") gives a text-mode stream.  Text-mode
+// streams are sequential: they cannot be repositioned.  Failures of writing,
+// flushing or closing are reported by fwrite/fflush/fclose as usual.
+FILE* plat_fopen(const char* path, const char* mode);
+
+#endif

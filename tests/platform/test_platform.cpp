@@ -1,0 +1,231 @@
+#include "plat_file.h"
+#include "plat_path.h"
+#include "plat_textmode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+
+class TempFile
+{
+public:
+    TempFile()
+    {
+        char name[] = "/tmp/lekvano_platXXXXXX";
+        int fd = mkstemp(name);
+        EXPECT_GE(fd, 0);
+        close(fd);
+        m_path = name;
+    }
+    ~TempFile() { std::remove(m_path.c_str()); }
+    const char* path() const { return m_path.c_str(); }
+
+private:
+    std::string m_path;
+};
+
+std::string readRaw(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeRaw(const char* path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string readText(const char* path, size_t chunk)
+{
+    FILE* fp = plat_fopen(path, "r");
+    EXPECT_NE(fp, nullptr);
+    if (!fp)
+        return "";
+    std::string got;
+    std::string buf(chunk, '\0');
+    size_t n;
+    while ((n = std::fread(&buf[0], 1, chunk, fp)) > 0)
+        got.append(buf, 0, n);
+    std::fclose(fp);
+    return got;
+}
+
+} // namespace
+
+TEST(TextMode, WriteStoresCrLf)
+{
+    TempFile f;
+    FILE* fp = plat_fopen(f.path(), "w");
+    ASSERT_NE(fp, nullptr);
+    std::fputs("{\\rtf1\n", fp);
+    std::fputc('\n', fp);
+    std::fprintf(fp, "a\rb%d\n", 7);
+    EXPECT_EQ(std::fclose(fp), 0);
+    EXPECT_EQ(readRaw(f.path()), "{\\rtf1\r\n\r\na\rb7\r\n");
+}
+
+TEST(TextMode, AppendAddsAfterExistingBytes)
+{
+    TempFile f;
+    writeRaw(f.path(), "x\n");
+    FILE* fp = plat_fopen(f.path(), "a");
+    ASSERT_NE(fp, nullptr);
+    std::fputs("y\n", fp);
+    EXPECT_EQ(std::fclose(fp), 0);
+    EXPECT_EQ(readRaw(f.path()), "x\ny\r\n");
+}
+
+TEST(TextMode, LongWriteIsTranslatedWhole)
+{
+    TempFile f;
+    std::string text;
+    for (int i = 0; i < 5000; ++i)
+        text += "line\n";
+    FILE* fp = plat_fopen(f.path(), "w");
+    ASSERT_NE(fp, nullptr);
+    EXPECT_EQ(std::fwrite(text.data(), 1, text.size(), fp), text.size());
+    EXPECT_EQ(std::fclose(fp), 0);
+    std::string expected;
+    for (int i = 0; i < 5000; ++i)
+        expected += "line\r\n";
+    EXPECT_EQ(readRaw(f.path()), expected);
+    EXPECT_EQ(readText(f.path(), 4096), text);
+}
+
+TEST(TextMode, ReadGivesLineFeeds)
+{
+    struct Case
+    {
+        std::string raw, text;
+    } cases[] = {
+        {"a\r\nb\r\n", "a\nb\n"},
+        {"a\nb", "a\nb"},           // bare line feeds pass
+        {"a\rb", "a\rb"},           // a lone CR stays
+        {"a\r", "a\r"},             // CR at the end of the file
+        {"\r\r\n\r", "\r\n\r"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+    {
+        TempFile f;
+        writeRaw(f.path(), c.raw);
+        // Reading one byte at a time puts every CR at the end of a request.
+        EXPECT_EQ(readText(f.path(), 1), c.text) << c.raw;
+        EXPECT_EQ(readText(f.path(), 100), c.text) << c.raw;
+    }
+}
+
+TEST(TextMode, CrLfAcrossReadBlocks)
+{
+    TempFile f;
+    std::string raw(4095, 'x');
+    raw += "\r\nend";           // the pair straddles the 4096-byte block
+    writeRaw(f.path(), raw);
+    EXPECT_EQ(readText(f.path(), 8192), std::string(4095, 'x') + "\nend");
+}
+
+TEST(TextMode, FailedFlushAndCloseAreReported)
+{
+    FILE* fp = plat_fopen("/dev/full", "w");
+    ASSERT_NE(fp, nullptr);
+    std::fputs("data\n", fp);
+    EXPECT_EQ(std::fflush(fp), EOF);
+    EXPECT_TRUE(std::ferror(fp));
+    std::fclose(fp);
+
+    fp = plat_fopen("/dev/full", "w");
+    ASSERT_NE(fp, nullptr);
+    std::fputs("data\n", fp);
+    EXPECT_EQ(std::fclose(fp), EOF);
+}
+
+TEST(TextMode, BinaryModeIsPlain)
+{
+    TempFile f;
+    FILE* fp = plat_fopen(f.path(), "wb");
+    ASSERT_NE(fp, nullptr);
+    std::fputs("a\nb\r\n", fp);
+    EXPECT_EQ(std::fclose(fp), 0);
+    EXPECT_EQ(readRaw(f.path()), "a\nb\r\n");
+
+    fp = plat_fopen(f.path(), "rb");
+    ASSERT_NE(fp, nullptr);
+    char buf[16] = {};
+    EXPECT_EQ(std::fread(buf, 1, sizeof(buf), fp), 5u);
+    EXPECT_EQ(std::string(buf), "a\nb\r\n");
+    std::fclose(fp);
+}
+
+TEST(TextMode, OpenFailures)
+{
+    EXPECT_EQ(plat_fopen("/nonexistent/dir/file", "r"), nullptr);
+    EXPECT_EQ(plat_fopen("/nonexistent/dir/file", "w"), nullptr);
+    EXPECT_EQ(plat_fopen("/tmp/x", "q"), nullptr);
+}
+
+TEST(DeleteFile, RemovesByName)
+{
+    TempFile f;
+    EXPECT_EQ(plat_deleteFile(f.path()), 0);
+    EXPECT_NE(access(f.path(), F_OK), 0);
+    EXPECT_EQ(plat_deleteFile(f.path()), -1);
+    EXPECT_EQ(plat_deleteFile(nullptr), -1);
+}
+
+TEST(Path, SplitAndJoin)
+{
+    struct Case
+    {
+        const char* path;
+        const char *drive, *dir, *name, *ext;
+    } cases[] = {
+        {"c:\\docs\\letter.doc", "c:", "\\docs\\", "letter", ".doc"},
+        {"report", "", "", "report", ""},
+        {"a.b.doc", "", "", "a.b", ".doc"},
+        {"dir.x/file", "", "dir.x/", "file", ""},
+        {"x/in.doc", "", "x/", "in", ".doc"},
+        {"/usr/share\\mixed/name.tar.gz", "", "/usr/share\\mixed/", "name.tar", ".gz"},
+        {".profile", "", "", ".profile", ""},
+        {"dir/.hidden.txt", "", "dir/", ".hidden", ".txt"},
+        {"name.", "", "", "name", "."},
+        {"D:file.doc", "D:", "", "file", ".doc"},
+        {"1:file", "", "", "1:file", ""},     // only a letter names a drive
+        {"c:", "c:", "", "", ""},
+        {"dir/", "", "dir/", "", ""},
+        {"", "", "", "", ""},
+    };
+    for (const Case& c : cases)
+    {
+        plat_PathParts p = plat_splitPath(c.path);
+        EXPECT_EQ(p.drive, c.drive) << c.path;
+        EXPECT_EQ(p.dir, c.dir) << c.path;
+        EXPECT_EQ(p.name, c.name) << c.path;
+        EXPECT_EQ(p.ext, c.ext) << c.path;
+        EXPECT_EQ(plat_joinPath(p.drive, p.dir, p.name, p.ext), c.path);
+    }
+}
+
+TEST(Path, LongPathsStayWhole)
+{
+    std::string dir = std::string(300, 'd') + "/";
+    std::string name(400, 'n');
+    plat_PathParts p = plat_splitPath(dir + name + ".doc");
+    EXPECT_EQ(p.dir, dir);
+    EXPECT_EQ(p.name, name);
+    EXPECT_EQ(plat_joinPath(p.drive, p.dir, p.name, ".tmp"), dir + name + ".tmp");
+}
+
+TEST(Path, JoinAddsMissingSeparators)
+{
+    EXPECT_EQ(plat_joinPath("", "dir", "f", "rtf"), "dir/f.rtf");
+    EXPECT_EQ(plat_joinPath("c:", "\\d\\", "f", ".tmp"), "c:\\d\\f.tmp");
+    EXPECT_EQ(plat_joinPath("", "", "f", ""), "f");
+}
