@@ -1,0 +1,24 @@
+// The command line: argument check, usage text, and the output and
+// temporary paths derived from the input path.
+#ifndef ARGS_H
+#define ARGS_H
+
+#include <string>
+
+struct ConvertPaths
+{
+    std::string input;
+    std::string output;
+    std::string temporary;  // the input's drive, directory and name with ".tmp"
+};
+
+// Prints the banner and the usage text on standard output.
+void Usage();
+
+// Checks the arguments of main and fills paths.  Returns 0 when the run can
+// go on; otherwise the status main must end with (-1), after the usage text
+// or the refusal of a temporary path that would overwrite the input or the
+// output has been printed.  Nothing is read or written.
+int parseArguments(int argc, char** argv, ConvertPaths& paths);
+
+#endif

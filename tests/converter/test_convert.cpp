@@ -1,0 +1,221 @@
+#include "convert.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+class ConvertTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char dir[] = "/tmp/lekvano_convXXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        m_dir = dir;
+        m_in = m_dir + "/in.tmp";
+        m_out = m_dir + "/out.rtf";
+    }
+    void TearDown() override
+    {
+        std::remove(m_in.c_str());
+        std::remove(m_out.c_str());
+        rmdir(m_dir.c_str());
+    }
+
+    static void writeFile(const std::string& path, const std::string& bytes)
+    {
+        std::ofstream f(path, std::ios::binary);
+        f << bytes;
+    }
+    static std::string readFile(const std::string& path)
+    {
+        std::ifstream f(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+
+    // Runs convert on input; returns its result and keeps what it printed.
+    int run(const std::string& input, std::string& printed)
+    {
+        writeFile(m_in, input);
+        return runOn(m_in, m_out, printed);
+    }
+    static int runOn(std::string in, std::string out, std::string& printed)
+    {
+        ::testing::internal::CaptureStdout();
+        int rc = convert(&in[0], &out[0]);
+        printed = ::testing::internal::GetCapturedStdout();
+        return rc;
+    }
+    std::string converted(const std::string& input)
+    {
+        std::string printed;
+        EXPECT_EQ(run(input, printed), 0) << input;
+        EXPECT_EQ(printed, "");
+        return readFile(m_out);
+    }
+
+    std::string m_dir, m_in, m_out;
+};
+
+struct Case
+{
+    const char* in;
+    const char* out;
+};
+
+} // namespace
+
+TEST_F(ConvertTest, RewritesEscapes)
+{
+    const Case cases[] = {
+        // Letters, and the space that ended the last escape goes with it.
+        {"\\uc0\\u1055\\uc0\\u1088\\uc0\\u1080 x", "\\uc0\\'cf\\uc0\\'f0\\uc0\\'e8x"},
+        // A dropped escape leaves its space.
+        {"\\uc0\\u1105 x", "\\uc0 x"},
+        {"\\u8212", "\\'2d"},
+        {"\\u8217", "\\'22"},
+        {"\\u1040\\u1103", "\\'c0\\'ff"},
+        {"\\u1104", ""},
+        {"\\u1025", ""},
+        {"\\u937\\par", "\\par"},
+        {"\\u10400", ""},
+        {"\\u-3913", "\\u-3913"},
+        {"\\uc0", "\\uc0"},
+        {"\\ul", "\\ul"},
+        {"\\ulnone", "\\ulnone"},
+        {"\\'ab", "\\'22"},
+        {"\\'BB", "\\'22"},
+        {"\\'C0", "\\'c0"},
+        {"\\'e9", "\\'e9"},
+        {"\\\\u1040", "\\\\u1040"},
+        {"", ""},
+        // Ukrainian letters, dashes and quotation marks.
+        {"\\u1028 \\u1108 \\u1031 \\u1111 \\u1030 \\u1110 ", "\\'aa\\'ba\\'af\\'bf\\'b2\\'b3"},
+        {"\\u8208\\u8213\\u8207\\u8214", "\\'2d\\'2d"},
+        {"\\u8216\\u8219\\u8220\\u8223\\u8224", "\\'22\\'22\\'22\\'22"},
+        {"\\u1039\\u1112\\u1168", ""},
+        // Only one following space is consumed; other bytes stay.
+        {"\\u1072  b", "\\'e0 b"},
+        {"\\u1072}", "\\'e0}"},
+        {"\\u1072\r\n", "\\'e0\r\n"},
+        {"a\\u1072\\'ab\\u8212 z", "a\\'e0\\'22\\'2dz"},
+        // Other control words and symbols pass untouched.
+        {"{\\rtf1\\ansi\\deff0 {\\f0\\fnil\\fprq0 Arial;}}\r\n", "{\\rtf1\\ansi\\deff0 {\\f0\\fnil\\fprq0 Arial;}}\r\n"},
+        {"\\{\\}\\~\\-", "\\{\\}\\~\\-"},
+        {"\x80\xff\\'80", "\x80\xff\\'80"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(converted(c.in), c.out) << "input: " << c.in;
+}
+
+TEST_F(ConvertTest, DeclaresCyrillicCodePage)
+{
+    const Case cases[] = {
+        {"{\\rtf1\\ansi\\ansicpg1252\\deff0", "{\\rtf1\\ansi\\ansicpg1251\\deff0"},
+        {"{\\f0\\fnil\\fcharset0\\fprq0 Arial;}{\\f1\\fcharset0 Times;}",
+         "{\\f0\\fnil\\fcharset204\\fprq0 Arial;}{\\f1\\fcharset204 Times;}"},
+        {"\\ansicpg1252", "\\ansicpg1251"},
+        {"\\fcharset0", "\\fcharset204"},
+        // Only whole control words with exactly that parameter.
+        {"\\ansicpg12520 \\ansicpg125 \\ansicpg1250", "\\ansicpg12520 \\ansicpg125 \\ansicpg1250"},
+        {"\\fcharset00 \\fcharset01 \\fcharset1 \\fcharset", "\\fcharset00 \\fcharset01 \\fcharset1 \\fcharset"},
+        {"\\fcharsetx0 \\xfcharset0 \\ansicpgx1252", "\\fcharsetx0 \\xfcharset0 \\ansicpgx1252"},
+        {"\\f0\\fs24\\a\\af1", "\\f0\\fs24\\a\\af1"},
+        // Text that only looks like the words is no control word.
+        {"ansicpg1252 \\\\fcharset0", "ansicpg1252 \\\\fcharset0"},
+        {"\\fcharset0\\u1072 ", "\\fcharset204\\'e0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(converted(c.in), c.out) << "input: " << c.in;
+}
+
+TEST_F(ConvertTest, MalformedEscapesAreCopied)
+{
+    const Case cases[] = {
+        {"ab\\", "ab\\"},
+        {"\\u", "\\u"},
+        {"\\'", "\\'"},
+        {"\\'a", "\\'a"},
+        {"\\'aG", "\\'aG"},
+        {"\\'Gx", "\\'Gx"},
+        // The byte that ends a broken escape may start the next one.
+        {"\\'\\u1072 ", "\\'\\'e0"},
+        {"\\'A\\'bb", "\\'A\\'22"},
+        // Numbers longer than five digits are copied whole.
+        {"\\u104000", "\\u104000"},
+        {"\\u0001040 x", "\\u0001040 x"},
+        {"\\u1234567890123456789012345 ", "\\u1234567890123456789012345 "},
+        {"\\u01040 ", "\\'c0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(converted(c.in), c.out) << "input: " << c.in;
+}
+
+TEST_F(ConvertTest, LongInputWithLineEnds)
+{
+    std::string in, out;
+    for (int i = 0; i < 3000; ++i)
+    {
+        in += "\\u1055\\u1088\\u1080 text\\'ab\r\n";
+        out += "\\'cf\\'f0\\'e8text\\'22\r\n";
+    }
+    EXPECT_EQ(converted(in), out);
+}
+
+TEST_F(ConvertTest, MissingInputLeavesOutputUntouched)
+{
+    writeFile(m_out, "keep");
+    std::string printed;
+    EXPECT_EQ(runOn(m_dir + "/missing.tmp", m_out, printed), 1);
+    EXPECT_EQ(printed, "\n001: File " + m_dir + "/missing.tmp not found");
+    EXPECT_EQ(readFile(m_out), "keep");
+
+    std::remove(m_out.c_str());
+    EXPECT_EQ(runOn(m_dir + "/missing.tmp", m_out, printed), 1);
+    EXPECT_NE(access(m_out.c_str(), F_OK), 0);
+}
+
+TEST_F(ConvertTest, OutputCreatedOwnerOnlyAndTruncated)
+{
+    writeFile(m_out, "old contents that are longer");
+    EXPECT_EQ(converted("new"), "new");
+    std::remove(m_out.c_str());
+
+    mode_t old = umask(0);
+    EXPECT_EQ(converted("x"), "x");
+    umask(old);
+    struct stat st;
+    ASSERT_EQ(stat(m_out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(ConvertTest, OutputThatCannotBeCreated)
+{
+    std::string printed;
+    std::string out = m_dir + "/no/such/dir/out.rtf";
+    writeFile(m_in, "x");
+    EXPECT_EQ(runOn(m_in, out, printed), 2);
+    EXPECT_EQ(printed, "\n002: Can not create " + out + " ");
+}
+
+TEST_F(ConvertTest, FailedWriteIsReported)
+{
+    std::string printed;
+    writeFile(m_in, "{\\rtf1\\u1072 }");
+    EXPECT_EQ(runOn(m_in, "/dev/full", printed), 3);
+    EXPECT_EQ(printed, "\n003: Can not write /dev/full ");
+
+    // Large enough to fail while copying, not only at the final flush.
+    writeFile(m_in, std::string(200000, 'a'));
+    EXPECT_EQ(runOn(m_in, "/dev/full", printed), 3);
+    EXPECT_EQ(printed, "\n003: Can not write /dev/full ");
+}
