@@ -1,0 +1,299 @@
+#include "pt_VarSet.h"
+
+#include <memory>
+
+#include "pp_AttrProp.h"
+
+namespace
+{
+const uint32_t kHalfBit = 1u << 31;
+const uint32_t kPositionMask = kHalfBit - 1;
+} // namespace
+
+// ---------------------------------------------------------------------------
+// pp_TableAttrProp
+
+pp_TableAttrProp::pp_TableAttrProp() = default;
+
+pp_TableAttrProp::~pp_TableAttrProp()
+{
+    for (uint32_t i = m_vecTable.getItemCount(); i > 0; i--)
+        delete static_cast<PP_AttrProp*>(m_vecTable.getNthItem(i - 1));
+}
+
+UT_Boolean pp_TableAttrProp::addAP(PP_AttrProp* set, unsigned int* subscript)
+{
+    unsigned int index = 0;
+    if (m_vecTable.addItem(set, &index) != 0)
+        return UT_FALSE;
+    if (subscript)
+        *subscript = index;
+    return UT_TRUE;
+}
+
+UT_Boolean pp_TableAttrProp::createAP(unsigned int* subscript)
+{
+    auto set = std::make_unique<PP_AttrProp>();
+    if (!addAP(set.get(), subscript))
+        return UT_FALSE;
+    set.release();
+    return UT_TRUE;
+}
+
+UT_Boolean pp_TableAttrProp::createAP(const char** attributes, const char** properties,
+                                      unsigned int* subscript)
+{
+    PP_AttrProp* set = new PP_AttrProp();
+    unsigned int index = 0;
+    if (!addAP(set, &index))
+    {
+        delete set;
+        return UT_FALSE;
+    }
+    // A set that fails to fill stays in the table, which owns it now.
+    if (!set->setAttributes(attributes) || !set->setProperties(properties))
+        return UT_FALSE;
+    set->markReadOnly();
+    if (subscript)
+        *subscript = index;
+    return UT_TRUE;
+}
+
+UT_Boolean pp_TableAttrProp::createAP(const UT_Vector* attributes, unsigned int* subscript)
+{
+    PP_AttrProp* set = new PP_AttrProp();
+    unsigned int index = 0;
+    if (!addAP(set, &index))
+    {
+        delete set;
+        return UT_FALSE;
+    }
+    if (!set->setAttributes(attributes))
+        return UT_FALSE;
+    set->markReadOnly();
+    if (subscript)
+        *subscript = index;
+    return UT_TRUE;
+}
+
+UT_Boolean pp_TableAttrProp::findMatch(const PP_AttrProp* set, unsigned int* subscript) const
+{
+    for (uint32_t i = 0; i < m_vecTable.getItemCount(); i++)
+    {
+        const PP_AttrProp* held = static_cast<const PP_AttrProp*>(m_vecTable.getNthItem(i));
+        if (set->isExactMatch(held))
+        {
+            if (subscript)
+                *subscript = i;
+            return UT_TRUE;
+        }
+    }
+    return UT_FALSE;
+}
+
+const PP_AttrProp* pp_TableAttrProp::getAP(unsigned int subscript) const
+{
+    if (subscript >= m_vecTable.getItemCount())
+        return nullptr;
+    return static_cast<const PP_AttrProp*>(m_vecTable.getNthItem(subscript));
+}
+
+// ---------------------------------------------------------------------------
+// pt_VarSet
+
+pt_VarSet::pt_VarSet() : m_bInitialized(UT_FALSE), m_currentVarSet(0)
+{
+}
+
+pt_VarSet::~pt_VarSet() = default;
+
+void pt_VarSet::setPieceTableState(_PTState state)
+{
+    if (state == PTSTATE_EDITING)
+        m_currentVarSet = 1;
+}
+
+UT_Boolean pt_VarSet::appendBuf(const UT_UCS2Char* text, unsigned int length, BufIndex* out)
+{
+    UT_GrowBuf& buffer = m_buffer[m_currentVarSet];
+    const uint32_t start = buffer.getLength();
+    if (!buffer.append(text, length))
+        return UT_FALSE;
+    if (out)
+        *out = _makeBufIndex(m_currentVarSet, start);
+    return UT_TRUE;
+}
+
+UT_Boolean pt_VarSet::storeAP(const char** attributes, APIndex* out)
+{
+    if (!m_bInitialized && !_finishConstruction())
+        return UT_FALSE;
+    if (!attributes || !attributes[0])
+    {
+        if (out)
+            *out = 0;
+        return UT_TRUE;
+    }
+    auto set = std::make_unique<PP_AttrProp>();
+    if (!set->setAttributes(attributes))
+        return UT_FALSE;
+    set->markReadOnly();
+    return addIfUniqueAP(set.release(), out);
+}
+
+UT_Boolean pt_VarSet::storeAP(const UT_Vector* attributes, APIndex* out)
+{
+    if (!m_bInitialized && !_finishConstruction())
+        return UT_FALSE;
+    if (!attributes || attributes->getItemCount() == 0)
+    {
+        if (out)
+            *out = 0;
+        return UT_TRUE;
+    }
+    auto set = std::make_unique<PP_AttrProp>();
+    if (!set->setAttributes(attributes))
+        return UT_FALSE;
+    set->markReadOnly();
+    return addIfUniqueAP(set.release(), out);
+}
+
+const UT_UCS2Char* pt_VarSet::getPointer(BufIndex index) const
+{
+    const UT_GrowBuf& buffer = m_buffer[_varsetFromBufIndex(index)];
+    const unsigned int offset = _subscriptFromBufIndex(index);
+    // An offset past the stored text would address memory outside the
+    // buffer; the end itself is still a valid place to point at.
+    if (offset > buffer.getLength())
+        return nullptr;
+    return buffer.getPointer(offset);
+}
+
+BufIndex pt_VarSet::getBufIndex(BufIndex index, unsigned int offset) const
+{
+    return _makeBufIndex(_varsetFromBufIndex(index), _subscriptFromBufIndex(index) + offset);
+}
+
+UT_Boolean pt_VarSet::isContiguous(BufIndex first, unsigned int length, BufIndex next) const
+{
+    if (_varsetFromBufIndex(first) != _varsetFromBufIndex(next))
+        return UT_FALSE;
+    const uint64_t end = static_cast<uint64_t>(_subscriptFromBufIndex(first)) + length;
+    return end == _subscriptFromBufIndex(next) ? UT_TRUE : UT_FALSE;
+}
+
+const PP_AttrProp* pt_VarSet::getAP(APIndex index) const
+{
+    return m_tableAttrProp[_varsetFromAPIndex(index)].getAP(_subscriptFromAPIndex(index));
+}
+
+UT_Boolean pt_VarSet::mergeAP(_PTChangeFmt mode, APIndex oldIndex, const char** attributes,
+                              const char** properties, APIndex* out)
+{
+    const PP_AttrProp* old = getAP(oldIndex);
+    if (!old)
+        return UT_FALSE;
+
+    auto keepOld = [&]() {
+        if (out)
+            *out = oldIndex;
+        return UT_TRUE;
+    };
+    PP_AttrProp* merged = nullptr;
+    switch (mode)
+    {
+    case CHANGEFMT_ADD:
+        if (old->areAlreadyPresent(attributes, properties))
+            return keepOld();
+        merged = old->cloneWithReplacements(attributes, properties, UT_FALSE);
+        break;
+    case CHANGEFMT_REMOVE:
+        if (!old->areAnyOfTheseNamesPresent(attributes, properties))
+            return keepOld();
+        merged = old->cloneWithElimination(attributes, properties);
+        break;
+    case CHANGEFMT_ADDSTYLE:
+        if (!old->hasProperties() && old->areAlreadyPresent(attributes, properties))
+            return keepOld();
+        merged = old->cloneWithReplacements(attributes, properties, UT_TRUE);
+        break;
+    default:
+        return UT_FALSE;
+    }
+    if (!merged)
+        return UT_FALSE;
+    merged->markReadOnly();
+    return addIfUniqueAP(merged, out);
+}
+
+UT_Boolean pt_VarSet::addIfUniqueAP(PP_AttrProp* set, APIndex* out)
+{
+    std::unique_ptr<PP_AttrProp> owned(set);
+    if (!owned)
+        return UT_FALSE;
+    // Subscript 0 of each half must be the empty set before anything else
+    // goes in.
+    if (!m_bInitialized && !_finishConstruction())
+        return UT_FALSE;
+
+    unsigned int subscript = 0;
+    for (unsigned int half = 0; half < 2; half++)
+    {
+        if (m_tableAttrProp[half].findMatch(owned.get(), &subscript))
+        {
+            if (out)
+                *out = _makeAPIndex(half, subscript);
+            return UT_TRUE;
+        }
+    }
+    if (!m_tableAttrProp[m_currentVarSet].addAP(owned.get(), &subscript))
+        return UT_FALSE;
+    owned.release();
+    if (out)
+        *out = _makeAPIndex(m_currentVarSet, subscript);
+    return UT_TRUE;
+}
+
+UT_Boolean pt_VarSet::_finishConstruction()
+{
+    for (unsigned int half = 0; half < 2; half++)
+    {
+        auto empty = std::make_unique<PP_AttrProp>();
+        empty->markReadOnly();
+        if (!m_tableAttrProp[half].addAP(empty.get(), nullptr))
+            return UT_FALSE;
+        empty.release();
+    }
+    m_bInitialized = UT_TRUE;
+    return UT_TRUE;
+}
+
+APIndex pt_VarSet::_makeAPIndex(unsigned int half, unsigned int subscript)
+{
+    return (subscript & kPositionMask) | (half ? kHalfBit : 0);
+}
+
+BufIndex pt_VarSet::_makeBufIndex(unsigned int half, unsigned int offset)
+{
+    return (offset & kPositionMask) | (half ? kHalfBit : 0);
+}
+
+unsigned int pt_VarSet::_varsetFromAPIndex(APIndex index)
+{
+    return index >> 31;
+}
+
+unsigned int pt_VarSet::_varsetFromBufIndex(BufIndex index)
+{
+    return index >> 31;
+}
+
+unsigned int pt_VarSet::_subscriptFromAPIndex(APIndex index)
+{
+    return index & kPositionMask;
+}
+
+unsigned int pt_VarSet::_subscriptFromBufIndex(BufIndex index)
+{
+    return index & kPositionMask;
+}

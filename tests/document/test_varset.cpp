@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pp_AttrProp.h"
+#include "pt_VarSet.h"
+#include "ut_vector.h"
+
+namespace
+{
+std::u16string text(const pt_VarSet& vs, BufIndex bi, unsigned int length)
+{
+    const UT_UCS2Char* p = vs.getPointer(bi);
+    return p ? std::u16string(reinterpret_cast<const char16_t*>(p), length) : std::u16string();
+}
+
+BufIndex append(pt_VarSet& vs, const char16_t* s)
+{
+    BufIndex bi = 0xFFFFFFFFu;
+    std::u16string str(s);
+    EXPECT_TRUE(vs.appendBuf(reinterpret_cast<const UT_UCS2Char*>(str.data()), str.size(), &bi));
+    return bi;
+}
+
+APIndex store(pt_VarSet& vs, const char** attrs)
+{
+    APIndex api = 0xFFFFFFFFu;
+    EXPECT_TRUE(vs.storeAP(attrs, &api));
+    return api;
+}
+} // namespace
+
+TEST(VarSet, EmptyListsGiveIndexZero)
+{
+    pt_VarSet vs;
+    EXPECT_EQ(vs.getAP(0), nullptr);
+    const char* none[] = {nullptr};
+    EXPECT_EQ(store(vs, nullptr), 0u);
+    EXPECT_EQ(store(vs, none), 0u);
+    APIndex api = 7;
+    UT_Vector empty;
+    ASSERT_TRUE(vs.storeAP(&empty, &api));
+    EXPECT_EQ(api, 0u);
+    ASSERT_TRUE(vs.storeAP(static_cast<const UT_Vector*>(nullptr), &api));
+    EXPECT_EQ(api, 0u);
+
+    // The two empty sets exist, read-only, and nothing else.
+    ASSERT_NE(vs.getAP(0), nullptr);
+    EXPECT_TRUE(vs.getAP(0)->isReadOnly());
+    ASSERT_NE(vs.getAP(0x80000000u), nullptr);
+    EXPECT_EQ(vs.getAP(1), nullptr);
+    EXPECT_EQ(vs.getAP(0x80000001u), nullptr);
+
+    // An empty set built by hand maps to index 0 too.
+    PP_AttrProp* empty2 = new PP_AttrProp();
+    empty2->markReadOnly();
+    ASSERT_TRUE(vs.addIfUniqueAP(empty2, &api));
+    EXPECT_EQ(api, 0u);
+}
+
+TEST(VarSet, EqualSetsShareOneIndex)
+{
+    pt_VarSet vs;
+    const char* a[] = {"style", "Normal", "props", "color:red; font-size:12pt", nullptr};
+    const char* b[] = {"props", "font-size:12pt; color:red", "style", "Normal", nullptr};
+    const char* c[] = {"style", "Normal", nullptr};
+    const APIndex ia = store(vs, a);
+    EXPECT_EQ(ia, 1u);
+    EXPECT_EQ(store(vs, b), ia);
+    EXPECT_EQ(store(vs, c), 2u);
+
+    UT_Vector vec;
+    vec.addItem(const_cast<char*>("STYLE"));
+    vec.addItem(const_cast<char*>("Normal"));
+    APIndex iv = 0;
+    ASSERT_TRUE(vs.storeAP(&vec, &iv));
+    EXPECT_EQ(iv, 2u);
+    const char* value = nullptr;
+    ASSERT_TRUE(vs.getAP(ia)->getProperty("color", value));
+    EXPECT_STREQ(value, "red");
+}
+
+TEST(VarSet, UnreadablePropsFailTheStore)
+{
+    pt_VarSet vs;
+    const char* trailing[] = {"props", "color:red;", nullptr};
+    const char* noColon[] = {"props", "color:red; bold", nullptr};
+    APIndex api = 42;
+    EXPECT_FALSE(vs.storeAP(trailing, &api));
+    EXPECT_FALSE(vs.storeAP(noColon, &api));
+    EXPECT_EQ(api, 42u);
+    EXPECT_EQ(vs.getAP(1), nullptr);
+}
+
+TEST(VarSet, TextIndexesAndContiguity)
+{
+    pt_VarSet vs;
+    EXPECT_EQ(vs.getPointer(0), nullptr);
+    const BufIndex ab = append(vs, u"ab");
+    const BufIndex cde = append(vs, u"cde");
+    EXPECT_EQ(ab, 0u);
+    EXPECT_EQ(cde, 2u);
+    EXPECT_EQ(text(vs, ab, 5), u"abcde");
+    EXPECT_EQ(text(vs, vs.getBufIndex(cde, 1), 2), u"de");
+    EXPECT_TRUE(vs.isContiguous(ab, 2, cde));
+    EXPECT_FALSE(vs.isContiguous(ab, 1, cde));
+    EXPECT_FALSE(vs.isContiguous(ab, 3, cde));
+    // Nothing can be read past the stored text.
+    EXPECT_EQ(vs.getPointer(6), nullptr);
+
+    BufIndex bi = 9;
+    EXPECT_TRUE(vs.appendBuf(nullptr, 0, &bi));
+    EXPECT_EQ(bi, 5u);
+}
+
+TEST(VarSet, EditingFillsTheSecondHalf)
+{
+    pt_VarSet vs;
+    const char* loaded[] = {"style", "Normal", nullptr};
+    EXPECT_EQ(store(vs, loaded), 1u);
+    const BufIndex first = append(vs, u"abc");
+
+    vs.setPieceTableState(PTSTATE_LOADING);
+    EXPECT_EQ(append(vs, u"d"), 3u);
+    vs.setPieceTableState(PTSTATE_EDITING);
+
+    const BufIndex edited = append(vs, u"xy");
+    EXPECT_EQ(edited, 0x80000000u);
+    EXPECT_EQ(text(vs, edited, 2), u"xy");
+    EXPECT_EQ(text(vs, first, 4), u"abcd");
+    EXPECT_FALSE(vs.isContiguous(first, 4, edited));
+    EXPECT_FALSE(vs.isContiguous(vs.getBufIndex(0, 0), 0, 0x80000000u));
+    EXPECT_TRUE(vs.isContiguous(edited, 2, append(vs, u"z")));
+    EXPECT_EQ(vs.getBufIndex(edited, 2), 0x80000002u);
+
+    const char* fresh[] = {"style", "Heading 1", nullptr};
+    EXPECT_EQ(store(vs, fresh), 0x80000001u);
+    EXPECT_EQ(store(vs, loaded), 1u);
+    EXPECT_EQ(store(vs, fresh), 0x80000001u);
+
+    // There is no way back to the first half.
+    vs.setPieceTableState(PTSTATE_LOADING);
+    EXPECT_EQ(append(vs, u"w"), 0x80000003u);
+}
+
+TEST(VarSet, MergeByMode)
+{
+    pt_VarSet vs;
+    const char* base[] = {"style", "Normal", "props", "color:red; font-size:12pt", nullptr};
+    const APIndex old = store(vs, base);
+
+    const char* sameColor[] = {"color", "RED", nullptr};
+    const char* blue[] = {"color", "blue", nullptr};
+    const char* absent[] = {"font-weight", "", nullptr};
+    const char* styleAttr[] = {"style", "Normal", nullptr};
+    const char* heading[] = {"style", "Heading 1", nullptr};
+    const char* sizeName[] = {"font-size", "", nullptr};
+
+    APIndex out = 0;
+    ASSERT_TRUE(vs.mergeAP(CHANGEFMT_ADD, old, nullptr, sameColor, &out));
+    EXPECT_EQ(out, old);
+    ASSERT_TRUE(vs.mergeAP(CHANGEFMT_REMOVE, old, nullptr, absent, &out));
+    EXPECT_EQ(out, old);
+
+    ASSERT_TRUE(vs.mergeAP(CHANGEFMT_ADD, old, nullptr, blue, &out));
+    EXPECT_NE(out, old);
+    const char* value = nullptr;
+    ASSERT_TRUE(vs.getAP(out)->getProperty("color", value));
+    EXPECT_STREQ(value, "blue");
+    EXPECT_TRUE(vs.getAP(out)->getProperty("font-size", value));
+    // The same change again finds the set it stored before.
+    APIndex again = 0;
+    ASSERT_TRUE(vs.mergeAP(CHANGEFMT_ADD, old, nullptr, blue, &again));
+    EXPECT_EQ(again, out);
+
+    ASSERT_TRUE(vs.mergeAP(CHANGEFMT_REMOVE, old, nullptr, sizeName, &out));
+    EXPECT_FALSE(vs.getAP(out)->getProperty("font-size", value));
+    EXPECT_TRUE(vs.getAP(out)->getProperty("color", value));
+
+    // Adding a style drops every property, even when the style is held.
+    ASSERT_TRUE(vs.mergeAP(CHANGEFMT_ADDSTYLE, old, styleAttr, nullptr, &out));
+    EXPECT_NE(out, old);
+    EXPECT_FALSE(vs.getAP(out)->hasProperties());
+    const APIndex plain = out;
+    ASSERT_TRUE(vs.mergeAP(CHANGEFMT_ADDSTYLE, plain, styleAttr, nullptr, &out));
+    EXPECT_EQ(out, plain);
+    ASSERT_TRUE(vs.mergeAP(CHANGEFMT_ADDSTYLE, plain, heading, nullptr, &out));
+    ASSERT_TRUE(vs.getAP(out)->getAttribute("style", value));
+    EXPECT_STREQ(value, "Heading 1");
+
+    EXPECT_FALSE(vs.mergeAP(static_cast<_PTChangeFmt>(3), old, nullptr, blue, &out));
+    EXPECT_FALSE(vs.mergeAP(CHANGEFMT_ADD, 77, nullptr, blue, &out));
+    const char* bad[] = {"props", "x", nullptr};
+    EXPECT_FALSE(vs.mergeAP(CHANGEFMT_ADD, old, bad, nullptr, &out));
+}
