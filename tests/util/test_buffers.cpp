@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "ut_bytebuf.h"
+#include "ut_growbuf.h"
+
+namespace
+{
+template <typename Buf>
+struct Probe : Buf
+{
+    explicit Probe(unsigned int chunk = 0) : Buf(chunk) {}
+    uint32_t capacity() const { return this->m_iSpace; }
+    uint32_t chunk() const { return this->m_iChunk; }
+};
+
+using ByteProbe = Probe<UT_ByteBuf>;
+using GrowProbe = Probe<UT_GrowBuf>;
+
+const UT_Byte* bytes(const char* s)
+{
+    return reinterpret_cast<const UT_Byte*>(s);
+}
+
+std::string text(const UT_ByteBuf& b)
+{
+    const UT_Byte* p = b.getPointer(0);
+    return p ? std::string(reinterpret_cast<const char*>(p), b.getLength()) : std::string();
+}
+
+std::u16string text(const UT_GrowBuf& b)
+{
+    const UT_UCS2Char* p = b.getPointer(0);
+    return p ? std::u16string(reinterpret_cast<const char16_t*>(p), b.getLength()) : std::u16string();
+}
+
+// A file in the temporary directory, removed when the test ends.
+struct TempFile
+{
+    std::string path;
+    TempFile()
+    {
+        char name[] = "/tmp/lekvano-bufXXXXXX";
+        int fd = mkstemp(name);
+        if (fd >= 0)
+            close(fd);
+        path = name;
+    }
+    ~TempFile() { std::remove(path.c_str()); }
+    void write(const std::string& content) const
+    {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(content.data(), 1, content.size(), f);
+        std::fclose(f);
+    }
+    std::string read() const
+    {
+        std::string out;
+        FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f)
+            return "<missing>";
+        int c;
+        while ((c = std::fgetc(f)) != EOF)
+            out.push_back(static_cast<char>(c));
+        std::fclose(f);
+        return out;
+    }
+};
+}
+
+TEST(Buffers, ChunkBelow256TakesDefault)
+{
+    const struct
+    {
+        unsigned int given;
+        unsigned int bytes;
+        unsigned int chars;
+    } cases[] = {{0, 1024, 10240}, {100, 1024, 10240}, {255, 1024, 10240}, {256, 256, 256}, {1024, 1024, 1024}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(c.bytes, ByteProbe(c.given).chunk()) << c.given;
+        EXPECT_EQ(c.chars, GrowProbe(c.given).chunk()) << c.given;
+    }
+}
+
+TEST(Buffers, GrowthAndRefitInWholeChunks)
+{
+    ByteProbe b;
+    EXPECT_EQ(nullptr, b.getPointer(0));
+    ASSERT_TRUE(b.append(bytes("x"), 1));
+    EXPECT_EQ(1024u, b.capacity());
+    const std::vector<UT_Byte> more(1024, 'y');
+    ASSERT_TRUE(b.append(more.data(), 1024));
+    EXPECT_EQ(2048u, b.capacity());
+    EXPECT_EQ(1025u, b.getLength());
+    ASSERT_TRUE(b.del(1, 1024));
+    EXPECT_EQ(1024u, b.capacity());
+    EXPECT_EQ("x", text(b));
+    ASSERT_TRUE(b.del(0, 1));
+    EXPECT_EQ(0u, b.getLength());
+    EXPECT_EQ(0u, b.capacity());
+    EXPECT_EQ(nullptr, b.getPointer(0));
+
+    GrowProbe g;
+    const std::vector<UT_UCS2Char> chars(10241, 0x0410);
+    ASSERT_TRUE(g.append(chars.data(), 10241));
+    EXPECT_EQ(20480u, g.capacity());
+    EXPECT_EQ(0x0410, *g.getPointer(10240));
+}
+
+TEST(Buffers, GrowthZeroFills)
+{
+    ByteProbe b;
+    ASSERT_TRUE(b.append(bytes("ab"), 2));
+    ASSERT_TRUE(b.ins(1, 3));
+    EXPECT_EQ(std::string("a\0\0\0b", 5), text(b));
+    const UT_Byte* p = b.getPointer(0);
+    for (uint32_t i = b.getLength(); i < b.capacity(); i++)
+        ASSERT_EQ(0, p[i]) << i;
+}
+
+TEST(Buffers, InsertDeleteEdits)
+{
+    const struct
+    {
+        const char* start;
+        char op;   // 'i' insert "XYZ", 'd' delete
+        unsigned int pos;
+        unsigned int n;
+        const char* result;
+    } cases[] = {
+        {"abcdef", 'i', 0, 3, "XYZabcdef"}, {"abcdef", 'i', 6, 3, "abcdefXYZ"}, {"abcdef", 'i', 3, 2, "abcXYdef"},
+        {"abcdef", 'i', 2, 0, "abcdef"},    {"abcdef", 'd', 2, 2, "abef"},      {"abcdef", 'd', 0, 6, ""},
+        {"abcdef", 'd', 5, 1, "abcde"},     {"abcdef", 'd', 3, 0, "abcdef"},
+    };
+    for (const auto& c : cases)
+    {
+        UT_ByteBuf b;
+        ASSERT_TRUE(b.append(bytes(c.start), 6));
+        const UT_Boolean ok = c.op == 'i' ? b.ins(c.pos, bytes("XYZ"), c.n) : b.del(c.pos, c.n);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(c.result, text(b)) << c.op << c.pos << "," << c.n;
+
+        UT_GrowBuf g;
+        const std::u16string start(c.start, c.start + 6);
+        ASSERT_TRUE(g.append(reinterpret_cast<const UT_UCS2Char*>(start.data()), 6));
+        const UT_UCS2Char xyz[] = {'X', 'Y', 'Z'};
+        EXPECT_TRUE(c.op == 'i' ? g.ins(c.pos, xyz, c.n) : g.del(c.pos, c.n));
+        EXPECT_EQ(std::u16string(c.result, c.result + std::string(c.result).size()), text(g));
+    }
+
+    UT_ByteBuf none;
+    EXPECT_FALSE(none.del(0, 1));
+    EXPECT_TRUE(none.del(0, 0));
+}
+
+TEST(Buffers, OverwriteKeepsLength)
+{
+    UT_ByteBuf b;
+    ASSERT_TRUE(b.append(bytes("abcdef"), 6));
+    EXPECT_TRUE(b.overwrite(0, bytes("zz"), 0));
+    EXPECT_EQ("abcdef", text(b));
+    EXPECT_TRUE(b.overwrite(4, bytes("XYZ"), 3));
+    EXPECT_EQ(6u, b.getLength());
+    EXPECT_EQ("abcdXY", text(b));
+    EXPECT_EQ('Z', b.getPointer(0)[6]);
+
+    ByteProbe far;
+    ASSERT_TRUE(far.overwrite(1500, bytes("q"), 1));
+    EXPECT_EQ(2048u, far.capacity());
+    EXPECT_EQ(0u, far.getLength());
+}
+
+TEST(Buffers, Truncate)
+{
+    ByteProbe b;
+    ASSERT_TRUE(b.append(bytes("abcd"), 4));
+    b.truncate(10);
+    EXPECT_EQ("abcd", text(b));
+    b.truncate(2);
+    EXPECT_EQ("ab", text(b));
+    EXPECT_EQ(1024u, b.capacity());
+    b.truncate(0);
+    EXPECT_EQ(0u, b.getLength());
+    EXPECT_EQ(0u, b.capacity());
+    EXPECT_EQ(nullptr, b.getPointer(0));
+    ASSERT_TRUE(b.append(bytes("again"), 5));
+    EXPECT_EQ("again", text(b));
+
+    // A block enlarged by an overwrite past the length is refitted.
+    ByteProbe wide;
+    ASSERT_TRUE(wide.append(bytes("a"), 1));
+    ASSERT_TRUE(wide.overwrite(3000, bytes("b"), 1));
+    EXPECT_EQ(3072u, wide.capacity());
+    wide.truncate(1);
+    EXPECT_EQ(1024u, wide.capacity());
+}
+
+TEST(Buffers, RefusesGrowthPast32Bits)
+{
+    UT_ByteBuf b;
+    ASSERT_TRUE(b.append(bytes("abc"), 3));
+    EXPECT_FALSE(b.ins(3, 0xFFFFFFFFu));
+    EXPECT_FALSE(b.overwrite(0xFFFFFFF0u, bytes("abcdefghijklmnopq"), 17));
+    EXPECT_EQ("abc", text(b));
+}
+
+TEST(ByteBuf, InsertFromFile)
+{
+    TempFile f;
+    f.write(std::string("hello\r\n\0world", 13));
+    UT_ByteBuf b;
+    ASSERT_TRUE(b.append(bytes("[]"), 2));
+    ASSERT_TRUE(b.insertFromFile(1, f.path.c_str()));
+    EXPECT_EQ(std::string("[hello\r\n\0world]", 15), text(b));
+
+    TempFile empty;
+    EXPECT_TRUE(b.insertFromFile(0, empty.path.c_str()));
+    EXPECT_EQ(15u, b.getLength());
+
+    EXPECT_FALSE(b.insertFromFile(0, "/nonexistent/dir/file"));
+    EXPECT_EQ(15u, b.getLength());
+}
+
+TEST(ByteBuf, WriteToFile)
+{
+    TempFile f;
+    UT_ByteBuf empty;
+    f.write("old contents");
+    EXPECT_TRUE(empty.writeToFile(f.path.c_str()));
+    EXPECT_EQ("", f.read());
+
+    UT_ByteBuf b;
+    const std::string data("line\nbinary\r\n\xFF", 14);
+    ASSERT_TRUE(b.append(bytes(data.c_str()), 14));
+    EXPECT_TRUE(b.writeToFile(f.path.c_str()));
+    EXPECT_EQ(data, f.read());
+
+    EXPECT_FALSE(b.writeToFile("/nonexistent/dir/file"));
+    EXPECT_FALSE(b.writeToFile("/dev/full"));
+}
