@@ -1,0 +1,220 @@
+// The exporter registry and the output path shared by every exporter.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "ie_exp.h"
+#include "ie_exp_RTF.h"
+#include "pd_Document.h"
+#include "ut_bytebuf.h"
+
+namespace {
+
+std::string readBinary(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string tempPath(const char* name)
+{
+    return ::testing::TempDir() + "h5_registry_" + name;
+}
+
+TEST(ExpRegistry, FileTypeForSuffix)
+{
+    struct Case
+    {
+        const char* suffix;
+        _IEFileType type;
+    } cases[] = {
+        {".RTF", FILETYPE_RTF},       {".rtf", FILETYPE_RTF},        {".htm", FILETYPE_HTML},
+        {".HTML", FILETYPE_HTML},     {".txt", FILETYPE_TEXT},       {".utf8", FILETYPE_UTF8},
+        {".latex", FILETYPE_LATEX},   {".pdb", FILETYPE_PALMDOC},    {".zsqx", FILETYPE_NATIVE_GZIP},
+        {".sqx", FILETYPE_NATIVE},    {".doc", FILETYPE_NATIVE},     {".Rtf2", FILETYPE_NATIVE},
+        {"", FILETYPE_NATIVE},        {nullptr, FILETYPE_NATIVE},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.type, IE_Exp::fileTypeForSuffix(c.suffix)) << (c.suffix ? c.suffix : "(null)");
+}
+
+TEST(ExpRegistry, ConstructsTheRtfExporterByTypeOrName)
+{
+    PD_Document doc;
+    for (auto [name, type] : {std::pair<const char*, _IEFileType>{"out.rtf", FILETYPE_NONE},
+                              {"out.RTF", FILETYPE_NONE},
+                              {"anything", FILETYPE_RTF}})
+    {
+        IE_Exp* pie = nullptr;
+        _IEFileType used = FILETYPE_NONE;
+        EXPECT_EQ(STATUS_OK, IE_Exp::constructExporter(&doc, name, type, &pie, &used)) << name;
+        EXPECT_EQ(FILETYPE_RTF, used) << name;
+        EXPECT_NE(nullptr, dynamic_cast<IE_Exp_RTF*>(pie)) << name;
+        delete pie;
+    }
+}
+
+// Rows whose exporter classes are not in the program yet still decide the
+// type, but hand out no exporter.
+TEST(ExpRegistry, RowsWithoutAnExporterConstructNothing)
+{
+    PD_Document doc;
+    struct Case
+    {
+        const char* name;
+        _IEFileType requested;
+        _IEFileType reported;
+    } cases[] = {
+        {"report.txt", FILETYPE_NONE, FILETYPE_TEXT},
+        {"report", FILETYPE_NONE, FILETYPE_NATIVE},
+        {"dir.x/report", FILETYPE_NONE, FILETYPE_NATIVE},
+        {"report.rtf", FILETYPE_MSWORD_97, FILETYPE_NATIVE}, // Word is only read
+        {"report.rtf", static_cast<_IEFileType>(42), FILETYPE_NATIVE},
+        {"page.htm", FILETYPE_NONE, FILETYPE_HTML},
+        {"x", FILETYPE_PALMDOC, FILETYPE_PALMDOC},
+    };
+    for (const Case& c : cases)
+    {
+        IE_Exp* pie = nullptr;
+        _IEFileType used = FILETYPE_NONE;
+        EXPECT_EQ(STATUS_NO_EXPORTER,
+                  IE_Exp::constructExporter(&doc, c.name, c.requested, &pie, &used))
+            << c.name;
+        EXPECT_EQ(nullptr, pie) << c.name;
+        EXPECT_EQ(c.reported, used) << c.name;
+    }
+    IE_Exp* pie = nullptr;
+    EXPECT_EQ(STATUS_NO_EXPORTER,
+              IE_Exp::constructExporter(&doc, "report.txt", FILETYPE_NONE, &pie, nullptr));
+}
+
+TEST(ExpRegistry, DialogLabels)
+{
+    struct Row
+    {
+        const char* desc;
+        const char* pattern;
+        _IEFileType type;
+    } rows[] = {
+        {"Scrivox (.sqx)", "*.sqx", FILETYPE_NATIVE},
+        {"GZipped Scrivox (.zsqx)", "*.zsqx", FILETYPE_NATIVE_GZIP},
+        {"Rich Text Format (.rtf)", "*.rtf", FILETYPE_RTF},
+        {"Text (.txt)", "*.txt", FILETYPE_TEXT},
+        {"UTF8 (.utf8)", "*.utf8", FILETYPE_UTF8},
+        {"HTML (.html)", "*.html", FILETYPE_HTML},
+        {"LaTeX (.latex)", "*.latex", FILETYPE_LATEX},
+        {"Palm Document (.pdb)", "*.pdb", FILETYPE_PALMDOC},
+    };
+    ASSERT_EQ(8u, IE_Exp::getExporterCount());
+    for (unsigned int k = 0; k < 8; k++)
+    {
+        const char* desc = nullptr;
+        const char* pattern = nullptr;
+        _IEFileType type = FILETYPE_NONE;
+        ASSERT_TRUE(IE_Exp::enumerateDlgLabels(k, &desc, &pattern, &type));
+        EXPECT_STREQ(rows[k].desc, desc);
+        EXPECT_STREQ(rows[k].pattern, pattern);
+        EXPECT_EQ(rows[k].type, type);
+    }
+    const char* desc = "untouched";
+    const char* pattern = "untouched";
+    _IEFileType type = FILETYPE_LATEX;
+    EXPECT_FALSE(IE_Exp::enumerateDlgLabels(8, &desc, &pattern, &type));
+    EXPECT_STREQ("untouched", desc);
+    EXPECT_STREQ("untouched", pattern);
+    EXPECT_EQ(FILETYPE_LATEX, type);
+}
+
+// A minimal exporter: writes its lines through the base, and can be made to
+// accept only a limited number of bytes, as a full disk would.
+class LinesExporter : public IE_Exp
+{
+public:
+    LinesExporter(unsigned int limit = ~0u) : IE_Exp(nullptr), m_limit(limit) {}
+    using IE_Exp::write;
+    unsigned int m_bytesOffered = 0;
+    unsigned int m_callsAfterFailure = 0;
+    bool m_failed = false;
+
+protected:
+    StatusCode _writeDocument() override
+    {
+        for (int k = 0; k < 10; k++)
+            write("line\n");
+        write("end", 3);
+        return m_error ? STATUS_OUTPUT_FAILED : STATUS_OK;
+    }
+    unsigned int _writeBytes(const unsigned char* p, unsigned int n) override
+    {
+        if (m_failed)
+            m_callsAfterFailure++;
+        unsigned int room = m_limit - m_bytesOffered;
+        unsigned int take = n < room ? n : room;
+        m_bytesOffered += take;
+        unsigned int done = IE_Exp::_writeBytes(p, take);
+        if (done != n)
+            m_failed = true;
+        return done;
+    }
+
+private:
+    unsigned int m_limit;
+};
+
+TEST(ExpBase, LineFeedsReachTheFileAsCrLf)
+{
+    std::string path = tempPath("lines.txt");
+    LinesExporter ie;
+    ASSERT_EQ(STATUS_OK, ie.writeFile(path.c_str()));
+    std::string expected;
+    for (int k = 0; k < 10; k++)
+        expected += "line\r\n";
+    expected += "end";
+    EXPECT_EQ(expected, readBinary(path));
+    remove(path.c_str());
+}
+
+TEST(ExpBase, AShortWriteTruncatesTheFileAndStopsAllOutput)
+{
+    std::string path = tempPath("short.txt");
+    LinesExporter ie(12); // "line\nline\nli"
+    EXPECT_EQ(STATUS_OUTPUT_FAILED, ie.writeFile(path.c_str()));
+    EXPECT_EQ("line\r\nline\r\nli", readBinary(path)); // the partial file stays
+    EXPECT_EQ(0u, ie.m_callsAfterFailure);
+    remove(path.c_str());
+}
+
+TEST(ExpBase, AFileThatCannotBeOpenedOrFlushedFails)
+{
+    LinesExporter missingDir;
+    EXPECT_EQ(STATUS_OUTPUT_FAILED, missingDir.writeFile("/nonexistent-dir/x.txt"));
+    EXPECT_EQ(0u, missingDir.m_bytesOffered); // _writeDocument never ran
+
+    // Every byte is accepted into the stream's buffer; the failure comes when
+    // the file is flushed and closed.
+    std::ifstream probe("/dev/full");
+    if (!probe)
+        GTEST_SKIP() << "no /dev/full";
+    LinesExporter full;
+    EXPECT_EQ(STATUS_OUTPUT_FAILED, full.writeFile("/dev/full"));
+}
+
+TEST(ExpBase, CopyToBufferAppendsWithoutLineEndTranslation)
+{
+    UT_ByteBuf buf(0);
+    buf.append(reinterpret_cast<const unsigned char*>("old:"), 4);
+    LinesExporter ie;
+    PD_DocumentRange range = {nullptr, 0, 0};
+    ASSERT_EQ(STATUS_OK, ie.copyToBuffer(&range, &buf));
+    std::string got(reinterpret_cast<const char*>(buf.getPointer(0)), buf.getLength());
+    std::string expected = "old:";
+    for (int k = 0; k < 10; k++)
+        expected += "line\n";
+    expected += "end";
+    EXPECT_EQ(expected, got);
+}
+
+} // namespace

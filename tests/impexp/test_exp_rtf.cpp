@@ -1,0 +1,589 @@
+// RTF export, byte for byte, of documents built by appends.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+
+#include "ie_exp_RTF.h"
+#include "pd_Document.h"
+#include "pt_PieceTable.h"
+#include "ut_bytebuf.h"
+
+namespace {
+
+// A document held in its loading state so that tests can fill it by appends,
+// as an importer does.
+class AppendDoc : public PD_Document
+{
+public:
+    AppendDoc()
+    {
+        m_pPieceTable = new pt_PieceTable(this);
+        m_pPieceTable->setPieceTableState(PTSTATE_LOADING);
+    }
+    void section(std::vector<const char*> attrs = {})
+    {
+        attrs.push_back(nullptr);
+        ASSERT_TRUE(appendStrux(STRUX_SECTION, attrs.data()));
+    }
+    void block(std::vector<const char*> attrs = {})
+    {
+        attrs.push_back(nullptr);
+        ASSERT_TRUE(appendStrux(STRUX_BLOCK, attrs.data()));
+    }
+    void fmt(std::vector<const char*> attrs = {})
+    {
+        attrs.push_back(nullptr);
+        ASSERT_TRUE(appendFmt(attrs.data()));
+    }
+    void text(const std::u16string& s)
+    {
+        std::vector<UT_UCS2Char> v(s.begin(), s.end());
+        ASSERT_TRUE(appendSpan(v.data(), static_cast<unsigned int>(v.size())));
+    }
+    void object(_PTObjectType type, std::vector<const char*> attrs)
+    {
+        attrs.push_back(nullptr);
+        ASSERT_TRUE(appendObject(type, attrs.data()));
+    }
+    void dataItem(const char* name, const std::string& bytes)
+    {
+        UT_ByteBuf bb(0);
+        bb.append(reinterpret_cast<const unsigned char*>(bytes.data()),
+                  static_cast<unsigned int>(bytes.size()));
+        ASSERT_TRUE(createDataItem(name, UT_FALSE, &bb, strdup("image/png"), nullptr));
+    }
+    void finish() { m_pPieceTable->setPieceTableState(PTSTATE_EDITING); }
+};
+
+std::string readBinary(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string crlf(const std::string& s)
+{
+    std::string out;
+    for (char c : s)
+    {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+time_t fixedTime()
+{
+    return 1234567; // 0x12d687
+}
+
+// Installs a fixed clock for the picture tags while a test runs.
+class RtfExport : public ::testing::Test
+{
+protected:
+    void SetUp() override { IE_Exp_RTF::setTimeSource(fixedTime); }
+    void TearDown() override
+    {
+        IE_Exp_RTF::setTimeSource(nullptr);
+        remove(m_path.c_str());
+    }
+
+    // The whole file as written by the exporter, with its CR LF line ends
+    // turned back into line feeds after checking that no bare one exists.
+    std::string exportDoc(AppendDoc& doc)
+    {
+        doc.finish();
+        IE_Exp_RTF ie(&doc);
+        EXPECT_EQ(STATUS_OK, ie.writeFile(m_path.c_str()));
+        std::string raw = readBinary(m_path);
+        std::string lf;
+        for (size_t k = 0; k < raw.size(); k++)
+        {
+            if (raw[k] == '\r')
+            {
+                EXPECT_EQ('\n', raw[k + 1]) << "bare CR at " << k;
+                continue;
+            }
+            EXPECT_TRUE(raw[k] != '\n' || (k > 0 && raw[k - 1] == '\r')) << "bare LF at " << k;
+            lf += raw[k];
+        }
+        return lf;
+    }
+
+    // What follows the document format and the first section's settings.
+    std::string body(AppendDoc& doc)
+    {
+        std::string all = exportDoc(doc);
+        const std::string mark = "\\sectd\\sbknone\\colsx360\n";
+        size_t at = all.find(mark);
+        EXPECT_NE(std::string::npos, at) << all;
+        return at == std::string::npos ? all : all.substr(at + mark.size());
+    }
+
+    std::string m_path = ::testing::TempDir() + "h5_rtf_out.rtf";
+};
+
+const std::string kHeaderBlackOnly =
+    "{\\rtf1\\ansi\\ansicpg1252\\deff0\n"
+    "{\\fonttbl\n"
+    "{\\f0\\fnil\\fcharset0\\fprq0\\fttruetype Times New Roman;}}\n"
+    "{\\colortbl\n"
+    "\\red0\\green0\\blue0;}\n"
+    "\\kerning0\\cf0";
+
+const std::string kDocFormat =
+    "\\viewkind1\\paperw12240\\paperh15840\\margl1440\\margr1440\\widowctl\n";
+
+TEST_F(RtfExport, HelloWorldByteForByte)
+{
+    AppendDoc doc;
+    doc.section();
+    doc.block();
+    doc.text(u"Hello");
+    doc.block();
+    doc.text(u"World");
+    doc.finish();
+
+    IE_Exp_RTF ie(&doc);
+    ASSERT_EQ(STATUS_OK, ie.writeFile(m_path.c_str()));
+    EXPECT_EQ(crlf(kHeaderBlackOnly + kDocFormat +
+                   "\\sectd\\sbknone\\colsx360\n"
+                   "\\pard{\\f0 Hello}\n"
+                   "\\par\\pard{\\f0 World}}"),
+              readBinary(m_path));
+}
+
+TEST_F(RtfExport, HeaderWithOneFontAndRed)
+{
+    AppendDoc doc;
+    doc.section();
+    doc.block();
+    doc.fmt({"props", "color:ff0000"});
+    doc.text(u"Hello");
+    EXPECT_EQ("{\\rtf1\\ansi\\ansicpg1252\\deff0\n"
+              "{\\fonttbl\n"
+              "{\\f0\\fnil\\fcharset0\\fprq0\\fttruetype Times New Roman;}}\n"
+              "{\\colortbl\n"
+              "\\red0\\green0\\blue0;\n"
+              "\\red255\\green0\\blue0;}\n"
+              "\\kerning0\\cf0" +
+                  kDocFormat +
+                  "\\sectd\\sbknone\\colsx360\n"
+                  "\\pard{\\cf1\\f0 Hello}}",
+              exportDoc(doc));
+}
+
+TEST_F(RtfExport, DocumentWithoutRunsHasEmptyFontTable)
+{
+    AppendDoc doc;
+    doc.section();
+    doc.block();
+    EXPECT_EQ("{\\rtf1\\ansi\\ansicpg1252\\deff0\n"
+              "{\\fonttbl}\n"
+              "{\\colortbl\n"
+              "\\red0\\green0\\blue0;}\n"
+              "\\kerning0\\cf0" +
+                  kDocFormat + "\\sectd\\sbknone\\colsx360\n\\pard}",
+              exportDoc(doc));
+}
+
+TEST_F(RtfExport, ColourTableFoldsCase)
+{
+    AppendDoc doc;
+    doc.section({"props", "color:FF0000"}); // inherited by the runs
+    doc.block();
+    doc.text(u"a");
+    doc.block();
+    doc.fmt({"props", "color:ff0000"});
+    doc.text(u"b");
+    doc.block();
+    doc.fmt({"props", "color:000000"});
+    doc.text(u"c");
+    doc.fmt({"props", "color:zz"}); // not a colour: its own entry, written black
+    doc.text(u"d");
+    std::string out = exportDoc(doc);
+    EXPECT_NE(std::string::npos, out.find("{\\colortbl\n"
+                                          "\\red0\\green0\\blue0;\n"
+                                          "\\red255\\green0\\blue0;\n"
+                                          "\\red0\\green0\\blue0;}\n"))
+        << out;
+    EXPECT_NE(std::string::npos, out.find("\\pard{\\cf1\\f0 a}\n"
+                                          "\\par\\pard{\\cf1\\f1 b}\n"
+                                          "\\par\\pard{\\f2 c}{\\cf2\\f3 d}}"))
+        << out;
+}
+
+TEST_F(RtfExport, FontEntriesAreKeyedByFormattingNotByName)
+{
+    AppendDoc doc;
+    doc.section();
+    doc.block();
+    doc.text(u"one");
+    doc.block({"props", "margin-left:1in"});
+    doc.text(u"two");
+    std::string out = exportDoc(doc);
+    EXPECT_NE(std::string::npos,
+              out.find("{\\fonttbl\n"
+                       "{\\f0\\fnil\\fcharset0\\fprq0\\fttruetype Times New Roman;}\n"
+                       "{\\f1\\fnil\\fcharset0\\fprq0\\fttruetype Times New Roman;}}\n"))
+        << out;
+    EXPECT_NE(std::string::npos, out.find("\\par\\pard\\li1440{\\f1 two}}")) << out;
+}
+
+TEST_F(RtfExport, FontNamesFromTheDocumentCannotBreakTheStructure)
+{
+    AppendDoc doc;
+    doc.section();
+    doc.block();
+    doc.fmt({"props", "font-family:Evil}{\\u1040 Font"});
+    doc.text(u"x");
+    std::string out = exportDoc(doc);
+    EXPECT_NE(std::string::npos,
+              out.find("\\fttruetype Evil\\}\\{\\\\u1040 Font;}}\n{\\colortbl"))
+        << out;
+}
+
+TEST_F(RtfExport, TextEscapes)
+{
+    struct Case
+    {
+        std::u16string text;
+        std::string written; // the group after \pard
+    } cases[] = {
+        {u"\u041F\u0440 x", "{\\f0\\uc0\\u1055\\uc0\\u1088  x}}"},
+        {u"\uFFFF", "{\\f0\\uc0\\u-1}}"},
+        {u"\u0100", "{\\f0\\uc0\\u256}}"},
+        {u"\uF0B7", "{\\f0\\uc0\\u-3913}}"},
+        {u"\u00E9t\u00E9", "{\\f0\\'e9t\\'e9}}"},
+        {u"\u00A0x", "{\\f0\\~x}}"},
+        {u"a{b}\\", "{\\f0 a\\{b\\}\\\\}}"},
+        {u"a\tb", "{\\f0 a\\tab b}}"},
+        {u"a\nb\u000Bc\u000Cd", "{\\f0 a\\line b\\column c\\page d}}"},
+        {u"\u2014\u00AB", "{\\f0\\uc0\\u8212\\'ab}}"},
+    };
+    for (const Case& c : cases)
+    {
+        AppendDoc doc;
+        doc.section();
+        doc.block();
+        doc.text(c.text);
+        EXPECT_EQ("\\pard" + c.written, body(doc));
+    }
+}
+
+TEST_F(RtfExport, LongRunsAreHandedOverInPieces)
+{
+    AppendDoc doc;
+    doc.section();
+    doc.block();
+    std::u16string text(3000, u'{'); // every character doubles
+    doc.text(text);
+    std::string expected = "\\pard{\\f0 ";
+    for (int k = 0; k < 3000; k++)
+        expected += "\\{";
+    EXPECT_EQ(expected + "}}", body(doc));
+}
+
+TEST_F(RtfExport, BlankRule)
+{
+    UT_ByteBuf buf(0);
+    struct BufferRtf : IE_Exp_RTF
+    {
+        explicit BufferRtf(UT_ByteBuf* p) : IE_Exp_RTF(nullptr) { m_pByteBuf = p; }
+    } ie(&buf);
+
+    ie._rtf_keyword("par");
+    ie._rtf_nl();
+    ie._rtf_nl();
+    ie._rtf_chardata("a", 1); // a keyword before, line feeds between: one blank
+    ie._rtf_keyword("b");
+    ie._rtf_keyword("i", -3);
+    ie._rtf_chardata("b", 1);
+    ie._rtf_close_brace();
+    ie._rtf_chardata("c", 1);
+    ie._rtf_semi();
+    ie._rtf_chardata("d", 1);
+    ie._rtf_nonascii_hex2(0xe9);
+    ie._rtf_chardata("e", 1);
+    ie._rtf_keyword_hex2("k", 10);
+    ie._rtf_open_brace();
+    ie._rtf_chardata("f", 1);
+    ie._rtf_keyword_ifnotdefault("cols", "1", 1); // default: nothing, flag unchanged
+    ie._rtf_chardata("g", 1);
+    ie._rtf_keyword_ifnotdefault("cols", "99999999999", 1);
+    ie._rtf_keyword_ifnotdefault_twips("li", "1e12in", 0);
+    ie._rtf_keyword_ifnotdefault_twips("ri", "-1e12in", 0);
+    ie._rtf_keyword_ifnotdefault_twips("sb", "", 0);
+    ie._rtf_keyword_ifnotdefault_twips("sa", nullptr, 0);
+    ie._rtf_chardata("h", 1);
+
+    std::string got(reinterpret_cast<const char*>(buf.getPointer(0)), buf.getLength());
+    EXPECT_EQ("\\par\n\n a\\b\\i-3 b}c;d\\'e9e\\k0a{fg"
+              "\\cols2147483647\\li2147483647\\ri-2147483648 h",
+              got);
+}
+
+TEST_F(RtfExport, ParagraphSettings)
+{
+    struct Case
+    {
+        const char* props;
+        std::string keywords; // written after \pard
+    } cases[] = {
+        {"text-indent:-0.25in; margin-left:1in; margin-top:12pt", "\\fi-360\\li1440\\sb240"},
+        {"margin-right:0.5in; margin-bottom:6pt", "\\ri720\\sa120"},
+        {"text-align:right", "\\qr"},
+        {"text-align:CENTER", "\\qc"},
+        {"text-align:justify", "\\qj"},
+        {"text-align:left", ""},
+        {"line-height:1.0", ""},
+        {"line-height:1.00", "\\sl240\\slmult1"},
+        {"line-height:1.5", "\\sl360\\slmult1"},
+        {"line-height:2", "\\sl480\\slmult1"},
+        {"line-height:0", ""},
+        {"keep-together:yes; keep-with-next:YES", "\\keep\\keepn"},
+        {"keep-with-next:1", ""},
+        {"tabstops:2in/R, 0.5in,1in/B", "\\tx720\\tb1440\\tqr\\tx2880"},
+        {"tabstops:1in/L", "\\tx1440"},
+        {"tabstops:1in/D", "\\tqdec\\tx1440"},
+        {"tabstops:1in/C,  0.5in/", "\\tx720\\tqc\\tx1440"},
+        {"tabstops:/R", "\\tqr\\tx0"},
+        // Only the first 31 characters of a position are read.
+        {"tabstops:0000000000000000000000000000000000000001in", "\\tx0"},
+        {"tabstops:00000000000000000000000000001in", "\\tx1440"}, // 31 characters
+    };
+    for (const Case& c : cases)
+    {
+        AppendDoc doc;
+        doc.section();
+        doc.block({"props", c.props});
+        doc.text(u"x");
+        EXPECT_EQ("\\pard" + c.keywords + "{\\f0 x}}", body(doc)) << c.props;
+    }
+}
+
+TEST_F(RtfExport, SectionSettings)
+{
+    AppendDoc doc;
+    doc.section({"props", "columns:2; column-gap:0.5in"});
+    doc.block();
+    doc.text(u"a");
+    doc.section();
+    doc.block();
+    doc.text(u"b");
+    doc.block();
+    std::string out = exportDoc(doc);
+    EXPECT_NE(std::string::npos, out.find(kDocFormat +
+                                          "\\sectd\\sbknone\\cols2\n"
+                                          "\\pard{\\f0 a}\n"
+                                          "\\sect\\sectd\\sbknone\\colsx360\n"
+                                          "\\pard{\\f1 b}\n"
+                                          "\\par\\pard}"))
+        << out;
+}
+
+TEST_F(RtfExport, CharacterGroups)
+{
+    AppendDoc doc;
+    doc.section();
+    doc.block();
+    doc.fmt({"props", "font-weight:bold; font-style:italic; font-size:10pt; "
+                      "text-decoration:underline overline line-through; text-position:superscript"});
+    doc.text(u"a");
+    doc.fmt({"props", "text-position:subscript; font-family:Arial; font-size:12pt"});
+    doc.text(u"b");
+    doc.fmt({"props", "text-decoration:none; text-position:Normal; font-size:7.9pt"});
+    doc.text(u"c");
+    std::string out = body(doc);
+    EXPECT_EQ("\\pard{\\f0\\fs20\\i\\b\\ul\\ol\\strike\\super a}{\\f1\\sub b}{\\f2\\fs15 c}}", out);
+}
+
+TEST_F(RtfExport, RunsShareAGroupAcrossFieldsButNotImages)
+{
+    AppendDoc doc;
+    doc.dataItem("image0", std::string(3, '\x01'));
+    doc.section();
+    doc.block();
+    doc.text(u"a");
+    doc.object(OBJECT_FIELD, {"type", "page_number"});
+    doc.text(u"b");
+    doc.object(OBJECT_IMAGE, {"dataid", "image0"});
+    doc.text(u"c");
+    doc.object(OBJECT_IMAGE, {"dataid", "missing"}); // skipped, the group still ends
+    doc.text(u"d");
+    doc.object(OBJECT_IMAGE, {"props", "width:1in"}); // no data id: skipped
+    doc.text(u"e");
+    EXPECT_EQ("\\pard{\\f0 ab}"
+              "{\\*\\shppict{\\pict\\pngblip\\picw0\\pich0\n"
+              "\\bliptag1234567{\\*\\blipuid 0000000000000000000000000012d687}\n"
+              "010101}}"
+              "{\\f0 c}{\\f0 d}{\\f0 e}}",
+              body(doc));
+}
+
+TEST_F(RtfExport, FortyBytePictureLayout)
+{
+    std::string bytes;
+    for (int k = 0; k < 40; k++)
+        bytes += static_cast<char>(k * 7);
+    AppendDoc doc;
+    doc.dataItem("image0", bytes);
+    doc.section();
+    doc.block();
+    doc.object(OBJECT_IMAGE, {"dataid", "image0", "props", "width:1in; height:0.5in"});
+    EXPECT_EQ("\\pard{\\*\\shppict{\\pict\\pngblip\\picw0\\pich0\\picwgoal1440\\pichgoal720\n"
+              "\\bliptag1234567{\\*\\blipuid 0000000000000000000000000012d687}\n"
+              "00070e151c232a31383f464d545b626970777e858c939aa1a8afb6bdc4cbd2d9\n"
+              "e0e7eef5fc030a11}}}",
+              body(doc));
+}
+
+// A PNG of the given size: signature, header, an empty image chunk, end.
+std::string makePng(uint32_t width, uint32_t height)
+{
+    auto be32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 8), static_cast<char>(v)};
+    };
+    auto chunk = [&](const std::string& type, const std::string& data) {
+        std::string body = type + data;
+        uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(body.data()),
+                          static_cast<uInt>(body.size()));
+        return be32(static_cast<uint32_t>(data.size())) + body +
+               be32(static_cast<uint32_t>(crc));
+    };
+    std::string ihdr = be32(width) + be32(height) + std::string("\x08\x00\x00\x00\x00", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", "") +
+           chunk("IEND", "");
+}
+
+TEST_F(RtfExport, PictureSizeFromPngHeader)
+{
+    AppendDoc doc;
+    doc.dataItem("image0", makePng(100, 50));
+    doc.section();
+    doc.block();
+    doc.object(OBJECT_IMAGE, {"dataid", "image0", "props", "width:1in; height:0.5in"});
+    std::string out = body(doc);
+    EXPECT_EQ(0u, out.find("\\pard{\\*\\shppict{\\pict\\pngblip\\picw100\\pich50"
+                           "\\picwgoal1440\\pichgoal720\n"))
+        << out;
+}
+
+// A range that starts inside the document continues what lies before it.
+TEST_F(RtfExport, RangeExportStartsWithBreaks)
+{
+    AppendDoc doc;
+    doc.section();
+    doc.block();
+    doc.text(u"Hello");
+    doc.finish();
+    DocPos end = 0;
+    ASSERT_TRUE(doc.getBounds(UT_TRUE, end));
+
+    struct Case
+    {
+        DocPos start;
+        std::string body;
+    } cases[] = {
+        {0, "\n\\sect\\sectd\\sbknone\\colsx360\n\\pard{\\f0 Hello}}"},
+        {1, "\n\\par\\pard{\\f0 Hello}}"},
+        {3, "{\\f0 ello}}"},
+    };
+    for (const Case& c : cases)
+    {
+        PD_DocumentRange range = {&doc, c.start, end};
+        UT_ByteBuf buf(0);
+        IE_Exp_RTF ie(&doc);
+        ASSERT_EQ(STATUS_OK, ie.copyToBuffer(&range, &buf));
+        std::string got(reinterpret_cast<const char*>(buf.getPointer(0)), buf.getLength());
+        EXPECT_EQ(kHeaderBlackOnly + kDocFormat.substr(0, kDocFormat.size() - 1) + c.body, got)
+            << c.start;
+    }
+}
+
+// Accepts a limited number of bytes, as a full disk would.
+class ShortRtf : public IE_Exp_RTF
+{
+public:
+    ShortRtf(PD_Document* pDoc, unsigned int limit) : IE_Exp_RTF(pDoc), m_room(limit) {}
+    unsigned int m_callsAfterFailure = 0;
+
+protected:
+    unsigned int _writeBytes(const unsigned char* p, unsigned int n) override
+    {
+        if (m_failed)
+            m_callsAfterFailure++;
+        unsigned int take = n < m_room ? n : m_room;
+        m_room -= take;
+        unsigned int done = IE_Exp_RTF::_writeBytes(p, take);
+        m_failed = m_failed || done != n;
+        return done;
+    }
+
+private:
+    unsigned int m_room;
+    bool m_failed = false;
+};
+
+TEST_F(RtfExport, WriteFailureInTheMiddle)
+{
+    AppendDoc doc;
+    doc.section();
+    doc.block();
+    doc.text(u"Hello");
+    doc.block();
+    doc.text(u"World");
+    doc.finish();
+
+    // The output stops inside the body, after the header has been written.
+    const unsigned int limit =
+        static_cast<unsigned int>(kHeaderBlackOnly.size() + kDocFormat.size() + 30);
+    ShortRtf ie(&doc, limit);
+    EXPECT_EQ(STATUS_OUTPUT_FAILED, ie.writeFile(m_path.c_str()));
+    EXPECT_EQ(0u, ie.m_callsAfterFailure);
+
+    std::string full = kHeaderBlackOnly + kDocFormat +
+                       "\\sectd\\sbknone\\colsx360\n"
+                       "\\pard{\\f0 Hello}\n"
+                       "\\par\\pard{\\f0 World}}";
+    ASSERT_GT(full.size(), limit);
+    EXPECT_EQ(crlf(full.substr(0, limit)), readBinary(m_path));
+}
+
+TEST_F(RtfExport, FullDeviceIsAFailedWrite)
+{
+    std::ifstream probe("/dev/full");
+    if (!probe)
+        GTEST_SKIP() << "no /dev/full";
+    AppendDoc doc;
+    doc.section();
+    doc.block();
+    doc.text(u"Hello");
+    doc.finish();
+    IE_Exp_RTF ie(&doc);
+    EXPECT_EQ(STATUS_OUTPUT_FAILED, ie.writeFile("/dev/full"));
+}
+
+TEST_F(RtfExport, SaveAsWritesRtfByName)
+{
+    AppendDoc doc;
+    doc.section();
+    doc.block();
+    doc.text(u"Hi");
+    doc.finish();
+    ASSERT_EQ(STATUS_OK, doc.saveAs(m_path.c_str(), FILETYPE_NONE));
+    EXPECT_EQ(crlf(kHeaderBlackOnly + kDocFormat +
+                   "\\sectd\\sbknone\\colsx360\n\\pard{\\f0 Hi}}"),
+              readBinary(m_path));
+}
+
+} // namespace
