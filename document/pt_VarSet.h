@@ -8,8 +8,7 @@
 #include "ut_vector.h"
 #include "ut_growbuf.h"
 #include "pt_Types.h"
-
-class PP_AttrProp;
+#include "pp_AttrProp.h"
 
 // The stored sets of one half, in order of storage. Owns its sets.
 class pp_TableAttrProp
