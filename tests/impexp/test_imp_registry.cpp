@@ -1,0 +1,237 @@
+// The document-importer registry: which importer a type, a suffix or the
+// first bytes of a file select, and what a request for an importer that is
+// not part of the build gives.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "ie_imp.h"
+#include "ie_impGraphic.h"
+#include "ie_imp_MsWord_97.h"
+#include "pd_Document.h"
+
+namespace
+{
+
+class ImpRegistry : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/lekvano-impreg-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override
+    {
+        for (const std::string& f : files)
+            remove(f.c_str());
+        rmdir(dir.c_str());
+    }
+    std::string write(const char* name, const std::string& bytes)
+    {
+        const std::string path = dir + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        files.push_back(path);
+        return path;
+    }
+    // The status, the importer made and the type reported.
+    StatusCode construct(const std::string& path, _IEFileType type, IE_Imp** imp,
+                         _IEFileType* reported)
+    {
+        *imp = nullptr;
+        *reported = (_IEFileType)-1;
+        return IE_Imp::constructImporter(&doc, path.c_str(), type, imp, reported);
+    }
+
+    PD_Document doc;
+    std::string dir;
+    std::vector<std::string> files;
+};
+
+const std::string kWordSignature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+const std::string kPng("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0", 29);
+
+TEST_F(ImpRegistry, GivenWordTypeNeverOpensTheFile)
+{
+    IE_Imp* imp;
+    _IEFileType reported;
+    EXPECT_EQ(construct(dir + "/does-not-exist", FILETYPE_MSWORD_97, &imp, &reported), STATUS_OK);
+    std::unique_ptr<IE_Imp> owned(imp);
+    EXPECT_NE(dynamic_cast<IE_Imp_MsWord_97*>(imp), nullptr);
+    EXPECT_EQ(reported, FILETYPE_MSWORD_97);
+}
+
+TEST_F(ImpRegistry, SuffixDecidesBeforeContents)
+{
+    IE_Imp* imp;
+    _IEFileType reported;
+    // Word by suffix, any case, whatever the file holds (or when it is absent).
+    for (const char* name : {"A.DOC", "letter.doc"})
+    {
+        EXPECT_EQ(construct(dir + "/" + name, FILETYPE_NONE, &imp, &reported), STATUS_OK);
+        std::unique_ptr<IE_Imp> owned(imp);
+        EXPECT_NE(dynamic_cast<IE_Imp_MsWord_97*>(imp), nullptr) << name;
+        EXPECT_EQ(reported, FILETYPE_MSWORD_97);
+    }
+    // Word by contents when there is no suffix.
+    EXPECT_EQ(construct(write("letter", kWordSignature + std::string(100, 'x')), FILETYPE_NONE,
+                        &imp, &reported),
+              STATUS_OK);
+    std::unique_ptr<IE_Imp> owned(imp);
+    EXPECT_NE(dynamic_cast<IE_Imp_MsWord_97*>(imp), nullptr);
+    EXPECT_EQ(reported, FILETYPE_MSWORD_97);
+}
+
+// The native, RTF, text and UTF-8 importers are not part of the build: the
+// registry decides their type but hands out no importer.
+TEST_F(ImpRegistry, RowsWithoutAnImporterFailWithAStatus)
+{
+    const struct
+    {
+        std::string path;
+        _IEFileType given;
+        _IEFileType reported;
+    } cases[] = {
+        {write("x.txt", "{\\rtf1 hello}"), FILETYPE_NONE, FILETYPE_TEXT},
+        {write("x.dat", "{\\rtf"), FILETYPE_NONE, FILETYPE_RTF},
+        {write("y.dat", "{\\rt"), FILETYPE_NONE, FILETYPE_TEXT},
+        {write("z.dat", "one\ntwo\n<scrivox version=\"1\">\n" + std::string(40, '.')), FILETYPE_NONE, FILETYPE_NATIVE},
+        {write("z.zsqx", "\x1f\x8b"), FILETYPE_NONE, FILETYPE_NATIVE_GZIP},
+        {dir + "/nothing.xyz", FILETYPE_NONE, FILETYPE_TEXT},
+        {dir + "/any.doc", FILETYPE_UTF8, FILETYPE_UTF8},
+        // Types without a row fall back to the native importer.
+        {dir + "/any.doc", FILETYPE_HTML, FILETYPE_HTML},
+        {dir + "/any.doc", (_IEFileType)42, (_IEFileType)42},
+    };
+    for (const auto& c : cases)
+    {
+        IE_Imp* imp;
+        _IEFileType reported;
+        EXPECT_EQ(construct(c.path, c.given, &imp, &reported), STATUS_FAILED) << c.path;
+        EXPECT_EQ(imp, nullptr) << c.path;
+        EXPECT_EQ(reported, c.reported) << c.path;
+    }
+}
+
+TEST_F(ImpRegistry, PictureFileBecomesAOnePictureDocument)
+{
+    IE_Imp* imp;
+    _IEFileType reported;
+    EXPECT_EQ(construct(write("pic.dat", kPng), FILETYPE_NONE, &imp, &reported), STATUS_OK);
+    std::unique_ptr<IE_Imp> owned(imp);
+    EXPECT_NE(dynamic_cast<IE_Imp_GraphicAsDocument*>(imp), nullptr);
+    EXPECT_EQ(reported, FILETYPE_NONE);
+}
+
+TEST(ImpRegistryTypes, Contents)
+{
+    std::string word6(2200, '\0');
+    word6.replace(2080, 27, "Microsoft Word 6.0 Document");
+    std::string word6es(2200, '\0');
+    word6es.replace(2080, 26, "Documento Microsoft Word 6");
+    std::string msworddoc(2200, '\0');
+    msworddoc.replace(2112, 9, "MSWordDoc");
+    const std::string comment = "<!-- This file is an Scrivox document.";
+    const std::string pad = "\n" + std::string(40, '.');
+    const struct
+    {
+        std::string bytes;
+        _IEFileType expected;
+    } cases[] = {
+        {kWordSignature + "x", FILETYPE_MSWORD_97},
+        {kWordSignature, FILETYPE_NONE}, // the length must be above 8
+        {std::string("\x31\xBE\0\0xxxxx", 9), FILETYPE_MSWORD_97},
+        {std::string("\x50\x4F\x5E\x51\x60xxxx", 9), FILETYPE_MSWORD_97},
+        {std::string("\xFE\x37\0\x23xxxxx", 9), FILETYPE_MSWORD_97},
+        {std::string("\xDB\xA5\x2D\0\0\0xxx", 9), FILETYPE_MSWORD_97},
+        {word6, FILETYPE_MSWORD_97},
+        {word6.substr(0, 2107), FILETYPE_NONE},
+        {word6es, FILETYPE_MSWORD_97},
+        {msworddoc, FILETYPE_MSWORD_97},
+        {msworddoc.substr(0, 2121), FILETYPE_NONE},
+        {"{\\rtf", FILETYPE_RTF},
+        {"{\\rt", FILETYPE_NONE},
+        {"\x1f\x8b", FILETYPE_NATIVE_GZIP},
+        {"\x1f", FILETYPE_NONE},
+        {"<scrivox ", FILETYPE_NATIVE},
+        {"<scrivox>", FILETYPE_NONE},
+        {comment, FILETYPE_NATIVE},
+        {"<?xml version=\"1.0\"?>\r\n" + comment + "\n", FILETYPE_NATIVE},
+        // Up to six line starts are tested; CR LF, LF CR, LF LF and CR CR are
+        // one break each. Each line start needs 38 bytes behind it.
+        {"1234567890\r\n2\n\r3\n\n4\r\r5\n<scrivox x>" + pad, FILETYPE_NATIVE},
+        {"1\n2\n3\n4\n5\n6\n<scrivox x>" + pad, FILETYPE_NONE},
+        {"1\n2\n<scrivox version=\"1\">", FILETYPE_NONE},
+        {"1\n2\n<scrivox version=\"1\">" + pad, FILETYPE_NATIVE},
+        // The scan gives up once fewer than three bytes remain.
+        {std::string(40, 'a') + "\n<scrivox ", FILETYPE_NATIVE},
+        {std::string(40, 'a') + "\n<", FILETYPE_NONE},
+        {"plain text that is long enough to test every line", FILETYPE_NONE},
+        {"", FILETYPE_NONE},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IE_Imp::fileTypeForContents(c.bytes.data(), (unsigned int)c.bytes.size()),
+                  c.expected)
+            << c.bytes.size() << " bytes: " << c.bytes.substr(0, 40);
+}
+
+TEST(ImpRegistryTypes, Suffixes)
+{
+    const struct
+    {
+        const char* suffix;
+        _IEFileType expected;
+    } cases[] = {
+        {".sqx", FILETYPE_NATIVE}, {".ZSQX", FILETYPE_NATIVE_GZIP}, {".Rtf", FILETYPE_RTF},
+        {".doc", FILETYPE_MSWORD_97}, {".utf8", FILETYPE_UTF8}, {".TXT", FILETYPE_TEXT},
+        {".html", FILETYPE_NONE}, {"doc", FILETYPE_NONE}, {nullptr, FILETYPE_NONE},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IE_Imp::fileTypeForSuffix(c.suffix), c.expected)
+            << (c.suffix ? c.suffix : "(null)");
+}
+
+TEST(ImpRegistryTypes, DialogLabels)
+{
+    const struct
+    {
+        const char* description;
+        const char* pattern;
+        _IEFileType type;
+    } rows[] = {
+        {"Scrivox (.sqx)", "*.sqx", FILETYPE_NATIVE},
+        {"GZipped Scrivox (.zsqx)", "*.zsqx", FILETYPE_NATIVE_GZIP},
+        {"Rich Text Format (.rtf)", "*.rtf", FILETYPE_RTF},
+        {"Microsoft Word (.doc)", "*.doc", FILETYPE_MSWORD_97},
+        {"UTF8 (.utf8)", "*.utf8", FILETYPE_UTF8},
+        {"Text (.txt)", "*.txt", FILETYPE_TEXT},
+    };
+    ASSERT_EQ(IE_Imp::getImporterCount(), 6u);
+    for (unsigned int i = 0; i < 6; i++)
+    {
+        const char* description = nullptr;
+        const char* pattern = nullptr;
+        _IEFileType type = FILETYPE_NONE;
+        ASSERT_TRUE(IE_Imp::enumerateDlgLabels(i, &description, &pattern, &type));
+        EXPECT_STREQ(description, rows[i].description);
+        EXPECT_STREQ(pattern, rows[i].pattern);
+        EXPECT_EQ(type, rows[i].type);
+    }
+    const char* description = "unchanged";
+    const char* pattern = "unchanged";
+    _IEFileType type = FILETYPE_PALMDOC;
+    EXPECT_FALSE(IE_Imp::enumerateDlgLabels(6, &description, &pattern, &type));
+    EXPECT_STREQ(description, "unchanged");
+    EXPECT_STREQ(pattern, "unchanged");
+    EXPECT_EQ(type, FILETYPE_PALMDOC);
+}
+
+} // namespace

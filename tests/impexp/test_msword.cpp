@@ -1,0 +1,844 @@
+// The Word importer: character flow and fields through the library's
+// callbacks, the property texts of sections, paragraphs and runs, pictures,
+// and whole files read through the document.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "ie_imp.h"
+#include "pd_Document.h"
+#include "pl_Listener.h"
+#include "pp_AttrProp.h"
+#include "pt_PieceTable.h"
+#include "px_CR_Object.h"
+#include "px_CR_Span.h"
+#include "px_CR_Strux.h"
+#include "ut_bytebuf.h"
+
+// Last: the library's header defines short macros.
+#include <wv.h>
+
+#include "ie_imp_MsWord_97.h"
+
+namespace
+{
+
+typedef std::map<std::string, std::string> Props;
+
+// A document in its loading state, as an importer sees it.
+class LoadingDoc : public PD_Document
+{
+public:
+    LoadingDoc()
+    {
+        m_pPieceTable = new pt_PieceTable(this);
+        m_pPieceTable->setPieceTableState(PTSTATE_LOADING);
+    }
+};
+
+struct Item
+{
+    enum Kind { Section, Block, Text, Object } kind;
+    Props props;
+    std::u16string text;
+    std::string dataid;
+};
+
+// Records a walk: marks, text runs and objects with their properties.
+class Recorder : public PL_Listener
+{
+public:
+    explicit Recorder(PD_Document* pDoc) : m_pDoc(pDoc) {}
+
+    UT_Boolean populate(FmtHandle, const PX_ChangeRecord* pcr) override
+    {
+        Item item{Item::Text, propsOf(pcr->getIndexAP()), u"", ""};
+        if (pcr->getType() == PX_ChangeRecord::CR_INSERT_SPAN)
+        {
+            const auto* span = static_cast<const PX_ChangeRecord_Span*>(pcr);
+            const UT_UCS2Char* p = m_pDoc->getPointer(span->getBufIndex());
+            item.text.assign(p, p + span->getLength());
+        }
+        else if (pcr->getType() == PX_ChangeRecord::CR_INSERT_OBJECT)
+        {
+            item.kind = Item::Object;
+            const PP_AttrProp* ap = nullptr;
+            const char* value = nullptr;
+            if (m_pDoc->getAttrProp(pcr->getIndexAP(), &ap) && ap &&
+                ap->getAttribute("dataid", value))
+                item.dataid = value;
+        }
+        else
+        {
+            return UT_TRUE;
+        }
+        items.push_back(item);
+        return UT_TRUE;
+    }
+    UT_Boolean populateStrux(StruxHandle, const PX_ChangeRecord* pcr, FmtHandle* psfh) override
+    {
+        const auto* strux = static_cast<const PX_ChangeRecord_Strux*>(pcr);
+        items.push_back({strux->getStruxType() == STRUX_SECTION ? Item::Section : Item::Block,
+                         propsOf(pcr->getIndexAP()), u"", ""});
+        if (psfh)
+            *psfh = nullptr;
+        return UT_TRUE;
+    }
+    UT_Boolean change(FmtHandle, const PX_ChangeRecord*) override { return UT_TRUE; }
+    UT_Boolean insertStrux(FmtHandle, const PX_ChangeRecord*, StruxHandle, ListenerId,
+                           BindHandlesCallback) override
+    {
+        return UT_TRUE;
+    }
+    UT_Boolean signal(unsigned int) override { return UT_TRUE; }
+
+    std::vector<Item> items;
+
+private:
+    Props propsOf(APIndex api) const
+    {
+        Props props;
+        const PP_AttrProp* ap = nullptr;
+        if (!m_pDoc->getAttrProp(api, &ap) || !ap)
+            return props;
+        const char* name = nullptr;
+        const char* value = nullptr;
+        for (int n = 0; ap->getNthProperty(n, name, value); n++)
+            props[name] = value;
+        return props;
+    }
+
+    PD_Document* m_pDoc;
+};
+
+std::vector<Item> walk(PD_Document& doc)
+{
+    Recorder rec(&doc);
+    doc.tellListener(&rec);
+    return rec.items;
+}
+
+std::vector<Item> itemsOfKind(const std::vector<Item>& items, Item::Kind kind)
+{
+    std::vector<Item> out;
+    for (const Item& item : items)
+        if (item.kind == kind)
+            out.push_back(item);
+    return out;
+}
+
+std::u16string allText(const std::vector<Item>& items)
+{
+    std::u16string text;
+    for (const Item& item : items)
+        text += item.text;
+    return text;
+}
+
+// The text of each paragraph, in order.
+std::vector<std::u16string> paragraphs(const std::vector<Item>& items)
+{
+    std::vector<std::u16string> out;
+    for (const Item& item : items)
+    {
+        if (item.kind == Item::Block)
+            out.emplace_back();
+        else if (item.kind == Item::Text && !out.empty())
+            out.back() += item.text;
+    }
+    return out;
+}
+
+// "a:b;c:d" as the document stores it.
+Props parseProps(const std::string& text)
+{
+    Props props;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find(';', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string piece = text.substr(start, end - start);
+        const size_t colon = piece.find(':');
+        std::string value = piece.substr(colon + 1);
+        while (!value.empty() && value[0] == ' ')
+            value.erase(0, 1);
+        std::string name = piece.substr(0, colon);
+        while (!name.empty() && name[0] == ' ')
+            name.erase(0, 1);
+        props[name] = value;
+        start = end + 1;
+    }
+    return props;
+}
+
+std::string fixture(const char* name) { return std::string(LEKVANO_FIXTURES) + "/" + name; }
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// The callbacks reached directly, as the library reaches them during a walk.
+class WordCallbacks : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(doc.appendStrux(STRUX_SECTION, nullptr));
+        ASSERT_TRUE(doc.appendStrux(STRUX_BLOCK, nullptr));
+        memset(&ps, 0, sizeof(ps));
+        ps.userData = &imp;
+    }
+
+    void chars(const std::u16string& text, U8 type = 0, U16 lid = 0x0409)
+    {
+        for (char16_t c : text)
+            CharProc(&ps, (U16)c, type, lid);
+    }
+    void end() { DocProc(&ps, DOCEND); }
+
+    LoadingDoc doc;
+    IE_Imp_MsWord_97 imp{&doc};
+    wvParseStruct ps;
+};
+
+TEST_F(WordCallbacks, TextReachesTheDocumentInAppendsOfAtMost256)
+{
+    const std::u16string text(300, u'x');
+    chars(text.substr(0, 255));
+    EXPECT_EQ(allText(walk(doc)).size(), 0u);
+    chars(text.substr(255, 1));
+    EXPECT_EQ(allText(walk(doc)).size(), 256u);
+    chars(text.substr(256));
+    EXPECT_EQ(allText(walk(doc)).size(), 256u);
+    end();
+    EXPECT_EQ(allText(walk(doc)), text);
+}
+
+TEST_F(WordCallbacks, ControlCharactersAreMapped)
+{
+    chars(u"a\rb\x0b" u"c\x0e" u"d\x0c" u"e\x07");
+    end();
+    EXPECT_EQ(allText(walk(doc)), u"ab\nc\x0b" u"d\x0c" u"e\x07");
+}
+
+TEST_F(WordCallbacks, EightBitCharactersGoThroughTheCodePage)
+{
+    struct
+    {
+        U16 ch;
+        U16 lid;
+        char16_t expected;
+    } cases[] = {
+        {0xC0, 0x0419, u'\u0410'}, {0xAA, 0x0422, u'\u0404'}, {0xBF, 0x0422, u'\u0457'},
+        {0xB2, 0x0422, u'\u0406'}, {0x92, 0x0409, u'\u2019'},
+    };
+    for (const auto& c : cases)
+        CharProc(&ps, c.ch, 1, c.lid);
+    // A 16-bit 0x0092 is kept as it is.
+    CharProc(&ps, 0x0092, 0, 0x0409);
+    end();
+    EXPECT_EQ(allText(walk(doc)), u"\u0410\u0404\u0457\u0406\u2019\u0092");
+}
+
+TEST_F(WordCallbacks, FieldsKeepOnlyTheirResults)
+{
+    struct
+    {
+        std::u16string input;
+        std::u16string expected;
+    } cases[] = {
+        {u"p.\x13PAGE\x14" u"3\x15!", u"p.3!"},
+        // A field inside the instruction: nothing before the outer separator.
+        {u"\x13INCLUDE \x13PAGE\x15 more\x14R\x15", u"R"},
+        // A stray end drops text until a separator or a begin.
+        {u"\x15" u"ab\x14" u"c\x15" u"d", u"c"},
+        {u"\x15" u"ab\x13" u"c", u"c"},
+    };
+    for (const auto& c : cases)
+    {
+        LoadingDoc d;
+        ASSERT_TRUE(d.appendStrux(STRUX_SECTION, nullptr));
+        ASSERT_TRUE(d.appendStrux(STRUX_BLOCK, nullptr));
+        IE_Imp_MsWord_97 importer(&d);
+        wvParseStruct state;
+        memset(&state, 0, sizeof(state));
+        state.userData = &importer;
+        for (char16_t ch : c.input)
+            CharProc(&state, (U16)ch, 0, 0x0409);
+        DocProc(&state, DOCEND);
+        EXPECT_EQ(allText(walk(d)), c.expected);
+    }
+}
+
+TEST_F(WordCallbacks, FieldMarksAlsoArriveAsSpecialCharacters)
+{
+    CHP chp;
+    wvInitCHP(&chp);
+    chars(u"p.");
+    SpecCharProc(&ps, 0x13, &chp);
+    chars(u"PAGE");
+    SpecCharProc(&ps, 0x14, &chp);
+    chars(u"7");
+    SpecCharProc(&ps, 0x15, &chp);
+    end();
+    EXPECT_EQ(allText(walk(doc)), u"p.7");
+    EXPECT_EQ(ps.fieldstate, 0);
+}
+
+TEST_F(WordCallbacks, SectionEndTakesBackATrailingSectionMark)
+{
+    chars(u"a\x0c");
+    ElementProc(&ps, SECTIONEND, nullptr, 0);
+    chars(u"b\x0c" u"c");
+    ElementProc(&ps, SECTIONEND, nullptr, 0);
+    end();
+    EXPECT_EQ(allText(walk(doc)), u"ab\x0c" u"c");
+}
+
+TEST_F(WordCallbacks, SectionProperties)
+{
+    SEP sep;
+    wvInitSEP(&sep);
+    EXPECT_EQ(ElementProc(&ps, SECTIONBEGIN, &sep, 0), 0);
+    sep.ccolM1 = 1;
+    sep.dxaColumns = 720;
+    sep.dzaGutter = 360;
+    EXPECT_EQ(ElementProc(&ps, SECTIONBEGIN, &sep, 0), 0);
+
+    const std::vector<Item> sections = itemsOfKind(walk(doc), Item::Section);
+    ASSERT_EQ(sections.size(), 3u);
+    EXPECT_EQ(sections[1].props,
+              parseProps("page-margin-left:1.2500in;page-margin-right:1.2500in;"
+                         "page-margin-top:1.0000in;page-margin-bottom:1.0000in;"
+                         "section-space-after:0.0000in"));
+    EXPECT_EQ(sections[2].props,
+              parseProps("page-margin-left:1.2500in;page-margin-right:1.2500in;"
+                         "page-margin-top:1.0000in;page-margin-bottom:1.0000in;"
+                         "columns:2;column-gap:0.5000in;section-space-after:0.2500in"));
+}
+
+TEST_F(WordCallbacks, ParagraphProperties)
+{
+    PAP plain;
+    wvInitPAP(&plain);
+
+    PAP justified;
+    wvInitPAP(&justified);
+    justified.jc = 3;
+    justified.dyaBefore = 240;
+    justified.fWidowControl = 0;
+    justified.itbdMac = 1;
+    justified.rgdxaTab[0] = 2880;
+    justified.rgtbd[0].jc = 1;
+
+    PAP odd;
+    wvInitPAP(&odd);
+    odd.jc = 5;
+    odd.lspd.dyaLine = 360;
+    odd.dxaLeft = 720;
+    odd.dxaRight = 1440;
+    odd.dxaLeft1 = -360;
+    odd.dyaAfter = 130;
+    odd.fKeep = 1;
+    odd.fKeepFollow = 1;
+    odd.itbdMac = 5;
+    const struct
+    {
+        S16 pos;
+        U8 jc;
+    } tabs[] = {{1440, 0}, {5040, 2}, {720, 3}, {360, 4}, {100, 6}};
+    for (int i = 0; i < 5; i++)
+    {
+        odd.rgdxaTab[i] = tabs[i].pos;
+        odd.rgtbd[i].jc = tabs[i].jc;
+    }
+
+    for (PAP* pap : {&plain, &justified, &odd})
+        EXPECT_EQ(ElementProc(&ps, PARABEGIN, pap, 0), 0);
+
+    const std::vector<Item> blocks = itemsOfKind(walk(doc), Item::Block);
+    ASSERT_EQ(blocks.size(), 4u);
+    EXPECT_EQ(blocks[1].props, parseProps("text-align:left;line-height:1.0"));
+    EXPECT_EQ(blocks[2].props, parseProps("text-align:justify;line-height:1.0;margin-top:12pt;"
+                                          "orphans:0;widows:0;tabstops:2.0000in/C"));
+    EXPECT_EQ(blocks[3].props,
+              parseProps("text-align:;line-height:1.5;margin-right:1.0000in;"
+                         "margin-left:0.5000in;text-indent:-0.2500in;margin-bottom:6pt;"
+                         "keep-together:yes;keep-with-next:yes;"
+                         "tabstops:1.0000in/L,3.5000in/R,0.5000in/D,0.2500in/B,0.0694in/L"));
+}
+
+TEST_F(WordCallbacks, TabStopCountFromTheFileIsBounded)
+{
+    PAP many;
+    wvInitPAP(&many);
+    many.itbdMac = 300;
+    for (int i = 0; i < itbdMax; i++)
+        many.rgdxaTab[i] = (S16)(30000 - i);
+    PAP negative;
+    wvInitPAP(&negative);
+    negative.itbdMac = -3;
+
+    EXPECT_EQ(ElementProc(&ps, PARABEGIN, &many, 0), 0);
+    EXPECT_EQ(ElementProc(&ps, PARABEGIN, &negative, 0), 0);
+
+    const std::vector<Item> blocks = itemsOfKind(walk(doc), Item::Block);
+    ASSERT_EQ(blocks.size(), 3u);
+    const std::string tabstops = blocks[1].props.at("tabstops");
+    EXPECT_EQ(std::count(tabstops.begin(), tabstops.end(), '/'), itbdMax);
+    EXPECT_EQ(blocks[2].props, parseProps("text-align:left;line-height:1.0"));
+}
+
+TEST_F(WordCallbacks, PageBreakBeforeEndsThePreviousParagraph)
+{
+    PAP pap;
+    wvInitPAP(&pap);
+    chars(u"one");
+    pap.fPageBreakBefore = 1;
+    ElementProc(&ps, PARABEGIN, &pap, 0);
+    chars(u"two");
+    end();
+    const std::vector<std::u16string> paras = paragraphs(walk(doc));
+    ASSERT_EQ(paras.size(), 2u);
+    EXPECT_EQ(paras[0], u"one\x0c");
+    EXPECT_EQ(paras[1], u"two");
+}
+
+// A font table of the library's own form.
+class RunProperties : public WordCallbacks
+{
+protected:
+    void SetUp() override
+    {
+        WordCallbacks::SetUp();
+        memset(fonts, 0, sizeof(fonts));
+        setName(0, u"Arial");
+        setName(1, u"Тимчасовий");
+        setName(2, u"X;font-size:99pt");
+        setName(3, u";:");
+        ps.fonts.nostrings = 5;
+        ps.fonts.ffn = fonts;
+    }
+    void setName(int n, const std::u16string& name)
+    {
+        for (size_t i = 0; i < name.size(); i++)
+            fonts[n].xszFfn[i] = name[i];
+    }
+    Props runProps(const CHP& chp)
+    {
+        LoadingDoc d;
+        d.appendStrux(STRUX_SECTION, nullptr);
+        d.appendStrux(STRUX_BLOCK, nullptr);
+        IE_Imp_MsWord_97 importer(&d);
+        ps.userData = &importer;
+        EXPECT_EQ(ElementProc(&ps, CHARPROPBEGIN, const_cast<CHP*>(&chp), 0), 0);
+        CharProc(&ps, 'x', 0, 0x0409);
+        DocProc(&ps, DOCEND);
+        ps.userData = &imp;
+        const std::vector<Item> texts = itemsOfKind(walk(d), Item::Text);
+        return texts.size() == 1 ? texts[0].props : Props{{"<runs>", std::to_string(texts.size())}};
+    }
+    FFN fonts[5];
+};
+
+TEST_F(RunProperties, EveryPiece)
+{
+    CHP chp;
+    wvInitCHP(&chp);
+    chp.fBold = 1;
+    chp.fItalic = 1;
+    chp.kul = 1;
+    chp.fStrike = 1;
+    chp.ico = 6;
+    chp.ftcAscii = 0;
+    chp.hps = 24;
+    EXPECT_EQ(runProps(chp),
+              parseProps("font-weight:bold;font-style:italic;text-decoration:underline "
+                         "line-through;color:ff0000;font-family:Arial;font-size:12pt"));
+
+    wvInitCHP(&chp);
+    chp.kul = 3;
+    chp.ico = 16;
+    chp.hps = 21;
+    chp.iss = 2;
+    EXPECT_EQ(runProps(chp), parseProps("text-decoration:underline;color:c0c0c0;"
+                                        "font-family:Arial;font-size:10pt;"
+                                        "text-position: subscript"));
+    wvInitCHP(&chp);
+    chp.fStrike = 1;
+    chp.ico = 1;
+    chp.iss = 1;
+    EXPECT_EQ(runProps(chp), parseProps("text-decoration:line-through;color:000000;"
+                                        "font-family:Arial;font-size:10pt;"
+                                        "text-position: superscript"));
+}
+
+TEST_F(RunProperties, FontNamesAndColourIndexesFromTheFile)
+{
+    CHP chp;
+    wvInitCHP(&chp);
+    chp.ftcAscii = 1;
+    chp.ftcFE = 0;
+    EXPECT_EQ(runProps(chp)["font-family"], "Тимчасовий");
+    ps.fib.fFarEast = 1;
+    EXPECT_EQ(runProps(chp)["font-family"], "Arial");
+    ps.fib.fFarEast = 0;
+
+    // Separators in a name neither split nor inject properties.
+    chp.ftcAscii = 2;
+    EXPECT_EQ(runProps(chp), parseProps("font-family:Xfont-size99pt;font-size:10pt"));
+    // Empty names, names made only of separators and codes outside the
+    // table give no font piece.
+    for (U16 code : {3, 4, 9})
+    {
+        chp.ftcAscii = code;
+        EXPECT_EQ(runProps(chp), parseProps("font-size:10pt")) << code;
+    }
+
+    // Indexes 17 to 31 name no colour.
+    chp.ftcAscii = 0;
+    for (U32 ico : {17u, 31u})
+    {
+        chp.ico = ico;
+        EXPECT_EQ(runProps(chp).count("color"), 0u) << ico;
+    }
+}
+
+// A picture whose bytes come from memory, as the library hands them over.
+class Pictures : public WordCallbacks
+{
+protected:
+    void TearDown() override
+    {
+        for (wvStream* s : streams)
+            wvStream_close(s);
+    }
+    Blip blipOf(U16 type, const std::string& bytes)
+    {
+        Blip blip;
+        memset(&blip, 0, sizeof(blip));
+        blip.type = type;
+        char* mem = static_cast<char*>(malloc(bytes.size() + 1));
+        memcpy(mem, bytes.data(), bytes.size());
+        wvStream* s = nullptr;
+        wvStream_memory_create(&s, mem, bytes.size());
+        streams.push_back(s);
+        blip.blip.bitmap.m_pvBits = s;
+        return blip;
+    }
+    std::string dataItem(const char* name, std::string* mime = nullptr)
+    {
+        const UT_ByteBuf* bytes = nullptr;
+        void* token = nullptr;
+        if (!doc.getDataItemDataByName(name, &bytes, &token, nullptr))
+            return "<none>";
+        if (mime)
+            *mime = token ? static_cast<const char*>(token) : "";
+        return std::string(reinterpret_cast<const char*>(bytes->getPointer(0)),
+                           bytes->getLength());
+    }
+    std::vector<wvStream*> streams;
+};
+
+// A 2 x 2 bitmap of 24 bits as Word 97 keeps it: the information header
+// and the rows, without the file header.
+std::string headerlessBitmap()
+{
+    std::string bmp(40, '\0');
+    auto put32 = [&bmp](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; i++)
+            bmp[at + i] = (char)((v >> (8 * i)) & 0xff);
+    };
+    put32(0, 40);
+    put32(4, 2);
+    put32(8, 2);
+    bmp[12] = 1;  // planes
+    bmp[14] = 24; // bits per pixel
+    // Rows of 6 bytes padded to 8, bottom row first.
+    bmp += std::string("\x00\x00\xff\x00\xff\x00\x00\x00", 8);
+    bmp += std::string("\xff\x00\x00\xff\xff\xff\x00\x00", 8);
+    return bmp;
+}
+
+TEST_F(Pictures, PngPicturesBecomeImageObjectsWithNumberedItems)
+{
+    const std::string first = "\x89PNG first picture bytes";
+    const std::string second = "\x89PNG second";
+    Blip jpeg = blipOf(msoblipJPEG, "\xff\xd8\xff");
+    Blip wmf = blipOf(msoblipWMF, "wmf");
+    Blip png1 = blipOf(msoblipPNG, first);
+    Blip png2 = blipOf(msoblipPNG, second);
+
+    EXPECT_EQ(imp._handleImage(&jpeg, 1440, 720), 0);
+    EXPECT_EQ(imp._handleImage(&wmf, 1440, 720), 0);
+    EXPECT_EQ(imp._handleImage(&png1, 1440, 720), 0);
+    EXPECT_EQ(imp._handleImage(&png2, 2160, -360), 0);
+
+    const std::vector<Item> objects = itemsOfKind(walk(doc), Item::Object);
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0].dataid, "image0");
+    EXPECT_EQ(objects[0].props, parseProps("width:1.000000in; height:0.500000in"));
+    EXPECT_EQ(objects[1].dataid, "image1");
+    EXPECT_EQ(objects[1].props, parseProps("width:1.500000in; height:-0.250000in"));
+
+    std::string mime;
+    EXPECT_EQ(dataItem("image0", &mime), first);
+    EXPECT_EQ(mime, "image/png");
+    EXPECT_EQ(dataItem("image1"), second);
+}
+
+TEST_F(Pictures, BitmapWithoutFileHeaderIsConvertedToPng)
+{
+    Blip dib = blipOf(msoblipDIB, headerlessBitmap());
+    EXPECT_EQ(imp._handleImage(&dib, 300, 300), 0);
+
+    const std::vector<Item> objects = itemsOfKind(walk(doc), Item::Object);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0].dataid, "image0");
+    std::string mime;
+    EXPECT_EQ(dataItem("image0", &mime).substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(mime, "image/png");
+}
+
+TEST_F(Pictures, RefusedPicturesAreLeftOut)
+{
+    // A bitmap the converter refuses takes no number.
+    Blip broken = blipOf(msoblipDIB, std::string("\x28\x00\x00\x00\xff\xff", 6));
+    EXPECT_NE(imp._handleImage(&broken, 1440, 1440), 0);
+    // Neither does a picture without bytes.
+    Blip empty = blipOf(msoblipPNG, "");
+    empty.blip.bitmap.m_pvBits = nullptr;
+    EXPECT_EQ(imp._handleImage(&empty, 1440, 1440), 0);
+    Blip png = blipOf(msoblipPNG, "\x89PNG");
+    EXPECT_EQ(imp._handleImage(&png, 1440, 1440), 0);
+
+    const std::vector<Item> objects = itemsOfKind(walk(doc), Item::Object);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0].dataid, "image0");
+}
+
+TEST_F(Pictures, RefusalsByTheDocumentKeepTheNumber)
+{
+    // The document already holds an item of the picture's name.
+    UT_ByteBuf other;
+    other.append(reinterpret_cast<const UT_Byte*>("old"), 3);
+    ASSERT_TRUE(doc.createDataItem("image0", UT_FALSE, &other, nullptr, nullptr));
+    Blip png1 = blipOf(msoblipPNG, "\x89PNG one");
+    EXPECT_EQ(imp._handleImage(&png1, 1440, 1440), 0);
+    EXPECT_EQ(dataItem("image0"), "old");
+
+    // A document that takes nothing refuses the object: -302.
+    PD_Document unloaded;
+    IE_Imp_MsWord_97 importer(&unloaded);
+    Blip png2 = blipOf(msoblipPNG, "\x89PNG two");
+    EXPECT_EQ(importer._handleImage(&png2, 1440, 1440), STATUS_OUT_OF_MEMORY);
+
+    Blip png3 = blipOf(msoblipPNG, "\x89PNG three");
+    EXPECT_EQ(imp._handleImage(&png3, 1440, 1440), 0);
+    EXPECT_EQ(dataItem("image1"), "\x89PNG three");
+}
+
+// ---------------------------------------------------------------------------
+// Whole files
+
+class TempDir : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/lekvano-msword-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override
+    {
+        for (const std::string& f : files)
+            remove(f.c_str());
+        rmdir(dir.c_str());
+    }
+    std::string write(const char* name, const std::string& bytes)
+    {
+        const std::string path = dir + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        files.push_back(path);
+        return path;
+    }
+    std::string dir;
+    std::vector<std::string> files;
+};
+
+typedef TempDir WordFiles;
+
+TEST_F(WordFiles, FilesTheLibraryRefuses)
+{
+    LoadingDoc doc;
+    IE_Imp_MsWord_97 imp(&doc);
+    EXPECT_EQ(imp.importFile((dir + "/missing.doc").c_str()), STATUS_INPUT_UNREADABLE);
+    EXPECT_EQ(imp.importFile(write("x.doc", "just some text\n").c_str()), STATUS_MALFORMED_INPUT);
+    // The structured-storage signature and nothing behind it.
+    EXPECT_EQ(imp.importFile(write("y.doc", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
+                                 .c_str()),
+              STATUS_MALFORMED_INPUT);
+    for (const char* name : {"encrypted.doc"})
+        if (exists(fixture(name)))
+            EXPECT_EQ(imp.importFile(fixture(name).c_str()), STATUS_MALFORMED_INPUT) << name;
+    EXPECT_TRUE(walk(doc).empty());
+}
+
+TEST(WordImport, DocumentRefusingEveryAppendStillSucceeds)
+{
+    PD_Document unloaded;
+    IE_Imp_MsWord_97 imp(&unloaded);
+    EXPECT_EQ(imp.importFile(fixture("cyrillic.doc").c_str()), STATUS_OK);
+}
+
+TEST(WordImport, CyrillicLettersDashesAndQuotes)
+{
+    PD_Document doc;
+    ASSERT_EQ(doc.readFromFile(fixture("cyrillic.doc").c_str(), FILETYPE_MSWORD_97), STATUS_OK);
+    EXPECT_EQ(doc.getLastType(), FILETYPE_MSWORD_97);
+    const std::vector<Item> items = walk(doc);
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items[0].kind, Item::Section);
+    EXPECT_EQ(items[0].props.at("page-margin-left"), "0.7875in");
+
+    const std::vector<std::u16string> expected = {
+        u"АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ",
+        u"абвгдежзийклмнопрстуфхцчшщъыьэюя",
+        u"Є є І і Ї ї",
+        u"Ё ё Ґ ґ",
+        u"Риси: ‐ \x1e ‒ – — ―",
+        u"Лапки: ‘ ’ ‚ ‛ “ ” „ ‟ « »",
+        u"Їжак з’їв ґудзик, а Євгенія знайшла його під ліжком — «ось він!», сказала вона.",
+        u"Съешь же ещё этих мягких французских булок, да выпей чаю — «так говорят наборщики».",
+        u"Latin text: The quick brown fox jumps over the lazy dog.",
+        u"Цифри: 0123456789",
+        u"Знаки: \\ { } \\par {\\b x}",
+        u"Табуляція:\tпісля табуляції",
+    };
+    EXPECT_EQ(paragraphs(items), expected);
+    for (const Item& run : itemsOfKind(items, Item::Text))
+    {
+        EXPECT_EQ(run.props.at("font-family"), "Times New Roman");
+        EXPECT_EQ(run.props.at("font-size"), "12pt");
+    }
+}
+
+TEST(WordImport, UkrainianLetter)
+{
+    PD_Document doc;
+    ASSERT_EQ(doc.readFromFile(fixture("sample/letter_uk.doc").c_str(), FILETYPE_MSWORD_97),
+              STATUS_OK);
+    const std::vector<Item> items = walk(doc);
+    const std::u16string text = allText(items);
+    for (char16_t c : u"ЄєІіЇї—«»“”")
+        if (c)
+            EXPECT_NE(text.find(c), std::u16string::npos) << (int)c;
+    // Nothing of Word's own marks is left in the text.
+    for (char16_t c : {u'\r', u'\x13', u'\x14', u'\x15', u'\x01', u'\x08'})
+        EXPECT_EQ(text.find(c), std::u16string::npos) << (int)c;
+
+    bool boldCentred = false;
+    std::string align;
+    const Props* block = nullptr;
+    for (const Item& item : items)
+    {
+        if (item.kind == Item::Block)
+            block = &item.props;
+        else if (item.kind == Item::Text && block && item.props.count("font-weight") &&
+                 block->count("text-align") && block->at("text-align") == "center")
+            boldCentred = item.props.at("font-size") == "14pt";
+    }
+    EXPECT_TRUE(boldCentred);
+    std::set<std::string> alignments;
+    for (const Item& b : itemsOfKind(items, Item::Block))
+        alignments.insert(b.props.count("text-align") ? b.props.at("text-align") : "");
+    EXPECT_TRUE(alignments.count("right"));
+    EXPECT_TRUE(alignments.count("justify"));
+}
+
+// Real documents from elsewhere: each one is read or refused, never more.
+TEST(WordImport, CorpusFilesImportOrAreRefused)
+{
+    DIR* d = opendir(LEKVANO_CORPUS);
+    if (!d)
+        GTEST_SKIP() << "no corpus at " << LEKVANO_CORPUS;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d))
+    {
+        const std::string name = e->d_name;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".doc") == 0)
+            names.push_back(name);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    ASSERT_FALSE(names.empty());
+    for (const std::string& name : names)
+    {
+        const std::string path = std::string(LEKVANO_CORPUS) + "/" + name;
+        PD_Document doc;
+        const StatusCode status = doc.readFromFile(path.c_str(), FILETYPE_MSWORD_97);
+        EXPECT_TRUE(status == STATUS_OK || status == STATUS_MALFORMED_INPUT)
+            << name << ": " << status;
+        if (status == STATUS_OK)
+            EXPECT_FALSE(walk(doc).empty()) << name;
+    }
+}
+
+// Pictures of real documents, through both kinds of anchor: PNG and bitmap
+// pictures become image objects, the other kinds are left out.
+TEST(WordImport, CorpusPictures)
+{
+    const struct
+    {
+        const char* name;
+        size_t images;
+    } cases[] = {
+        {"poi_PngPicture.doc", 1},          // one PNG, drawn-object anchor
+        {"poi_two_images.doc", 1},          // JPEG and PNG
+        {"poi_testPictures.doc", 2},        // JPEG x3, PNG x2, WMF
+        {"poi_Bug51890.doc", 3},            // two bitmaps and a PNG
+        {"tika_testWORD_no_format.doc", 1}, // one bitmap
+        {"poi_Bug50955.doc", 1},            // a Word 7 bitmap with its file header
+        {"poi_vector_image.doc", 0},        // EMF
+    };
+    for (const auto& c : cases)
+    {
+        const std::string path = std::string(LEKVANO_CORPUS) + "/" + c.name;
+        if (!exists(path))
+            GTEST_SKIP() << "no corpus at " << LEKVANO_CORPUS;
+        PD_Document doc;
+        ASSERT_EQ(doc.readFromFile(path.c_str(), FILETYPE_MSWORD_97), STATUS_OK) << c.name;
+        const std::vector<Item> objects = itemsOfKind(walk(doc), Item::Object);
+        EXPECT_EQ(objects.size(), c.images) << c.name;
+        for (size_t i = 0; i < objects.size(); i++)
+        {
+            const std::string id = "image" + std::to_string(i);
+            EXPECT_EQ(objects[i].dataid, id) << c.name;
+            const UT_ByteBuf* bytes = nullptr;
+            void* mime = nullptr;
+            ASSERT_TRUE(doc.getDataItemDataByName(id.c_str(), &bytes, &mime, nullptr));
+            ASSERT_GE(bytes->getLength(), 8u);
+            EXPECT_EQ(memcmp(bytes->getPointer(0), "\x89PNG\r\n\x1a\n", 8), 0) << c.name << id;
+            EXPECT_STREQ(static_cast<const char*>(mime), "image/png");
+            EXPECT_EQ(objects[i].props.count("width"), 1u);
+        }
+    }
+}
+
+} // namespace
