@@ -1,0 +1,252 @@
+#include "fg_Graphic.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "fl_Layout.h"
+#include "pd_Document.h"
+#include "pp_AttrProp.h"
+#include "px_CR_Object.h"
+#include "ut_bytebuf.h"
+#include "ut_png.h"
+#include "ut_string.h"
+#include "ut_svg.h"
+#include "ut_units.h"
+
+namespace
+{
+const double kPixelsPerInch = 72.0;
+const int kRasterKind = 1; // GR_Image::GRT_Raster
+const int kVectorKind = 2; // GR_Image::GRT_Vector
+
+// Sizes come from picture files; a value beyond int must not reach the
+// conversion, whose result would be undefined.
+int truncateToInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (value <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
+// A width or height of the svg start tag in pixels: px or no known unit
+// counts pixels, every other unit is a length (a percentage too).
+int svgPixels(const char* szValue)
+{
+    if (UT_determineDimension(szValue, DIM_PIXEL) == DIM_PIXEL)
+        return truncateToInt(UT_convertDimensionless(szValue));
+    return truncateToInt(UT_convertToInches(szValue) * kPixelsPerInch);
+}
+
+// Image objects are inserted through the document's editing operations.
+// A document class without them (the command-line program only loads and
+// saves) has nothing to insert the object with.
+template <typename Doc>
+auto insertImageObject(Doc* pDoc, unsigned int pos, const char** attributes, int)
+    -> decltype(pDoc->insertObject(pos, OBJECT_IMAGE, attributes, nullptr), void())
+{
+    pDoc->insertObject(pos, OBJECT_IMAGE, attributes, nullptr);
+}
+
+template <typename Doc>
+void insertImageObject(Doc*, unsigned int, const char**, long)
+{
+}
+}
+
+// ---------------------------------------------------------------------------
+
+FG_Graphic::~FG_Graphic() = default;
+
+FG_Graphic* FG_Graphic::createFromChangeRecord(const fl_Layout* pFL,
+                                               const PX_ChangeRecord_Object* pcro)
+{
+    if (!pFL || !pcro || !pFL->getDocument())
+        return nullptr;
+    const PP_AttrProp* pAP = nullptr;
+    if (!pFL->getSpanAttrProp(pcro->getBlockOffset(), UT_FALSE, &pAP) || !pAP)
+        return nullptr;
+    const char* szDataID = nullptr;
+    if (!pAP->getAttribute("dataid", szDataID) || !szDataID)
+        return nullptr;
+
+    void* pToken = nullptr;
+    if (pFL->getDocument()->getDataItemDataByName(szDataID, nullptr, &pToken, nullptr) &&
+        pToken && UT_stricmp(static_cast<const char*>(pToken), "image/svg-xml") == 0)
+        return FG_GraphicVector::createFromChangeRecord(pFL, pcro);
+    return FG_GraphicRaster::createFromChangeRecord(pFL, pcro);
+}
+
+// ---------------------------------------------------------------------------
+// Shared by both kinds
+
+FG_GraphicBytes::FG_GraphicBytes()
+    : m_pbb(nullptr), m_bOwnBytes(UT_FALSE), m_iWidth(0), m_iHeight(0), m_pSpanAP(nullptr),
+      m_pszDataID(nullptr)
+{
+}
+
+FG_GraphicBytes::~FG_GraphicBytes()
+{
+    if (m_bOwnBytes)
+        delete m_pbb;
+}
+
+double FG_GraphicBytes::getWidth() const
+{
+    return m_iWidth / kPixelsPerInch;
+}
+
+double FG_GraphicBytes::getHeight() const
+{
+    return m_iHeight / kPixelsPerInch;
+}
+
+void FG_GraphicBytes::_takeBuffer(UT_ByteBuf* pBB)
+{
+    if (m_bOwnBytes && m_pbb != pBB)
+        delete m_pbb;
+    m_pbb = pBB;
+    m_bOwnBytes = UT_TRUE;
+}
+
+UT_Boolean FG_GraphicBytes::_fillFromChangeRecord(const fl_Layout* pFL,
+                                                  const PX_ChangeRecord_Object* pcro)
+{
+    if (!pFL || !pcro || !pFL->getDocument())
+        return UT_FALSE;
+    const PP_AttrProp* pAP = nullptr;
+    if (!pFL->getSpanAttrProp(pcro->getBlockOffset(), UT_FALSE, &pAP) || !pAP)
+        return UT_FALSE;
+    const char* szDataID = nullptr;
+    if (!pAP->getAttribute("dataid", szDataID) || !szDataID)
+        return UT_FALSE;
+    const UT_ByteBuf* pBB = nullptr;
+    if (!pFL->getDocument()->getDataItemDataByName(szDataID, &pBB, nullptr, nullptr) || !pBB)
+        return UT_FALSE;
+
+    m_pSpanAP = pAP;
+    m_pszDataID = szDataID;
+    m_pbb = pBB; // the document's: never deleted here
+    m_bOwnBytes = UT_FALSE;
+    return UT_TRUE;
+}
+
+// Images are made by a drawing surface, which only a front end provides;
+// this program has no surface, so there is no image to make.
+GR_Image* FG_GraphicBytes::generateImage(GR_Graphics* pG)
+{
+    return nullptr;
+}
+
+int FG_GraphicBytes::insertIntoDocument(PD_Document* pDoc, double dpi, unsigned int pos,
+                                        const char* szName)
+{
+    if (!pDoc || !szName)
+        return 0;
+
+    char* szMime = strdup(_getMimeType());
+    if (!pDoc->createDataItem(szName, UT_FALSE, m_pbb, szMime, nullptr))
+        free(szMime); // a refused item leaves the token with us
+
+    // The formatter's result lives in one static buffer: copy the width out
+    // before formatting the height.
+    std::string props("width:");
+    props += UT_convertInchesToDimensionString(DIM_INCH, m_iWidth / dpi, "3.2");
+    props += "; height:";
+    props += UT_convertInchesToDimensionString(DIM_INCH, m_iHeight / dpi, "3.2");
+
+    const char* attributes[] = {"dataid", szName, "PROPS", props.c_str(), nullptr, nullptr};
+    insertImageObject(pDoc, pos, attributes, 0);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Raster
+
+FG_GraphicRaster::FG_GraphicRaster() = default;
+
+FG_GraphicRaster::~FG_GraphicRaster() = default;
+
+FG_GraphicRaster* FG_GraphicRaster::createFromChangeRecord(const fl_Layout* pFL,
+                                                           const PX_ChangeRecord_Object* pcro)
+{
+    FG_GraphicRaster* pfg = new FG_GraphicRaster();
+    if (!pfg->_fillFromChangeRecord(pFL, pcro))
+    {
+        delete pfg;
+        return nullptr;
+    }
+    return pfg;
+}
+
+int FG_GraphicRaster::getType() const
+{
+    return kRasterKind;
+}
+
+const char* FG_GraphicRaster::_getMimeType() const
+{
+    return "image/png";
+}
+
+UT_Boolean FG_GraphicRaster::setRaster_PNG(UT_ByteBuf* pBB)
+{
+    _takeBuffer(pBB);
+    int iWidth = 0;
+    int iHeight = 0;
+    if (!m_pbb || !UT_PNG_getDimensions(m_pbb, iWidth, iHeight))
+        return UT_FALSE;
+    m_iWidth = iWidth;
+    m_iHeight = iHeight;
+    return UT_TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Vector
+
+FG_GraphicVector::FG_GraphicVector() = default;
+
+FG_GraphicVector::~FG_GraphicVector() = default;
+
+FG_GraphicVector* FG_GraphicVector::createFromChangeRecord(const fl_Layout* pFL,
+                                                           const PX_ChangeRecord_Object* pcro)
+{
+    FG_GraphicVector* pfg = new FG_GraphicVector();
+    if (!pfg->_fillFromChangeRecord(pFL, pcro))
+    {
+        delete pfg;
+        return nullptr;
+    }
+    return pfg;
+}
+
+int FG_GraphicVector::getType() const
+{
+    return kVectorKind;
+}
+
+const char* FG_GraphicVector::_getMimeType() const
+{
+    return "image/svg-xml";
+}
+
+UT_Boolean FG_GraphicVector::setVector_SVG(UT_ByteBuf* pBB)
+{
+    _takeBuffer(pBB);
+    unsigned char* szWidth = nullptr;
+    unsigned char* szHeight = nullptr;
+    if (!m_pbb || !UT_SVG_getDimensions(m_pbb, &szWidth, &szHeight))
+        return UT_FALSE;
+    m_iWidth = svgPixels(reinterpret_cast<const char*>(szWidth));
+    m_iHeight = svgPixels(reinterpret_cast<const char*>(szHeight));
+    free(szWidth);
+    free(szHeight);
+    return UT_TRUE;
+}

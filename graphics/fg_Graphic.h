@@ -1,0 +1,118 @@
+// Pictures held by a document: the bytes of a PNG or SVG picture and its
+// size in pixels (72 to the inch).  A picture puts itself into a document as
+// a data item plus an inline image object, and is recreated from such an
+// object met while walking the document.
+#ifndef FG_GRAPHIC_H
+#define FG_GRAPHIC_H
+
+#include "ut_types.h"
+
+class UT_ByteBuf;
+class PP_AttrProp;
+class PD_Document;
+class GR_Graphics;
+class GR_Image;
+class PX_ChangeRecord_Object;
+class fl_Layout;
+
+class FG_Graphic
+{
+public:
+    virtual ~FG_Graphic();
+
+    // GRT_Raster (1) or GRT_Vector (2).
+    virtual int getType() const = 0;
+    // Size in inches.
+    virtual double getWidth() const = 0;
+    virtual double getHeight() const = 0;
+    // A new drawable image for the surface; null for a picture that was not
+    // made from a document object, or when no size can be found.
+    virtual GR_Image* generateImage(GR_Graphics* pG) = 0;
+    // Stores the bytes as data item szName and inserts an image object at
+    // pos whose size is the pixel size at dpi dots per inch.  Always 0.
+    virtual int insertIntoDocument(PD_Document* pDoc, double dpi, unsigned int pos,
+                                   const char* szName) = 0;
+
+    // The picture of an image object met during a document walk, or null.
+    static FG_Graphic* createFromChangeRecord(const fl_Layout* pFL,
+                                              const PX_ChangeRecord_Object* pcro);
+};
+
+// The fields and most of the behaviour are shared by the two kinds; only
+// the probe of the bytes, the MIME type and the kind differ.
+class FG_GraphicBytes : public FG_Graphic
+{
+public:
+    ~FG_GraphicBytes() override;
+
+    double getWidth() const override;
+    double getHeight() const override;
+    GR_Image* generateImage(GR_Graphics* pG) override;
+    int insertIntoDocument(PD_Document* pDoc, double dpi, unsigned int pos,
+                           const char* szName) override;
+
+    int getPixelWidth() const { return m_iWidth; }
+    int getPixelHeight() const { return m_iHeight; }
+
+    FG_GraphicBytes(const FG_GraphicBytes&) = delete;
+    FG_GraphicBytes& operator=(const FG_GraphicBytes&) = delete;
+
+protected:
+    FG_GraphicBytes();
+
+    virtual const char* _getMimeType() const = 0;
+    // Deletes a buffer it owned and takes pBB with its ownership.
+    void _takeBuffer(UT_ByteBuf* pBB);
+    // Fills the span attributes, the data item name and the document's
+    // buffer (not owned) from the object at the record.
+    UT_Boolean _fillFromChangeRecord(const fl_Layout* pFL, const PX_ChangeRecord_Object* pcro);
+
+    const UT_ByteBuf* m_pbb; // the document's own when not owned
+    UT_Boolean m_bOwnBytes;
+    int32_t m_iWidth;
+    int32_t m_iHeight;
+    const PP_AttrProp* m_pSpanAP;
+    const char* m_pszDataID;
+};
+
+class FG_GraphicRaster : public FG_GraphicBytes
+{
+public:
+    FG_GraphicRaster();
+    ~FG_GraphicRaster() override;
+
+    static FG_GraphicRaster* createFromChangeRecord(const fl_Layout* pFL,
+                                                    const PX_ChangeRecord_Object* pcro);
+
+    int getType() const override;
+
+    // Takes the buffer and its ownership even when the bytes hold no
+    // readable PNG header (then UT_FALSE).  Never pass the held buffer again.
+    UT_Boolean setRaster_PNG(UT_ByteBuf* pBB);
+    const UT_ByteBuf* getRaster_PNG() const { return m_pbb; }
+
+protected:
+    const char* _getMimeType() const override;
+};
+
+class FG_GraphicVector : public FG_GraphicBytes
+{
+public:
+    FG_GraphicVector();
+    ~FG_GraphicVector() override;
+
+    static FG_GraphicVector* createFromChangeRecord(const fl_Layout* pFL,
+                                                    const PX_ChangeRecord_Object* pcro);
+
+    int getType() const override;
+
+    // Takes the buffer and its ownership even when the svg start tag gives
+    // no width and height (then UT_FALSE and the size unchanged).
+    UT_Boolean setVector_SVG(UT_ByteBuf* pBB);
+    const UT_ByteBuf* getVector_SVG() const { return m_pbb; }
+
+protected:
+    const char* _getMimeType() const override;
+};
+
+#endif

@@ -1,0 +1,93 @@
+// Picture importers: they turn the bytes of a picture file into a document
+// picture, or into the bytes documents keep for pictures (PNG or SVG).  The
+// constant registry has one row per picture format: PNG, Windows bitmap and
+// SVG.  IE_Imp_GraphicAsDocument reads one picture file as a document.
+#ifndef IE_IMPGRAPHIC_H
+#define IE_IMPGRAPHIC_H
+
+#include "ie_imp.h"
+#include "ie_types.h"
+#include "ut_types.h"
+
+class UT_ByteBuf;
+class FG_Graphic;
+
+class IE_ImpGraphic
+{
+public:
+    virtual ~IE_ImpGraphic();
+
+    // Makes a document picture from the bytes.  The importer takes the bytes
+    // whatever the result: they are owned by the picture or released.
+    virtual StatusCode importGraphic(UT_ByteBuf* pBB, FG_Graphic** ppfg) = 0;
+    // Reads the whole file and hands it to the buffer form.
+    virtual StatusCode importGraphic(const char* szFilename, FG_Graphic** ppfg);
+    // Yields the bytes in the form documents keep (PNG or SVG); see each
+    // importer for who owns what afterwards.
+    virtual StatusCode convertGraphic(UT_ByteBuf* pBB, UT_ByteBuf** ppBB) = 0;
+
+    static _IEGraphicFileType fileTypeForSuffix(const char* szSuffix);
+    static _IEGraphicFileType fileTypeForContents(const char* szBuf, unsigned int iNumbytes);
+    // A type other than GRAPHICTYPE_NONE is used without opening the file.
+    // The importer stored through ppieg belongs to the caller.
+    static StatusCode constructImporter(const char* szFilename, _IEGraphicFileType ft,
+                                        IE_ImpGraphic** ppieg);
+    static UT_Boolean enumerateDlgLabels(unsigned int ndx, const char** pszDesc,
+                                         const char** pszSuffixList, _IEGraphicFileType* ft);
+    static unsigned int getImporterCount();
+};
+
+// PNG bytes are kept as they are.
+class IE_ImpGraphic_PNG : public IE_ImpGraphic
+{
+public:
+    using IE_ImpGraphic::importGraphic;
+    StatusCode importGraphic(UT_ByteBuf* pBB, FG_Graphic** ppfg) override;
+    // Stores the same buffer as the result.
+    StatusCode convertGraphic(UT_ByteBuf* pBB, UT_ByteBuf** ppBB) override;
+
+    static UT_Boolean RecognizeSuffix(const char* szSuffix);
+    static UT_Boolean RecognizeContents(const char* szBuf, unsigned int iNumbytes);
+    static UT_Boolean GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
+                                   _IEGraphicFileType* ft);
+    static UT_Boolean SupportsFileType(_IEGraphicFileType ft);
+    static StatusCode StaticConstructor(IE_ImpGraphic** ppieg);
+};
+
+// SVG bytes are kept as they are.
+class IE_ImpGraphic_SVG : public IE_ImpGraphic
+{
+public:
+    using IE_ImpGraphic::importGraphic;
+    StatusCode importGraphic(UT_ByteBuf* pBB, FG_Graphic** ppfg) override;
+    // Stores the same buffer as the result.
+    StatusCode convertGraphic(UT_ByteBuf* pBB, UT_ByteBuf** ppBB) override;
+
+    static UT_Boolean RecognizeSuffix(const char* szSuffix);
+    static UT_Boolean RecognizeContents(const char* szBuf, unsigned int iNumbytes);
+    static UT_Boolean GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
+                                   _IEGraphicFileType* ft);
+    static UT_Boolean SupportsFileType(_IEGraphicFileType ft);
+    static StatusCode StaticConstructor(IE_ImpGraphic** ppieg);
+};
+
+// A picture file read as a document: one section, one paragraph and one
+// image object whose data item "image_0" holds the picture.
+class IE_Imp_GraphicAsDocument : public IE_Imp
+{
+public:
+    explicit IE_Imp_GraphicAsDocument(PD_Document* pDocument);
+    ~IE_Imp_GraphicAsDocument() override;
+
+    StatusCode importFile(const char* szFilename) override;
+    void pasteFromBuffer(PD_DocumentRange* pDocRange, unsigned char* pData,
+                         unsigned int lenData) override;
+
+    // Deletes the picture importer held before and takes this one.
+    void setGraphicImporter(IE_ImpGraphic* pieg);
+
+private:
+    IE_ImpGraphic* m_pGraphicImporter;
+};
+
+#endif
