@@ -8,7 +8,8 @@
 
 class GR_Graphics;
 
-enum _ut_dimension
+// A fixed underlying type: values outside the list are valid and handled.
+enum _ut_dimension : int
 {
     DIM_INCH = 0,
     DIM_CENTIMETRE = 1,
