@@ -72,7 +72,7 @@ TEST(ExpRegistry, RowsWithoutAnExporterConstructNothing)
         {"report", FILETYPE_NONE, FILETYPE_NATIVE},
         {"dir.x/report", FILETYPE_NONE, FILETYPE_NATIVE},
         {"report.rtf", FILETYPE_MSWORD_97, FILETYPE_NATIVE}, // Word is only read
-        {"report.rtf", static_cast<_IEFileType>(42), FILETYPE_NATIVE},
+        {"report.rtf", static_cast<_IEFileType>(10), FILETYPE_NATIVE}, // beyond the last type
         {"page.htm", FILETYPE_NONE, FILETYPE_HTML},
         {"x", FILETYPE_PALMDOC, FILETYPE_PALMDOC},
     };

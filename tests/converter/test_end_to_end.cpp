@@ -1,0 +1,358 @@
+// The whole conversion: the lekvano program run on copies of the Word
+// fixtures, and the same road run in this process with a fixed clock.
+//
+// Golden files live in tests/fixtures/golden/<fixture>.rtf. Pictures carry a
+// time tag, so the golden comparison runs the road (read, save into the
+// temporary file, post-process) in this process with the exporter's clock
+// fixed; the program's own output is compared with the golden file for the
+// fixtures without pictures and checked for its properties for all.
+// LEKVANO_UPDATE_GOLDEN=1 rewrites the golden files instead of comparing.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "convert.h"
+#include "ie_exp_RTF.h"
+#include "pd_Document.h"
+
+namespace {
+
+const std::string kFixtures = LEKVANO_FIXTURES;
+const std::string kAllRight = "\nProbably everything is All Right!\n";
+const std::string kUsage =
+    "Lekvano - M$ Word to RTF converter, ver 1.2\n\nUsage: lekvano.exe infile.doc [outfile.rtf]\n";
+
+struct Fixture
+{
+    const char* path;   // under tests/fixtures
+    const char* golden; // under tests/fixtures/golden
+    bool hasPicture;
+};
+
+const Fixture kFixtureList[] = {
+    {"sample/letter_uk.doc", "letter_uk.rtf", false},
+    {"cyrillic.doc", "cyrillic.rtf", false},
+    {"formatting.doc", "formatting.rtf", false},
+    {"picture_png.doc", "picture_png.rtf", true},
+    {"picture_bmp.doc", "picture_bmp.rtf", true},
+};
+
+std::string readBinary(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBinary(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::string quote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+struct RunResult
+{
+    int exitCode;
+    std::string out;
+};
+
+RunResult runLekvano(const std::vector<std::string>& args, const std::string& cwd)
+{
+    std::string cmd = "cd " + quote(cwd) + " && " + quote(LEKVANO_BINARY);
+    for (const std::string& a : args)
+        cmd += " " + quote(a);
+    cmd += " 2>/dev/null </dev/null";
+    RunResult r{-1, {}};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
+        r.out.append(buf, n);
+    int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+bool endsWith(const std::string& s, const std::string& tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+time_t fixedTime()
+{
+    return 1234567890;
+}
+
+// Every test works in a fresh directory of its own.
+class EndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string tmpl = ::testing::TempDir() + "lekvano_e2e_XXXXXX";
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        ASSERT_NE(nullptr, mkdtemp(buf.data()));
+        m_dir = buf.data();
+    }
+    void TearDown() override
+    {
+        IE_Exp_RTF::setTimeSource(nullptr);
+        std::string cmd = "rm -rf " + quote(m_dir);
+        EXPECT_EQ(0, system(cmd.c_str()));
+    }
+
+    std::string copyFixture(const std::string& fixture, const std::string& as)
+    {
+        std::string bytes = readBinary(kFixtures + "/" + fixture);
+        EXPECT_FALSE(bytes.empty()) << fixture;
+        writeBinary(m_dir + "/" + as, bytes);
+        return m_dir + "/" + as;
+    }
+
+    std::vector<std::string> listDir()
+    {
+        std::string cmd = "ls -A " + quote(m_dir);
+        std::vector<std::string> names;
+        FILE* p = popen(cmd.c_str(), "r");
+        char line[1024];
+        while (p && fgets(line, sizeof(line), p))
+        {
+            std::string s(line);
+            if (!s.empty() && s.back() == '\n')
+                s.pop_back();
+            names.push_back(s);
+        }
+        if (p)
+            pclose(p);
+        return names;
+    }
+
+    std::string m_dir;
+};
+
+// Properties every converted file has, whatever it holds.
+void expectConvertedRtf(const std::string& rtf, const std::string& what)
+{
+    ASSERT_FALSE(rtf.empty()) << what;
+    EXPECT_EQ(0u, rtf.find("{\\rtf1\\ansi\\ansicpg1251\\deff0\r\n")) << what;
+    EXPECT_EQ(std::string::npos, rtf.find("\\fcharset0")) << what;
+    EXPECT_EQ('}', rtf.back()) << what;
+
+    size_t lineFeeds = 0;
+    for (size_t k = 0; k < rtf.size(); k++)
+    {
+        if (rtf[k] != '\n')
+            continue;
+        lineFeeds++;
+        EXPECT_TRUE(k > 0 && rtf[k - 1] == '\r') << what << ": bare line feed at " << k;
+    }
+    EXPECT_GT(lineFeeds, 3u) << what;
+
+    // No Unicode escape of a letter or mark the post-processor converts.
+    std::regex uEscape(R"(\\u(\d+))");
+    for (auto it = std::sregex_iterator(rtf.begin(), rtf.end(), uEscape);
+         it != std::sregex_iterator(); ++it)
+    {
+        long n = std::stol((*it)[1].str());
+        bool converted = (n >= 1040 && n <= 1103) || n == 1028 || n == 1108 || n == 1031 ||
+                         n == 1111 || n == 1030 || n == 1110 || (n >= 8208 && n <= 8213) ||
+                         (n >= 8216 && n <= 8223);
+        EXPECT_FALSE(converted) << what << ": " << it->str();
+    }
+}
+
+std::string hexEscape(int code)
+{
+    char buf[8];
+    snprintf(buf, sizeof(buf), "\\'%02x", code);
+    return buf;
+}
+
+// ---------------------------------------------------------------------------
+
+TEST_F(EndToEnd, GoldenOutputWithFixedClock)
+{
+    const bool update = getenv("LEKVANO_UPDATE_GOLDEN") != nullptr;
+    IE_Exp_RTF::setTimeSource(fixedTime);
+    for (const Fixture& f : kFixtureList)
+    {
+        std::string in = copyFixture(f.path, "in.doc");
+        std::string tmp = m_dir + "/in.tmp";
+        std::string out = m_dir + "/in.rtf";
+        {
+            PD_Document doc;
+            ASSERT_EQ(STATUS_OK, doc.readFromFile(in.c_str(), FILETYPE_MSWORD_97)) << f.path;
+            ASSERT_EQ(STATUS_OK, doc.saveAs(tmp.c_str(), FILETYPE_RTF)) << f.path;
+        }
+        ASSERT_EQ(0, convert(tmp.data(), out.data())) << f.path;
+        remove(tmp.c_str());
+
+        std::string got = readBinary(out);
+        std::string goldenPath = kFixtures + "/golden/" + f.golden;
+        if (update)
+            writeBinary(goldenPath, got);
+        EXPECT_EQ(readBinary(goldenPath), got) << f.path << " differs from " << goldenPath;
+        expectConvertedRtf(got, f.path);
+        remove(out.c_str());
+    }
+}
+
+TEST_F(EndToEnd, ProgramConvertsEveryFixture)
+{
+    for (const Fixture& f : kFixtureList)
+    {
+        copyFixture(f.path, "letter.doc");
+        RunResult r = runLekvano({"letter.doc"}, m_dir);
+        EXPECT_EQ(0, r.exitCode) << f.path;
+        EXPECT_TRUE(endsWith(r.out, kAllRight)) << f.path << ": " << r.out;
+
+        std::string rtf = readBinary(m_dir + "/letter.rtf");
+        expectConvertedRtf(rtf, f.path);
+        if (!f.hasPicture)
+            EXPECT_EQ(readBinary(kFixtures + "/golden/" + f.golden), rtf) << f.path;
+        else
+            EXPECT_NE(std::string::npos, rtf.find("{\\*\\shppict{\\pict\\pngblip\\picw")) << f.path;
+
+        EXPECT_FALSE(exists(m_dir + "/letter.tmp")) << f.path;
+        EXPECT_EQ((std::vector<std::string>{"letter.doc", "letter.rtf"}), listDir()) << f.path;
+        remove((m_dir + "/letter.rtf").c_str());
+    }
+}
+
+TEST_F(EndToEnd, CyrillicBecomesWindows1251Escapes)
+{
+    copyFixture("cyrillic.doc", "cyr.doc");
+    RunResult r = runLekvano({"cyr.doc", "out.rtf"}, m_dir);
+    ASSERT_EQ(0, r.exitCode) << r.out;
+    std::string rtf = readBinary(m_dir + "/out.rtf");
+    expectConvertedRtf(rtf, "cyrillic.doc");
+
+    // А..я, then Є є І і Ї ї.
+    for (int code = 0xc0; code <= 0xff; code++)
+        EXPECT_NE(std::string::npos, rtf.find(hexEscape(code))) << hexEscape(code);
+    for (int code : {0xaa, 0xba, 0xb2, 0xb3, 0xaf, 0xbf})
+        EXPECT_NE(std::string::npos, rtf.find(hexEscape(code))) << hexEscape(code);
+    // Dashes become hyphen-minus, quotation marks and guillemets the double quote.
+    EXPECT_NE(std::string::npos, rtf.find("\\'2d"));
+    EXPECT_NE(std::string::npos, rtf.find("\\'22"));
+    EXPECT_EQ(std::string::npos, rtf.find("\\'ab"));
+    EXPECT_EQ(std::string::npos, rtf.find("\\'bb"));
+    // The literal braces and backslash of the text stay escaped.
+    EXPECT_NE(std::string::npos, rtf.find("\\\\par \\{\\\\b x\\}")) << rtf;
+    EXPECT_FALSE(exists(m_dir + "/cyr.tmp"));
+}
+
+TEST_F(EndToEnd, OutputPathAndTemporaryNextToTheInput)
+{
+    copyFixture("sample/letter_uk.doc", "in.doc");
+    ASSERT_EQ(0, mkdir((m_dir + "/y").c_str(), 0700));
+    RunResult r = runLekvano({"in.doc", "y/out.rtf"}, m_dir);
+    EXPECT_EQ(0, r.exitCode);
+    EXPECT_EQ(readBinary(kFixtures + "/golden/letter_uk.rtf"), readBinary(m_dir + "/y/out.rtf"));
+    EXPECT_EQ((std::vector<std::string>{"in.doc", "y"}), listDir());
+}
+
+TEST_F(EndToEnd, UsageForWrongArgumentCounts)
+{
+    copyFixture("cyrillic.doc", "a.doc");
+    for (const auto& args : {std::vector<std::string>{},
+                             std::vector<std::string>{"a.doc", "b.rtf", "c.rtf"}})
+    {
+        RunResult r = runLekvano(args, m_dir);
+        EXPECT_EQ(255, r.exitCode);
+        EXPECT_EQ(kUsage, r.out);
+        EXPECT_EQ(std::vector<std::string>{"a.doc"}, listDir());
+    }
+}
+
+TEST_F(EndToEnd, MissingOrUnreadableInput)
+{
+    RunResult missing = runLekvano({"absent.doc"}, m_dir);
+    EXPECT_EQ(255, missing.exitCode);
+    EXPECT_TRUE(endsWith(missing.out, "read *.DOC file error\n")) << missing.out;
+    EXPECT_TRUE(listDir().empty());
+
+    writeBinary(m_dir + "/notword.doc", "This is plain text, not a Word document.\n");
+    RunResult bad = runLekvano({"notword.doc"}, m_dir);
+    EXPECT_EQ(255, bad.exitCode);
+    EXPECT_TRUE(endsWith(bad.out, "read *.DOC file error\n")) << bad.out;
+    EXPECT_EQ(std::vector<std::string>{"notword.doc"}, listDir());
+}
+
+TEST_F(EndToEnd, TemporaryFileCannotBeWritten)
+{
+    copyFixture("cyrillic.doc", "t.doc");
+    ASSERT_EQ(0, mkdir((m_dir + "/t.tmp").c_str(), 0700)); // fopen of a directory fails
+    RunResult r = runLekvano({"t.doc"}, m_dir);
+    EXPECT_EQ(254, r.exitCode);
+    EXPECT_TRUE(endsWith(r.out, "save RTF-tmp file error\n")) << r.out;
+    EXPECT_FALSE(exists(m_dir + "/t.rtf"));
+}
+
+TEST_F(EndToEnd, OutputCannotBeCreated)
+{
+    copyFixture("cyrillic.doc", "o.doc");
+    std::string out = m_dir + "/no-such-dir/o.rtf";
+    RunResult r = runLekvano({"o.doc", out}, m_dir);
+    EXPECT_EQ(253, r.exitCode);
+    EXPECT_EQ("\n002: Can not create " + out + " ", r.out);
+    EXPECT_EQ(std::vector<std::string>{"o.doc"}, listDir()); // temporary file gone
+}
+
+TEST_F(EndToEnd, OutputCannotBeWritten)
+{
+    std::ifstream probe("/dev/full");
+    if (!probe)
+        GTEST_SKIP() << "no /dev/full";
+    copyFixture("cyrillic.doc", "f.doc");
+    RunResult r = runLekvano({"f.doc", "/dev/full"}, m_dir);
+    EXPECT_EQ(253, r.exitCode);
+    EXPECT_EQ(std::string::npos, r.out.find("All Right")) << r.out;
+    EXPECT_EQ(std::vector<std::string>{"f.doc"}, listDir());
+}
+
+TEST_F(EndToEnd, TemporaryPathThatWouldOverwriteIsRefusedBeforeReading)
+{
+    std::string in = copyFixture("cyrillic.doc", "same.tmp");
+    std::string before = readBinary(in);
+    RunResult r = runLekvano({"same.tmp"}, m_dir);
+    EXPECT_EQ(255, r.exitCode);
+    EXPECT_NE(std::string::npos, r.out.find("\n004: Temporary file same.tmp would overwrite same.tmp"))
+        << r.out;
+    EXPECT_EQ(std::string::npos, r.out.find("read *.DOC")) << r.out;
+    EXPECT_EQ(before, readBinary(in));
+    EXPECT_EQ(std::vector<std::string>{"same.tmp"}, listDir());
+
+    copyFixture("cyrillic.doc", "a.doc");
+    RunResult r2 = runLekvano({"a.doc", "a.tmp"}, m_dir);
+    EXPECT_EQ(255, r2.exitCode);
+    EXPECT_FALSE(exists(m_dir + "/a.tmp"));
+}
+
+} // namespace
