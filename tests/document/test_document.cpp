@@ -115,6 +115,32 @@ TEST(Document, ReadFromFileRefusesEmptyPathsAndASecondLoad)
     EXPECT_EQ(doc.readFromFile("/nonexistent/x.doc", FILETYPE_MSWORD_97), STATUS_FAILED);
 }
 
+TEST(Document, LoadingAWordFileRecordsItsNameAndNeverSavesOverIt)
+{
+    const std::string path = std::string(LEKVANO_FIXTURES) + "/cyrillic.doc";
+    PD_Document doc;
+    ASSERT_EQ(doc.readFromFile(path.c_str(), FILETYPE_MSWORD_97), STATUS_OK);
+    ASSERT_NE(doc.getFilename(), nullptr);
+    EXPECT_EQ(path, doc.getFilename());
+    EXPECT_EQ(doc.getLastType(), FILETYPE_MSWORD_97);
+    EXPECT_FALSE(doc.isDirty());
+    DocPos end = 0;
+    ASSERT_TRUE(doc.getBounds(UT_TRUE, end));
+    EXPECT_GT(end, 2u);
+    EXPECT_TRUE(doc.getStyle("Normal", nullptr));
+
+    RecordingListener l;
+    ASSERT_TRUE(doc.tellListener(&l));
+    ASSERT_GE(l.records.size(), 3u);
+    EXPECT_EQ(l.records[0].subtype, STRUX_SECTION);
+
+    EXPECT_EQ(doc.save(), STATUS_SAVE_REFUSED);
+    EXPECT_EQ(doc.readFromFile(path.c_str(), FILETYPE_MSWORD_97), STATUS_FAILED);
+    DocPos after = 0;
+    ASSERT_TRUE(doc.getBounds(UT_TRUE, after));
+    EXPECT_EQ(after, end); // the second load added nothing
+}
+
 TEST(Document, SaveAsRecordsTheNameAndSaveProtectsWordFiles)
 {
     PD_Document doc;
