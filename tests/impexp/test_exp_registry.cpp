@@ -21,7 +21,7 @@ std::string readBinary(const std::string& path)
 
 std::string tempPath(const char* name)
 {
-    return ::testing::TempDir() + "h5_registry_" + name;
+    return ::testing::TempDir() + "exp_registry_" + name;
 }
 
 TEST(ExpRegistry, FileTypeForSuffix)

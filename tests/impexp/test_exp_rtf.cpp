@@ -128,7 +128,10 @@ protected:
         return at == std::string::npos ? all : all.substr(at + mark.size());
     }
 
-    std::string m_path = ::testing::TempDir() + "h5_rtf_out.rtf";
+    // Tests may run in parallel processes: one output file per test.
+    std::string m_path = ::testing::TempDir() + "rtf_export_" +
+                         ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                         ".rtf";
 };
 
 const std::string kHeaderBlackOnly =
