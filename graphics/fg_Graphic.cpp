@@ -155,16 +155,21 @@ int FG_GraphicBytes::insertIntoDocument(PD_Document* pDoc, double dpi, unsigned 
     if (!pDoc->createDataItem(szName, UT_FALSE, m_pbb, szMime, nullptr))
         free(szMime); // a refused item leaves the token with us
 
+    const std::string props = _sizeProps(dpi);
+    const char* attributes[] = {"dataid", szName, "PROPS", props.c_str(), nullptr, nullptr};
+    insertImageObject(pDoc, pos, attributes, 0);
+    return 0;
+}
+
+std::string FG_GraphicBytes::_sizeProps(double dpi) const
+{
     // The formatter's result lives in one static buffer: copy the width out
     // before formatting the height.
     std::string props("width:");
     props += UT_convertInchesToDimensionString(DIM_INCH, m_iWidth / dpi, "3.2");
     props += "; height:";
     props += UT_convertInchesToDimensionString(DIM_INCH, m_iHeight / dpi, "3.2");
-
-    const char* attributes[] = {"dataid", szName, "PROPS", props.c_str(), nullptr, nullptr};
-    insertImageObject(pDoc, pos, attributes, 0);
-    return 0;
+    return props;
 }
 
 // ---------------------------------------------------------------------------

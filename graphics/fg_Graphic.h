@@ -5,6 +5,8 @@
 #ifndef FG_GRAPHIC_H
 #define FG_GRAPHIC_H
 
+#include <string>
+
 #include "ut_types.h"
 
 class UT_ByteBuf;
@@ -61,6 +63,8 @@ protected:
     FG_GraphicBytes();
 
     virtual const char* _getMimeType() const = 0;
+    // "width:X.XXin; height:Y.YYin" for the pixel size at dpi dots per inch.
+    std::string _sizeProps(double dpi) const;
     // Deletes a buffer it owned and takes pBB with its ownership.
     void _takeBuffer(UT_ByteBuf* pBB);
     // Fills the span attributes, the data item name and the document's

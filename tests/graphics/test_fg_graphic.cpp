@@ -1,0 +1,296 @@
+// Document pictures: sizes, ownership of the bytes, and pictures recreated
+// from the image objects of a document.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fg_Graphic.h"
+#include "fl_Layout.h"
+#include "pd_Document.h"
+#include "pp_AttrProp.h"
+#include "pt_PieceTable.h"
+#include "px_CR_Object.h"
+#include "px_ChangeRecord.h"
+#include "pl_Listener.h"
+#include "ut_bytebuf.h"
+
+namespace
+{
+UT_ByteBuf* makePng(unsigned width, unsigned height)
+{
+    png_image image;
+    memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_GRAY;
+    const std::vector<png_byte> pixels(size_t(width) * height, 0x80);
+    png_alloc_size_t size = 0;
+    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr));
+    std::vector<png_byte> out(size);
+    EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr));
+    UT_ByteBuf* pBB = new UT_ByteBuf();
+    pBB->append(out.data(), unsigned(size));
+    return pBB;
+}
+
+UT_ByteBuf* makeBytes(const std::string& text)
+{
+    UT_ByteBuf* pBB = new UT_ByteBuf();
+    pBB->append(reinterpret_cast<const UT_Byte*>(text.data()), unsigned(text.size()));
+    return pBB;
+}
+
+// Exposes the properties text that insertIntoDocument gives the object.
+class InspectableRaster : public FG_GraphicRaster
+{
+public:
+    using FG_GraphicBytes::_sizeProps;
+};
+
+// A document filled by appends, as an importer fills it.
+class LoadingDoc : public PD_Document
+{
+public:
+    LoadingDoc()
+    {
+        m_pPieceTable = new pt_PieceTable(this);
+        m_pPieceTable->setPieceTableState(PTSTATE_LOADING);
+    }
+};
+
+// The layout object a front end would make for a block.
+class BlockLayout : public fl_Layout
+{
+public:
+    BlockLayout(PD_Document* pDoc, StruxHandle sdh) : fl_Layout(STRUX_BLOCK, sdh) { m_pDoc = pDoc; }
+};
+
+// Remembers the block mark and a copy of the first image object's record.
+class ObjectFinder : public PL_Listener
+{
+public:
+    UT_Boolean populate(FmtHandle sfh, const PX_ChangeRecord* pcr) override
+    {
+        if (pcr->getType() == PX_ChangeRecord::CR_INSERT_OBJECT && !m_pRecord)
+        {
+            const PX_ChangeRecord_Object* pcro = static_cast<const PX_ChangeRecord_Object*>(pcr);
+            m_pRecord.reset(new PX_ChangeRecord_Object(pcro->getType(), pcro->getPosition(),
+                                                       pcro->getIndexAP(), pcro->getObjectType(),
+                                                       pcro->getBlockOffset()));
+            m_block = sfh;
+        }
+        return UT_TRUE;
+    }
+    UT_Boolean populateStrux(StruxHandle sdh, const PX_ChangeRecord*, FmtHandle* psfh) override
+    {
+        *psfh = sdh;
+        return UT_TRUE;
+    }
+    UT_Boolean change(FmtHandle, const PX_ChangeRecord*) override { return UT_TRUE; }
+    UT_Boolean insertStrux(FmtHandle, const PX_ChangeRecord*, StruxHandle, ListenerId,
+                           BindHandlesCallback) override
+    {
+        return UT_TRUE;
+    }
+    UT_Boolean signal(unsigned int) override { return UT_TRUE; }
+
+    std::unique_ptr<PX_ChangeRecord_Object> m_pRecord;
+    FmtHandle m_block = nullptr;
+};
+
+// A document with one image object naming the data item "pic" and, when a
+// MIME type is given, that data item.
+struct PictureDoc
+{
+    explicit PictureDoc(const char* szMime, const char* szItem = "pic")
+    {
+        EXPECT_TRUE(doc.appendStrux(STRUX_SECTION, nullptr));
+        EXPECT_TRUE(doc.appendStrux(STRUX_BLOCK, nullptr));
+        const UT_UCS2Char text[] = {'a', 'b'};
+        EXPECT_TRUE(doc.appendSpan(text, 2));
+        const char* attributes[] = {"dataid", "pic", "props", "width:1in; height:0.5in",
+                                    nullptr, nullptr};
+        EXPECT_TRUE(doc.appendObject(OBJECT_IMAGE, attributes));
+        if (szMime)
+        {
+            std::unique_ptr<UT_ByteBuf> bytes(makePng(4, 2));
+            pBytes = nullptr;
+            EXPECT_TRUE(doc.createDataItem(szItem, UT_FALSE, bytes.get(), strdup(szMime), nullptr));
+            doc.getDataItemDataByName(szItem, &pBytes, nullptr, nullptr);
+        }
+        doc.tellListener(&finder);
+        EXPECT_NE(finder.m_pRecord, nullptr);
+        layout.reset(new BlockLayout(&doc, finder.m_block));
+    }
+
+    FG_Graphic* recreate() { return FG_Graphic::createFromChangeRecord(layout.get(), finder.m_pRecord.get()); }
+
+    LoadingDoc doc;
+    ObjectFinder finder;
+    std::unique_ptr<BlockLayout> layout;
+    const UT_ByteBuf* pBytes = nullptr;
+};
+}
+
+TEST(FgGraphic, RasterSizeComesFromThePngHeader)
+{
+    FG_GraphicRaster raster;
+    EXPECT_EQ(raster.getType(), 1);
+    EXPECT_EQ(raster.getRaster_PNG(), nullptr);
+    UT_ByteBuf* pBB = makePng(100, 50);
+    EXPECT_TRUE(raster.setRaster_PNG(pBB));
+    EXPECT_EQ(raster.getRaster_PNG(), pBB);
+    EXPECT_NEAR(raster.getWidth(), 1.3889, 1e-4);
+    EXPECT_NEAR(raster.getHeight(), 0.6944, 1e-4);
+
+    // Unreadable bytes are refused but still taken over (and released with
+    // the picture); the previous buffer is released at once.
+    EXPECT_FALSE(raster.setRaster_PNG(makeBytes("not a picture")));
+    EXPECT_FALSE(raster.setRaster_PNG(new UT_ByteBuf()));
+}
+
+TEST(FgGraphic, VectorSizeFromTheSvgStartTag)
+{
+    struct Case
+    {
+        const char* width;
+        const char* height;
+        int expectedWidth;
+        int expectedHeight;
+    };
+    const Case cases[] = {
+        {"2in", "72", 144, 72},
+        {"10cm", "12.9", 283, 12},
+        {"50%", "3px", 3600, 3},
+        {"36pt", "-2in", 36, -144},
+        // Sizes beyond int from a hostile file are clamped, never converted
+        // with an overflow.
+        {"1e300", "-1e300in", INT_MAX, INT_MIN},
+    };
+    for (const Case& c : cases)
+    {
+        FG_GraphicVector vector;
+        const std::string svg = std::string("<svg width=\"") + c.width + "\" height=\"" +
+                                c.height + "\" xmlns=\"http://www.w3.org/2000/svg\"></svg>";
+        EXPECT_TRUE(vector.setVector_SVG(makeBytes(svg))) << c.width;
+        EXPECT_EQ(vector.getPixelWidth(), c.expectedWidth) << c.width;
+        EXPECT_EQ(vector.getPixelHeight(), c.expectedHeight) << c.height;
+        EXPECT_EQ(vector.getType(), 2);
+    }
+
+    FG_GraphicVector vector;
+    EXPECT_FALSE(vector.setVector_SVG(makeBytes("<svg width=\"10\" >")));
+    EXPECT_EQ(vector.getPixelWidth(), 0);
+    EXPECT_EQ(vector.getPixelHeight(), 0);
+    EXPECT_DOUBLE_EQ(vector.getWidth(), 0.0);
+}
+
+TEST(FgGraphic, InsertIntoDocumentStoresTheBytesAndSizesTheObject)
+{
+    InspectableRaster raster;
+    ASSERT_TRUE(raster.setRaster_PNG(makePng(144, 72)));
+    EXPECT_EQ(raster._sizeProps(144.0), "width:1.00in; height:0.50in");
+    EXPECT_EQ(raster._sizeProps(72.0), "width:2.00in; height:1.00in");
+
+    LoadingDoc doc;
+    EXPECT_EQ(raster.insertIntoDocument(&doc, 144.0, 2, "image7"), 0);
+    const UT_ByteBuf* pStored = nullptr;
+    void* pToken = nullptr;
+    ASSERT_TRUE(doc.getDataItemDataByName("image7", &pStored, &pToken, nullptr));
+    EXPECT_STREQ(static_cast<const char*>(pToken), "image/png");
+    ASSERT_NE(pStored, raster.getRaster_PNG());
+    ASSERT_EQ(pStored->getLength(), raster.getRaster_PNG()->getLength());
+    EXPECT_EQ(memcmp(pStored->getPointer(0), raster.getRaster_PNG()->getPointer(0),
+                     pStored->getLength()),
+              0);
+
+    // A second item of the same name is refused; nothing leaks.
+    EXPECT_EQ(raster.insertIntoDocument(&doc, 144.0, 2, "image7"), 0);
+
+    FG_GraphicVector vector;
+    ASSERT_TRUE(vector.setVector_SVG(makeBytes("<svg width=\"1in\" height=\"2in\"/>")));
+    EXPECT_EQ(vector.insertIntoDocument(&doc, 72.0, 2, "drawing"), 0);
+    ASSERT_TRUE(doc.getDataItemDataByName("drawing", nullptr, &pToken, nullptr));
+    EXPECT_STREQ(static_cast<const char*>(pToken), "image/svg-xml");
+}
+
+TEST(FgGraphic, CreateFromChangeRecordFollowsTheMimeType)
+{
+    struct Case
+    {
+        const char* mime;
+        int expectedType;
+    };
+    const Case cases[] = {{"image/png", 1}, {"IMAGE/SVG-XML", 2}, {"image/svg-xml", 2},
+                          {"application/x-unknown", 1}};
+    for (const Case& c : cases)
+    {
+        PictureDoc pd(c.mime);
+        std::unique_ptr<FG_Graphic> graphic(pd.recreate());
+        ASSERT_NE(graphic, nullptr) << c.mime;
+        EXPECT_EQ(graphic->getType(), c.expectedType) << c.mime;
+        // The picture holds the document's own buffer and never releases it
+        // (the sanitizer run sees a double release otherwise).
+        const FG_GraphicBytes* pBytes = static_cast<const FG_GraphicBytes*>(graphic.get());
+        const UT_ByteBuf* pHeld = c.expectedType == 1
+                                      ? static_cast<const FG_GraphicRaster*>(pBytes)->getRaster_PNG()
+                                      : static_cast<const FG_GraphicVector*>(pBytes)->getVector_SVG();
+        EXPECT_EQ(pHeld, pd.pBytes);
+        EXPECT_EQ(pBytes->getPixelWidth(), 0);
+        // No drawing surface exists here: no image.
+        EXPECT_EQ(graphic->generateImage(nullptr), nullptr);
+    }
+}
+
+TEST(FgGraphic, CreateFromChangeRecordWithoutPicture)
+{
+    {
+        PictureDoc missing(nullptr);
+        EXPECT_EQ(missing.recreate(), nullptr);
+        EXPECT_EQ(FG_GraphicRaster::createFromChangeRecord(missing.layout.get(),
+                                                           missing.finder.m_pRecord.get()),
+                  nullptr);
+    }
+    {
+        // The item exists under another name only.
+        PictureDoc other("image/png", "other");
+        EXPECT_EQ(other.recreate(), nullptr);
+    }
+    {
+        // An offset where no object is: no attributes.
+        PictureDoc pd("image/png");
+        PX_ChangeRecord_Object elsewhere(PX_ChangeRecord::CR_INSERT_OBJECT, 0, 0, OBJECT_IMAGE, 40);
+        EXPECT_EQ(FG_Graphic::createFromChangeRecord(pd.layout.get(), &elsewhere), nullptr);
+
+        // A layout object not bound to a document.
+        BlockLayout unbound(nullptr, pd.finder.m_block);
+        EXPECT_EQ(FG_Graphic::createFromChangeRecord(&unbound, pd.finder.m_pRecord.get()), nullptr);
+        EXPECT_FALSE(unbound.getSpanAttrProp(0, UT_FALSE, nullptr));
+    }
+}
+
+TEST(FgGraphic, LayoutLooksUpTheDocument)
+{
+    PictureDoc pd("image/png");
+    const PP_AttrProp* pAP = nullptr;
+    ASSERT_TRUE(pd.layout->getSpanAttrProp(pd.finder.m_pRecord->getBlockOffset(), UT_FALSE, &pAP));
+    const char* szValue = nullptr;
+    ASSERT_TRUE(pAP->getAttribute("dataid", szValue));
+    EXPECT_STREQ(szValue, "pic");
+
+    EXPECT_EQ(pd.layout->getType(), STRUX_BLOCK);
+    EXPECT_EQ(pd.layout->getAttrPropIndex(), 0u);
+    pd.layout->setAttrPropIndex(pd.finder.m_pRecord->getIndexAP());
+    pAP = nullptr;
+    ASSERT_TRUE(pd.layout->getAttrProp(&pAP));
+    ASSERT_TRUE(pAP->getAttribute("dataid", szValue));
+    EXPECT_STREQ(szValue, "pic");
+}
