@@ -10,6 +10,21 @@ namespace
 {
 const UT_uint16 kBitmapSignature = 0x4D42; // "BM" read little-endian
 const UT_uint32 kFileHeaderSize = 14;
+
+// Bit counts above the palette range and the PNG image header they get.
+// Only 24 bits reach the pixels; the others are refused there.
+struct DirectFormat
+{
+    UT_uint16 bitCount;
+    int depth;
+    int colorType;
+};
+const DirectFormat kDirectFormats[] = {
+    {24, 8, PNG_COLOR_TYPE_RGB},
+    {32, 8, PNG_COLOR_TYPE_RGB_ALPHA},
+    {48, 16, PNG_COLOR_TYPE_RGB},
+    {64, 16, PNG_COLOR_TYPE_RGB_ALPHA},
+};
 }
 
 IE_ImpGraphic_BMP::IE_ImpGraphic_BMP()
@@ -138,32 +153,22 @@ StatusCode IE_ImpGraphic_BMP::_convertSteps(UT_ByteBuf* pBB)
 
     png_set_write_fn(m_pPNG, m_pBB, _write_png, _write_flush);
 
-    const png_uint_32 width = static_cast<png_uint_32>(m_iWidth);
-    const png_uint_32 height = static_cast<png_uint_32>(m_iHeight);
     StatusCode status = STATUS_OK;
-    switch (m_iBitsPerPlane)
+    if (m_iBitsPerPlane <= 23)
     {
-    case 24:
-        png_set_IHDR(m_pPNG, m_pPNGInfo, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        break;
-    case 32:
-        png_set_IHDR(m_pPNG, m_pPNGInfo, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        break;
-    case 48:
-        png_set_IHDR(m_pPNG, m_pPNGInfo, width, height, 16, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        break;
-    case 64:
-        png_set_IHDR(m_pPNG, m_pPNGInfo, width, height, 16, PNG_COLOR_TYPE_RGB_ALPHA,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        break;
-    default:
-        if (m_iBitsPerPlane > 23)
-            return STATUS_FAILED;
         status = Convert_BMP_Pallet(pBB);
-        break;
+    }
+    else
+    {
+        const DirectFormat* pFormat = nullptr;
+        for (const DirectFormat& format : kDirectFormats)
+            if (format.bitCount == m_iBitsPerPlane)
+                pFormat = &format;
+        if (!pFormat)
+            return STATUS_FAILED;
+        png_set_IHDR(m_pPNG, m_pPNGInfo, static_cast<png_uint_32>(m_iWidth),
+                     static_cast<png_uint_32>(m_iHeight), pFormat->depth, pFormat->colorType,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     }
     if (status != STATUS_OK)
         return status;
