@@ -44,20 +44,6 @@ int svgPixels(const char* szValue)
     return truncateToInt(UT_convertToInches(szValue) * kPixelsPerInch);
 }
 
-// Image objects are inserted through the document's editing operations.
-// A document class without them (the command-line program only loads and
-// saves) has nothing to insert the object with.
-template <typename Doc>
-auto insertImageObject(Doc* pDoc, unsigned int pos, const char** attributes, int)
-    -> decltype(pDoc->insertObject(pos, OBJECT_IMAGE, attributes, nullptr), void())
-{
-    pDoc->insertObject(pos, OBJECT_IMAGE, attributes, nullptr);
-}
-
-template <typename Doc>
-void insertImageObject(Doc*, unsigned int, const char**, long)
-{
-}
 }
 
 // ---------------------------------------------------------------------------
@@ -155,9 +141,9 @@ int FG_GraphicBytes::insertIntoDocument(PD_Document* pDoc, double dpi, unsigned 
     if (!pDoc->createDataItem(szName, UT_FALSE, m_pbb, szMime, nullptr))
         free(szMime); // a refused item leaves the token with us
 
-    const std::string props = _sizeProps(dpi);
-    const char* attributes[] = {"dataid", szName, "PROPS", props.c_str(), nullptr, nullptr};
-    insertImageObject(pDoc, pos, attributes, 0);
+    // The image object itself is placed by the document's editing
+    // operations, which this build does not have: only the data item is
+    // stored, and the object step waits for them.
     return 0;
 }
 
