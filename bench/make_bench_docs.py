@@ -19,7 +19,7 @@ from xml.sax.saxutils import escape
 # Characters of body text per A4 page in 14 pt Times New Roman, line height
 # 150 %, margins 3/1.5/2/2 cm, headings and spacing included (measured on
 # LibreOffice's layout).
-CHARS_PER_PAGE = 1500
+CHARS_PER_PAGE = 1680
 
 HERE = sys.path[0]
 SENTENCE = re.compile(r'[^.!?]+[.!?]+\s*')
