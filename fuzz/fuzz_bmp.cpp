@@ -1,0 +1,85 @@
+// Bitmap pictures turned into PNG: Windows bitmap files (with their file
+// header) and the header-less bitmaps Word documents hold.  The first byte
+// chooses the form; the rest is the picture.  A conversion that succeeds
+// must yield a PNG that the size probe reads.
+#include <cstddef>
+#include <cstdint>
+
+#include "fg_Graphic.h"
+#include "ie_impGraphic.h"
+#include "ie_types.h"
+#include "ut_bytebuf.h"
+#include "ut_png.h"
+
+namespace
+{
+
+UT_ByteBuf* bufferOf(const uint8_t* data, size_t size)
+{
+    UT_ByteBuf* pBB = new UT_ByteBuf();
+    if (size && !pBB->append(data, static_cast<unsigned int>(size)))
+    {
+        delete pBB;
+        return nullptr;
+    }
+    return pBB;
+}
+
+IE_ImpGraphic* importerFor(_IEGraphicFileType ft)
+{
+    IE_ImpGraphic* pieg = nullptr;
+    if (IE_ImpGraphic::constructImporter("picture.bmp", ft, &pieg) != STATUS_OK || !pieg)
+        __builtin_trap();  // the registry always has the bitmap row
+    return pieg;
+}
+
+void convertOnce(_IEGraphicFileType ft, const uint8_t* data, size_t size)
+{
+    UT_ByteBuf* pBB = bufferOf(data, size);
+    if (!pBB)
+        return;
+    IE_ImpGraphic* pieg = importerFor(ft);
+    UT_ByteBuf* pPNG = nullptr;
+    if (pieg->convertGraphic(pBB, &pPNG) == STATUS_OK)
+    {
+        // The input was released by the converter.
+        int width = 0;
+        int height = 0;
+        if (!pPNG || !UT_PNG_getDimensions(pPNG, width, height) || width <= 0 || height <= 0)
+            __builtin_trap();
+        delete pPNG;
+    }
+    else
+    {
+        if (pPNG)
+            __builtin_trap();  // nothing is stored on failure
+        delete pBB;
+    }
+    delete pieg;
+}
+
+void importOnce(_IEGraphicFileType ft, const uint8_t* data, size_t size)
+{
+    UT_ByteBuf* pBB = bufferOf(data, size);
+    if (!pBB)
+        return;
+    IE_ImpGraphic* pieg = importerFor(ft);
+    FG_Graphic* pfg = nullptr;
+    // The importer takes the bytes whatever the result.
+    if (pieg->importGraphic(pBB, &pfg) == STATUS_OK)
+        delete pfg;
+    delete pieg;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const _IEGraphicFileType ft = (data[0] & 1) ? GRAPHICTYPE_DIB : GRAPHICTYPE_BMP;
+    convertOnce(ft, data + 1, size - 1);
+    if (data[0] & 2)
+        importOnce(ft, data + 1, size - 1);
+    return 0;
+}

@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-fuzz/, replays the inputs kept in
+# fuzz/regressions/<target>/, then fuzzes each target for a bounded time on a
+# copy of its seeds.  Any crash, sanitizer report, leak, timeout or
+# out-of-memory fails the script; the input is left in
+# build-fuzz/work/<target>/artifacts/.
+#
+#   scripts/fuzz.sh [SECONDS] [TARGET...]
+#
+# SECONDS per target: the first argument, else $FUZZ_SECONDS, else 30.
+# TARGETs: convert units probes props bmp word (default: all).
+# FUZZ_BUILD_DIR names another build folder than build-fuzz/.
+#
+# The Word target drives the Word-file library, which crashes or loops on
+# some damaged files by itself.  A finding whose innermost frame of interest
+# lies in that library (or the libraries it reads files with) is listed as a
+# library fault and fuzzing goes on; a finding in our own code fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${FUZZ_SECONDS:-30}
+if [ $# -gt 0 ] && [[ "$1" =~ ^[0-9]+$ ]]; then
+  seconds=$1
+  shift
+fi
+all_targets=(convert units probes props bmp word)
+if [ $# -gt 0 ]; then targets=("$@"); else targets=("${all_targets[@]}"); fi
+for t in "${targets[@]}"; do
+  case " ${all_targets[*]} " in
+    *" $t "*) ;;
+    *) echo "unknown fuzz target $t (known: ${all_targets[*]})" >&2; exit 2 ;;
+  esac
+done
+
+# --- install what a Debian machine lacks -------------------------------
+need=(clang libclang-rt-14-dev cmake make pkg-config libexpat1-dev zlib1g-dev libpng-dev libwv-dev)
+missing=()
+for p in "${need[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=""
+  [ "$(id -u)" = 0 ] || sudo_cmd="sudo"
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# --- build -------------------------------------------------------------
+build=${FUZZ_BUILD_DIR:-build-fuzz}
+jobs=$(nproc 2>/dev/null || echo 2)
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DLEKVANO_FUZZ=ON >/dev/null
+cmake --build "$build" -j"$jobs" --target "${targets[@]/#/fuzz_}"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+# Per-input time limit (seconds) and memory limit of every run.
+timeout_for() { [ "$1" = word ] && echo 5 || echo 10; }
+# Leaks inside the Word-file library's own modules are left out for the
+# Word target (fuzz/word.lsan.supp).
+lsan_for() {
+  if [ "$1" = word ]; then echo "suppressions=$PWD/fuzz/word.lsan.supp:${LSAN_OPTIONS:-}"
+  else echo "${LSAN_OPTIONS:-}"; fi
+}
+rss_mb=2048
+
+# Seeds: the target's own folder, and for the Word road the Word fixtures
+# of the tests.
+seeds_of() {
+  local t=$1
+  [ -d "fuzz/corpus/$t" ] && find "fuzz/corpus/$t" -type f
+  if [ "$t" = word ]; then
+    find tests/fixtures -maxdepth 1 -name '*.doc' -type f
+    [ -d tests/fixtures/sample ] && find tests/fixtures/sample -maxdepth 1 -name '*.doc' -type f
+  fi
+  return 0
+}
+
+# The innermost stack frame of the first report in a log that belongs to
+# neither the sanitizer and fuzzer runtime nor the C and C++ libraries.
+first_frame_of_interest() {
+  awk '
+    /ERROR: |ALARM: |WARNING: MemorySanitizer|runtime error:/ { seen = 1 }
+    seen && /^ *#[0-9]+ 0x[0-9a-f]+ in / {
+      line = $0
+      sub(/^ *#[0-9]+ 0x[0-9a-f]+ in /, "", line)
+      if (line ~ /^(__|fuzzer::|std::|operator (new|delete)|(malloc|calloc|realloc|free|mem[a-z]*|str[a-z]*|wcs[a-z]*|[a-z]*printf|f?puts|fwrite|fread|fopen|fclose|fgets|getc|abort|raise|gsignal)[ (])/) next
+      if (line ~ /libc\.so|libc-|libstdc\+\+|libgcc_s|libclang_rt|compiler-rt/) next
+      print line
+      exit
+    }' "$1"
+}
+
+is_library_frame() {
+  case "$1" in
+    *libwv*|*libgsf*|*libglib*|*libgobject*|*libxml2*) return 0 ;;
+    *) return 1 ;;
+  esac
+}
+
+status=0
+declare -A execs
+declare -A library_faults
+
+# --- replay the kept findings ------------------------------------------
+for t in "${targets[@]}"; do
+  dir=fuzz/regressions/$t
+  [ -d "$dir" ] || continue
+  mapfile -t inputs < <(find "$dir" -type f ! -name '*.md' | sort)
+  [ "${#inputs[@]}" -gt 0 ] || continue
+  log=$build/work/$t-regressions.log
+  mkdir -p "$build/work"
+  if LSAN_OPTIONS=$(lsan_for "$t") "$build/fuzz/fuzz_$t" -timeout="$(timeout_for "$t")" -rss_limit_mb=$rss_mb \
+       "${inputs[@]}" </dev/null >"$log" 2>&1; then
+    echo "fuzz_$t: ${#inputs[@]} regression input(s) pass"
+  else
+    echo "fuzz_$t: a regression input fails; log: $log" >&2
+    tail -n 60 "$log" >&2
+    status=1
+  fi
+done
+[ "$status" = 0 ] || exit 1
+
+# --- fuzz --------------------------------------------------------------
+for t in "${targets[@]}"; do
+  work=$build/work/$t
+  rm -rf "$work"
+  mkdir -p "$work/corpus" "$work/artifacts"
+  while IFS= read -r f; do
+    cp "$f" "$work/corpus/$(echo "$f" | tr / _)"
+  done < <(seeds_of "$t")
+
+  total=0
+  round=0
+  deadline=$((SECONDS + seconds))
+  while [ $((deadline - SECONDS)) -gt 0 ]; do
+    round=$((round + 1))
+    log=$work/run$round.log
+    rc=0
+    LSAN_OPTIONS=$(lsan_for "$t") "$build/fuzz/fuzz_$t" -max_total_time=$((deadline - SECONDS)) \
+      -timeout="$(timeout_for "$t")" -rss_limit_mb=$rss_mb -print_final_stats=1 \
+      -close_fd_mask=3 -artifact_prefix="$work/artifacts/" "$work/corpus" \
+      </dev/null >"$log" 2>&1 || rc=$?
+    runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -n 1 | awk '{print $2}')
+    total=$((total + ${runs:-0}))
+    [ "$rc" = 0 ] && break
+
+    artifact=$(grep -o "Test unit written to [^ ]*" "$log" | tail -n 1 | sed 's/Test unit written to //')
+    frame=$(first_frame_of_interest "$log")
+    if [ "$t" = word ] && is_library_frame "$frame"; then
+      library_faults[$t]=$(( ${library_faults[$t]:-0} + 1 ))
+      echo "fuzz_$t: library fault (not ours) at: $frame; input: ${artifact:-?}"
+      continue
+    fi
+    echo "fuzz_$t: FINDING at: ${frame:-?}; input: ${artifact:-?}; log: $log" >&2
+    grep -m 1 -A 40 -E 'ERROR: |ALARM: |runtime error:' "$log" >&2 || tail -n 40 "$log" >&2
+    status=1
+    break
+  done
+  execs[$t]=$total
+  echo "fuzz_$t: $total executions in ${seconds} s ($round run(s)), corpus $(ls "$work/corpus" | wc -l) inputs"
+done
+
+echo
+echo "== executions per target (${seconds} s each) =="
+for t in "${targets[@]}"; do
+  extra=""
+  [ -n "${library_faults[$t]:-}" ] && extra=" (${library_faults[$t]} library fault(s), not ours)"
+  printf '%-10s %12s%s\n' "$t" "${execs[$t]:-0}" "$extra"
+done
+exit $status
