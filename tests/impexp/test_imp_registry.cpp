@@ -109,7 +109,7 @@ TEST_F(ImpRegistry, RowsWithoutAnImporterFailWithAStatus)
         {dir + "/any.doc", FILETYPE_UTF8, FILETYPE_UTF8},
         // Types without a row fall back to the native importer.
         {dir + "/any.doc", FILETYPE_HTML, FILETYPE_HTML},
-        {dir + "/any.doc", (_IEFileType)42, (_IEFileType)42},
+        {dir + "/any.doc", (_IEFileType)12, (_IEFileType)12},
     };
     for (const auto& c : cases)
     {

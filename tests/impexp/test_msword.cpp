@@ -31,6 +31,11 @@
 
 #include "ie_imp_MsWord_97.h"
 
+// The Word-file library (1.2.9) loses the formatting pages of documents with
+// complex text when it reads the next such document in the same process;
+// its own allocations are not this program's findings.
+extern "C" const char* __lsan_default_suppressions() { return "leak:wvMalloc\n"; }
+
 namespace
 {
 
