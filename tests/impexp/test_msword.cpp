@@ -699,9 +699,8 @@ TEST_F(WordFiles, FilesTheLibraryRefuses)
     EXPECT_EQ(imp.importFile(write("y.doc", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
                                  .c_str()),
               STATUS_MALFORMED_INPUT);
-    for (const char* name : {"encrypted.doc"})
-        if (exists(fixture(name)))
-            EXPECT_EQ(imp.importFile(fixture(name).c_str()), STATUS_MALFORMED_INPUT) << name;
+    for (const char* name : {"not_word.doc", "encrypted.doc"})
+        EXPECT_EQ(imp.importFile(fixture(name).c_str()), STATUS_MALFORMED_INPUT) << name;
     EXPECT_TRUE(walk(doc).empty());
 }
 
@@ -744,37 +743,195 @@ TEST(WordImport, CyrillicLettersDashesAndQuotes)
     }
 }
 
+// The first text run holding the text, or null.
+const Item* runWith(const std::vector<Item>& items, const std::u16string& text)
+{
+    for (const Item& item : items)
+        if (item.kind == Item::Text && item.text.find(text) != std::u16string::npos)
+            return &item;
+    return nullptr;
+}
+
+// The mark of the paragraph holding the text, or null.
+const Item* blockWith(const std::vector<Item>& items, const std::u16string& text)
+{
+    const Item* block = nullptr;
+    for (const Item& item : items)
+    {
+        if (item.kind == Item::Block)
+            block = &item;
+        else if (item.kind == Item::Text && item.text.find(text) != std::u16string::npos)
+            return block;
+    }
+    return nullptr;
+}
+
+std::string prop(const Item* item, const char* name)
+{
+    if (!item)
+        return "<no element>";
+    const auto it = item->props.find(name);
+    return it == item->props.end() ? "<none>" : it->second;
+}
+
 TEST(WordImport, UkrainianLetter)
 {
     PD_Document doc;
     ASSERT_EQ(doc.readFromFile(fixture("sample/letter_uk.doc").c_str(), FILETYPE_MSWORD_97),
               STATUS_OK);
     const std::vector<Item> items = walk(doc);
-    const std::u16string text = allText(items);
-    for (char16_t c : u"ЄєІіЇї—«»“”")
-        if (c)
-            EXPECT_NE(text.find(c), std::u16string::npos) << (int)c;
-    // Nothing of Word's own marks is left in the text.
-    for (char16_t c : {u'\r', u'\x13', u'\x14', u'\x15', u'\x01', u'\x08'})
-        EXPECT_EQ(text.find(c), std::u16string::npos) << (int)c;
+    const std::vector<std::u16string> paras = paragraphs(items);
+    ASSERT_EQ(paras.size(), 12u);
+    EXPECT_EQ(paras[0], u"ТОВ «Їжакова Левада»");
+    EXPECT_EQ(paras[1], u"вул. Єлизаветинська, 14, м. Ірпінь");
+    EXPECT_EQ(paras[11], u"Директорка\t\t\t\t\t\tОлена Ясенюк");
+    EXPECT_NE(paras[7].find(u"“тим самим, бабусиним”."), std::u16string::npos);
+    EXPECT_NE(paras[8].find(u"співпраці — і"), std::u16string::npos);
 
-    bool boldCentred = false;
-    std::string align;
-    const Props* block = nullptr;
-    for (const Item& item : items)
+    EXPECT_EQ(prop(blockWith(items, u"ТОВ"), "text-align"), "right");
+    EXPECT_EQ(prop(blockWith(items, u"Лист-пропозиція"), "text-align"), "center");
+    EXPECT_EQ(prop(runWith(items, u"Лист-пропозиція"), "font-weight"), "bold");
+    EXPECT_EQ(prop(runWith(items, u"Лист-пропозиція"), "font-size"), "14pt");
+    EXPECT_EQ(prop(blockWith(items, u"Дякуємо"), "text-align"), "justify");
+    EXPECT_EQ(prop(blockWith(items, u"Дякуємо"), "text-indent"), "0.4924in");
+    EXPECT_EQ(prop(runWith(items, u"Додаток"), "font-style"), "italic");
+    EXPECT_EQ(prop(runWith(items, u"Директорка"), "font-weight"), "bold");
+}
+
+TEST(WordImport, FormattingOfSectionsParagraphsAndRuns)
+{
+    PD_Document doc;
+    ASSERT_EQ(doc.readFromFile(fixture("formatting.doc").c_str(), FILETYPE_MSWORD_97), STATUS_OK);
+    const std::vector<Item> items = walk(doc);
+
+    const std::vector<Item> sections = itemsOfKind(items, Item::Section);
+    ASSERT_EQ(sections.size(), 2u);
+    EXPECT_EQ(sections[0].props,
+              parseProps("page-margin-left:0.7875in;page-margin-right:0.7875in;"
+                         "page-margin-top:0.7875in;page-margin-bottom:0.7875in;"
+                         "section-space-after:0.0000in"));
+    EXPECT_EQ(sections[1].props,
+              parseProps("page-margin-left:1.1812in;page-margin-right:0.3937in;"
+                         "page-margin-top:1.1812in;page-margin-bottom:0.9840in;"
+                         "columns:2;column-gap:0.3931in;section-space-after:0.0000in"));
+
+    const struct
     {
-        if (item.kind == Item::Block)
-            block = &item.props;
-        else if (item.kind == Item::Text && block && item.props.count("font-weight") &&
-                 block->count("text-align") && block->at("text-align") == "center")
-            boldCentred = item.props.at("font-size") == "14pt";
+        std::u16string text;
+        std::string props;
+    } runs[] = {
+        {u"Перевірка оформлення", "font-weight:bold;font-family:Arial;font-size:16pt"},
+        {u"Звичайний, ", "font-family:Times New Roman;font-size:12pt"},
+        {u"курсив", "font-style:italic;font-family:Times New Roman;font-size:12pt"},
+        {u"жирний курсив",
+         "font-weight:bold;font-style:italic;font-family:Times New Roman;font-size:12pt"},
+        {u"підкреслений", "text-decoration:underline;font-family:Times New Roman;font-size:12pt"},
+        {u"закреслений", "text-decoration:line-through;font-family:Times New Roman;font-size:12pt"},
+        {u"шрифт Arial", "font-family:Arial;font-size:12pt"},
+        {u"шрифт Courier New", "font-family:Courier New;font-size:12pt"},
+        {u"шрифт з кириличною назвою", "font-family:Кобзар;font-size:12pt"},
+        {u"Вісім пунктів", "font-family:Times New Roman;font-size:8pt"},
+        {u"чотирнадцять", "font-family:Times New Roman;font-size:14pt"},
+        {u"двадцять", "font-family:Times New Roman;font-size:20pt"},
+        {u"Червоний", "color:ff0000;font-family:Times New Roman;font-size:12pt"},
+        {u"синій", "color:0000ff;font-family:Times New Roman;font-size:12pt"},
+        {u"зелений", "color:008000;font-family:Times New Roman;font-size:12pt"},
+    };
+    for (const auto& r : runs)
+    {
+        const Item* run = runWith(items, r.text);
+        ASSERT_NE(run, nullptr) << r.props;
+        EXPECT_EQ(run->props, parseProps(r.props)) << r.props;
     }
-    EXPECT_TRUE(boldCentred);
-    std::set<std::string> alignments;
-    for (const Item& b : itemsOfKind(items, Item::Block))
-        alignments.insert(b.props.count("text-align") ? b.props.at("text-align") : "");
-    EXPECT_TRUE(alignments.count("right"));
-    EXPECT_TRUE(alignments.count("justify"));
+    // The figures of r² and H₂O are runs of their own.
+    std::vector<std::string> positions;
+    for (const Item& item : itemsOfKind(items, Item::Text))
+        if (item.text == u"2")
+            positions.push_back(prop(&item, "text-position"));
+    EXPECT_EQ(positions, (std::vector<std::string>{"superscript", "subscript"}));
+
+    const struct
+    {
+        std::u16string text;
+        std::string props;
+    } blocks[] = {
+        {u"Перевірка оформлення",
+         "text-align:center;line-height:1.0;margin-bottom:14pt;orphans:0;widows:0"},
+        {u"ліворуч.", "text-align:left;line-height:1.0;orphans:0;widows:0"},
+        {u"по центру.", "text-align:center;line-height:1.0;orphans:0;widows:0"},
+        {u"праворуч.", "text-align:right;line-height:1.0;orphans:0;widows:0"},
+        {u"за шириною", "text-align:justify;line-height:1.0;orphans:0;widows:0"},
+        {u"Відступ ліворуч", "text-align:left;line-height:1.0;margin-right:1.1812in;"
+                             "margin-left:0.7875in;text-indent:0.5903in;orphans:0;widows:0"},
+        {u"Виступ:", "text-align:left;line-height:1.0;margin-left:0.3937in;"
+                     "text-indent:-0.1965in;orphans:0;widows:0"},
+        {u"Інтервал перед", "text-align:left;line-height:1.0;margin-top:14pt;"
+                            "margin-bottom:28pt;orphans:0;widows:0"},
+        {u"Півторний", "text-align:left;line-height:1.5;orphans:0;widows:0"},
+        {u"Подвійний", "text-align:left;line-height:2.0;orphans:0;widows:0"},
+        {u"Сир", "text-align:left;line-height:1.0;orphans:0;widows:0;"
+                 "tabstops:0.7875in/L,2.3625in/L,4.3306in/L,6.2993in/L"},
+    };
+    for (const auto& b : blocks)
+    {
+        const Item* block = blockWith(items, b.text);
+        ASSERT_NE(block, nullptr) << b.props;
+        EXPECT_EQ(block->props, parseProps(b.props)) << b.props;
+    }
+
+    // The page break ends the paragraph before the one that starts the new
+    // page; the section's own mark leaves no break behind.
+    const std::vector<std::u16string> paras = paragraphs(items);
+    ASSERT_EQ(paras.size(), 21u);
+    EXPECT_EQ(paras[17], u"\tСир\tМолоко\t3,5\tРазом\x0c");
+    EXPECT_EQ(paras[18], u"Цей абзац починається з нової сторінки.");
+    EXPECT_EQ(std::count(paras[19].begin(), paras[19].end(), u'\x0c'), 0);
+    // The PAGE field gives only its result.
+    EXPECT_EQ(paras[19].substr(paras[19].size() - 11), u"Сторінка 3.");
+}
+
+TEST(WordImport, PicturesOfTheFixtures)
+{
+    const struct
+    {
+        const char* name;
+        std::u16string before; // the text right before the picture, if any
+        std::string props;
+    } cases[] = {
+        {"picture_png.doc", u"у рядку: ", "width:1.000000in; height:0.500000in"},
+        {"picture_bmp.doc", u"у рядку: ", "width:1.000000in; height:0.500000in"},
+        // Drawn objects take their size from the anchor.
+        {"picture_anchored.doc", u"", "width:0.999306in; height:0.499306in"},
+    };
+    for (const auto& c : cases)
+    {
+        PD_Document doc;
+        ASSERT_EQ(doc.readFromFile(fixture(c.name).c_str(), FILETYPE_MSWORD_97), STATUS_OK);
+        const std::vector<Item> items = walk(doc);
+        size_t at = 0;
+        while (at < items.size() && items[at].kind != Item::Object)
+            at++;
+        ASSERT_LT(at, items.size()) << c.name;
+        ASSERT_GT(at, 0u) << c.name;
+        EXPECT_EQ(items[at].dataid, "image0") << c.name;
+        EXPECT_EQ(items[at].props, parseProps(c.props)) << c.name;
+        const std::u16string& before = items[at - 1].text;
+        EXPECT_TRUE(before.size() >= c.before.size() &&
+                    before.compare(before.size() - c.before.size(), c.before.size(),
+                                   c.before) == 0)
+            << c.name;
+        EXPECT_EQ(itemsOfKind(items, Item::Object).size(), 1u) << c.name;
+
+        const UT_ByteBuf* bytes = nullptr;
+        void* mime = nullptr;
+        ASSERT_TRUE(doc.getDataItemDataByName("image0", &bytes, &mime, nullptr)) << c.name;
+        EXPECT_STREQ(static_cast<const char*>(mime), "image/png");
+        ASSERT_GE(bytes->getLength(), 24u);
+        const UT_Byte* p = bytes->getPointer(0);
+        EXPECT_EQ(memcmp(p, "\x89PNG\r\n\x1a\n", 8), 0) << c.name;
+        // 96 x 48 pixels.
+        EXPECT_EQ(memcmp(p + 16, "\0\0\0\x60\0\0\0\x30", 8), 0) << c.name;
+    }
 }
 
 // Real documents from elsewhere: each one is read or refused, never more.
