@@ -53,10 +53,23 @@ UT_Boolean UT_BufferBase<T>::_reserve(uint64_t needed)
     return UT_TRUE;
 }
 
+// Small blocks grow by whole chunks only.  A block of 64 KiB or more grows
+// by at least half its capacity (still rounded to whole chunks): the
+// document's text store is appended to in short runs for as long as a file
+// is read, and fixed steps would copy it once per chunk, quadratically.
 template <typename T>
 UT_Boolean UT_BufferBase<T>::_grow(unsigned int extra)
 {
-    return _reserve(static_cast<uint64_t>(m_iSize) + extra);
+    const uint64_t needed = static_cast<uint64_t>(m_iSize) + extra;
+    const uint64_t kGeometricFromBytes = 64 * 1024;
+    if (static_cast<uint64_t>(m_iSpace) * sizeof(T) < kGeometricFromBytes)
+        return _reserve(needed);
+    const uint64_t step = static_cast<uint64_t>(m_iSpace) + m_iSpace / 2;
+    if (needed < step && _reserve(step))
+        return UT_TRUE;
+    // Past the 32-bit range, or out of memory for the larger step: what is
+    // needed may still fit.
+    return _reserve(needed);
 }
 
 // Shrinks (or grows) the block to the length rounded up to whole chunks; an

@@ -1,7 +1,8 @@
 // Growable buffers of one design: UT_ByteBuf holds bytes, UT_GrowBuf
 // (ut_growbuf.h) 16-bit characters.  Contents live in one block whose
 // capacity is a whole number of chunks; they are not terminated.  Positions
-// and lengths count units (bytes or characters).
+// and lengths count units (bytes or characters).  Blocks grow by whole chunks
+// while small and by at least half their capacity from 64 KiB on.
 #ifndef UT_BYTEBUF_H
 #define UT_BYTEBUF_H
 

@@ -112,6 +112,41 @@ TEST(Buffers, GrowthAndRefitInWholeChunks)
     EXPECT_EQ(0x0410, *g.getPointer(10240));
 }
 
+// Large blocks grow by half their capacity, rounded to whole chunks, so that
+// a text store filled by short appends is not copied once per chunk.
+TEST(Buffers, LargeBlocksGrowByHalfInWholeChunks)
+{
+    ByteProbe b;
+    const std::vector<UT_Byte> block(64 * 1024, 'b');
+    ASSERT_TRUE(b.append(block.data(), 63 * 1024));
+    ASSERT_TRUE(b.append(block.data(), 1024));
+    EXPECT_EQ(65536u, b.capacity());
+    ASSERT_TRUE(b.append(bytes("x"), 1));
+    EXPECT_EQ(98304u, b.capacity());
+    // A wish larger than the step is met exactly, in whole chunks.
+    const std::vector<UT_Byte> big(200 * 1024, 'c');
+    ASSERT_TRUE(b.append(big.data(), 200 * 1024));
+    EXPECT_EQ(265u * 1024, b.capacity());
+    ASSERT_TRUE(b.append(block.data(), 1024));  // one past the block
+    EXPECT_EQ(398u * 1024, b.capacity());  // 397.5 KiB rounded up
+    const UT_Byte* p = b.getPointer(0);
+    for (uint32_t i = b.getLength(); i < b.capacity(); i++)
+        ASSERT_EQ(0, p[i]) << i;
+    b.truncate(1);
+    EXPECT_EQ(1024u, b.capacity());
+
+    GrowProbe g;
+    const std::vector<UT_UCS2Char> chars(3 * 10240 + 1, 0x0456);
+    for (int i = 0; i < 3; i++)
+        ASSERT_TRUE(g.append(chars.data(), 10240));
+    EXPECT_EQ(30720u, g.capacity());  // 60 KiB: still one chunk at a time
+    ASSERT_TRUE(g.append(chars.data(), 10241));
+    EXPECT_EQ(40960u + 10240u, g.capacity());
+    ASSERT_TRUE(g.append(chars.data(), 10240));
+    EXPECT_EQ(81920u, g.capacity());
+    EXPECT_EQ(0x0456, *g.getPointer(g.getLength() - 1));
+}
+
 TEST(Buffers, GrowthZeroFills)
 {
     ByteProbe b;
