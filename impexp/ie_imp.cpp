@@ -217,7 +217,8 @@ StatusCode IE_Imp::constructImporter(PD_Document* pDocument, const char* szFilen
     if (type == FILETYPE_NONE)
     {
         IE_ImpGraphic* pGraphicImporter = nullptr;
-        if (IE_ImpGraphic::constructImporter(szFilename, GRAPHICTYPE_NONE, &pGraphicImporter) ==
+        if (szFilename &&
+            IE_ImpGraphic::constructImporter(szFilename, GRAPHICTYPE_NONE, &pGraphicImporter) ==
                 STATUS_OK &&
             pGraphicImporter)
         {
