@@ -540,11 +540,20 @@ void IE_Imp_MsWord_97::_handlePictureAnchor(_wvParseStruct* ps, _CHP* achp)
     if (!ps->data)
         return;
     const U32 saved = wvStream_tell(ps->data);
-    wvStream_goto(ps->data, achp->fcPic_fcObj_lTagObj);
+    const long position = achp->fcPic_fcObj_lTagObj;
+
+    // The library reads outside its own buffer when a descriptor's total
+    // length is below its header length: such pictures are left out before
+    // it sees them.
+    wvStream_goto(ps->data, position);
+    const U32 lcb = read_32ubit(ps->data);
+    const U16 cbHeader = read_16ubit(ps->data);
+    wvStream_goto(ps->data, position);
 
     PICF picf;
     memset(&picf, 0, sizeof(picf));
-    wvGetPICF(wvQuerySupported(&ps->fib, nullptr), &picf, ps->data);
+    if (lcb > cbHeader)
+        wvGetPICF(wvQuerySupported(&ps->fib, nullptr), &picf, ps->data);
     if (picf.rgb && picf.lcb > picf.cbHeader)
     {
         Blip blip;

@@ -637,6 +637,37 @@ TEST_F(Pictures, RefusedPicturesAreLeftOut)
     EXPECT_EQ(objects[0].dataid, "image0");
 }
 
+// A picture anchor whose descriptor claims less than its own header: the
+// picture is left out and the data stream stays where it was.
+TEST_F(Pictures, DescriptorShorterThanItsHeader)
+{
+    std::string data(300, '\0');
+    const struct
+    {
+        size_t at;
+        uint32_t lcb;
+        uint16_t cbHeader;
+    } descriptors[] = {{50, 10, 68}, {150, 68, 68}, {200, 100, 200}};
+    for (const auto& d : descriptors)
+    {
+        memcpy(&data[d.at], &d.lcb, 4);
+        memcpy(&data[d.at + 4], &d.cbHeader, 2);
+    }
+    ps.data = blipOf(0, data).blip.bitmap.m_pvBits;
+    ps.fib.wIdent = 0xa5ec;
+    ps.fib.nFib = 193;
+    CHP chp;
+    wvInitCHP(&chp);
+    for (const auto& d : descriptors)
+    {
+        wvStream_goto(ps.data, 7);
+        chp.fcPic_fcObj_lTagObj = (S32)d.at;
+        SpecCharProc(&ps, 0x01, &chp);
+        EXPECT_EQ(wvStream_tell(ps.data), 7u) << d.at;
+    }
+    EXPECT_TRUE(itemsOfKind(walk(doc), Item::Object).empty());
+}
+
 TEST_F(Pictures, RefusalsByTheDocumentKeepTheNumber)
 {
     // The document already holds an item of the picture's name.
