@@ -1,5 +1,6 @@
 #include "ie_exp_RTF.h"
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +24,41 @@ namespace {
 // RTF family keywords, indexed by GR_Font::FontFamilyEnum.
 const char* const t_ff[] = {"fnil",   "froman", "fswiss", "fmodern",
                             "fscript", "fdecor", "ftech",  "fbidi"};
+
+// A control word is assembled here and written at once: the body of a
+// Cyrillic document is mostly keywords, and each write costs a stream call.
+class KeywordText
+{
+public:
+    // Starts with the backslash and the word; false (and empty) when the
+    // word does not fit, and then the caller writes it on its own.
+    bool start(const char* szKey)
+    {
+        m_len = 0;
+        const size_t len = strlen(szKey);
+        if (len + 1 + kNumberRoom > sizeof(m_buf))
+            return false;
+        m_buf[0] = '\\';
+        memcpy(m_buf + 1, szKey, len);
+        m_len = len + 1;
+        return true;
+    }
+    void number(int d)
+    {
+        m_len = static_cast<size_t>(std::to_chars(m_buf + m_len, m_buf + sizeof(m_buf), d).ptr - m_buf);
+    }
+    void hex2(unsigned int d)
+    {
+        m_len += static_cast<size_t>(snprintf(m_buf + m_len, sizeof(m_buf) - m_len, "%02x", d));
+    }
+    const char* data() const { return m_buf; }
+    unsigned int size() const { return static_cast<unsigned int>(m_len); }
+
+private:
+    static constexpr size_t kNumberRoom = 12;  // "-2147483648", or eight hex digits
+    char m_buf[64];
+    size_t m_len = 0;
+};
 
 } // namespace
 
@@ -166,28 +202,40 @@ void IE_Exp_RTF::_rtf_close_brace()
 
 void IE_Exp_RTF::_rtf_keyword(const char* szKey)
 {
-    write("\\");
-    write(szKey);
+    KeywordText k;
+    if (k.start(szKey))
+        write(k.data(), k.size());
+    else
+    {
+        write("\\");
+        write(szKey);
+    }
     m_bLastWasKeyword = UT_TRUE;
 }
 
 void IE_Exp_RTF::_rtf_keyword(const char* szKey, int d)
 {
-    char buf[16];
-    snprintf(buf, sizeof(buf), "%d", d);
-    write("\\");
-    write(szKey);
-    write(buf);
+    KeywordText k;
+    if (!k.start(szKey))
+    {
+        write("\\");
+        write(szKey);
+    }
+    k.number(d);
+    write(k.data(), k.size());
     m_bLastWasKeyword = UT_TRUE;
 }
 
 void IE_Exp_RTF::_rtf_keyword_hex2(const char* szKey, int d)
 {
-    char buf[16];
-    snprintf(buf, sizeof(buf), "%02x", static_cast<unsigned int>(d));
-    write("\\");
-    write(szKey);
-    write(buf);
+    KeywordText k;
+    if (!k.start(szKey))
+    {
+        write("\\");
+        write(szKey);
+    }
+    k.hex2(static_cast<unsigned int>(d));
+    write(k.data(), k.size());
     m_bLastWasKeyword = UT_TRUE;
 }
 
@@ -216,9 +264,10 @@ void IE_Exp_RTF::_rtf_keyword_ifnotdefault_twips(const char* szKey, const char* 
 
 void IE_Exp_RTF::_rtf_nonascii_hex2(int d)
 {
-    char buf[16];
-    snprintf(buf, sizeof(buf), "\\'%02x", static_cast<unsigned int>(d) & 0xff);
-    write(buf);
+    static const char digits[] = "0123456789abcdef";
+    const unsigned int v = static_cast<unsigned int>(d) & 0xff;
+    const char buf[4] = {'\\', '\'', digits[v >> 4], digits[v & 0xf]};
+    write(buf, sizeof(buf));
     m_bLastWasKeyword = UT_FALSE;
 }
 

@@ -1,5 +1,6 @@
 #include "ie_exp_RTF_listenerWriteDoc.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -383,7 +384,21 @@ void s_RTF_ListenerWriteDoc::_outputData(const UT_UCS2Char* data, unsigned int l
 {
     char buf[kBufSize];
     unsigned int pending = 0;
+    // A run of characters beyond 0xff becomes a run of keywords with
+    // nothing between them; it is handed over as one control word text
+    // (without its first backslash) so that it costs one write.
+    char keywords[kBufSize];
+    unsigned int keywordLength = 0;
+    auto flushKeywords = [&]() {
+        if (keywordLength)
+        {
+            keywords[keywordLength] = 0;
+            m_pie->_rtf_keyword(keywords);
+        }
+        keywordLength = 0;
+    };
     auto flush = [&]() {
+        flushKeywords();
         if (pending)
             m_pie->_rtf_chardata(buf, pending);
         pending = 0;
@@ -391,10 +406,26 @@ void s_RTF_ListenerWriteDoc::_outputData(const UT_UCS2Char* data, unsigned int l
 
     for (unsigned int k = 0; k < length; k++)
     {
+        UT_UCS2Char c = data[k];
+        if (c > 0xff)
+        {
+            if (pending)
+                flush();
+            if (keywordLength >= kFlushAt)
+                flushKeywords();
+            if (keywordLength)
+                keywords[keywordLength++] = '\\';
+            memcpy(keywords + keywordLength, "uc0\\u", 5);
+            keywordLength += 5;
+            const int n = static_cast<int>(static_cast<int16_t>(c));
+            keywordLength = static_cast<unsigned int>(
+                std::to_chars(keywords + keywordLength, keywords + kBufSize - 1, n).ptr - keywords);
+            continue;
+        }
+        flushKeywords();
         if (pending >= kFlushAt)
             flush();
 
-        UT_UCS2Char c = data[k];
         switch (c)
         {
         case '\\':
@@ -411,13 +442,7 @@ void s_RTF_ListenerWriteDoc::_outputData(const UT_UCS2Char* data, unsigned int l
         default: break;
         }
 
-        if (c > 0xff)
-        {
-            flush();
-            m_pie->_rtf_keyword("uc", 0);
-            m_pie->_rtf_keyword("u", static_cast<int>(static_cast<int16_t>(c)));
-        }
-        else if (c >= 0x80)
+        if (c >= 0x80)
         {
             flush();
             m_pie->_rtf_nonascii_hex2(c);

@@ -271,6 +271,8 @@ TEST_F(RtfExport, TextEscapes)
         {u"a\tb", "{\\f0 a\\tab b}}"},
         {u"a\nb\u000Bc\u000Cd", "{\\f0 a\\line b\\column c\\page d}}"},
         {u"\u2014\u00AB", "{\\f0\\uc0\\u8212\\'ab}}"},
+        {u"a\u0410\u0411b", "{\\f0 a\\uc0\\u1040\\uc0\\u1041 b}}"},
+        {u"\u0410\t\u0411\u00A0\u0412{", "{\\f0\\uc0\\u1040\\tab\\uc0\\u1041\\~\\uc0\\u1042 \\{}}"},
     };
     for (const Case& c : cases)
     {
@@ -293,6 +295,23 @@ TEST_F(RtfExport, LongRunsAreHandedOverInPieces)
     for (int k = 0; k < 3000; k++)
         expected += "\\{";
     EXPECT_EQ(expected + "}}", body(doc));
+}
+
+TEST_F(RtfExport, LongKeywordRunsAreHandedOverInPieces)
+{
+    AppendDoc doc;
+    doc.section();
+    doc.block();
+    std::u16string text;
+    std::string expected = "\\pard{\\f0";
+    for (int k = 0; k < 1500; k++)
+    {
+        text += k % 2 ? u'\uFFFF' : u'\u0456';
+        expected += k % 2 ? "\\uc0\\u-1" : "\\uc0\\u1110";
+    }
+    text += u"!";
+    doc.text(text);
+    EXPECT_EQ(expected + " !}}", body(doc));
 }
 
 TEST_F(RtfExport, BlankRule)
