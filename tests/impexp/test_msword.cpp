@@ -989,7 +989,9 @@ TEST(WordImport, CorpusFilesImportOrAreRefused)
         EXPECT_TRUE(status == STATUS_OK || status == STATUS_MALFORMED_INPUT)
             << name << ": " << status;
         if (status == STATUS_OK)
+        {
             EXPECT_FALSE(walk(doc).empty()) << name;
+        }
     }
 }
 
