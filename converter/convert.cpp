@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace
 {
 
-// Reads the input one byte at a time with a one-byte push-back.
+// Reads the input one byte at a time with a one-byte push-back, from a
+// block read ahead.
 class Reader
 {
 public:
@@ -24,17 +26,32 @@ public:
             m_pushed = EOF;
             return c;
         }
-        return std::getc(m_fp);
+        if (m_pos == m_len && !refill())
+            return EOF;
+        return m_buf[m_pos++];
     }
 
     void unget(int c) { m_pushed = c; }
 
 private:
+    bool refill()
+    {
+        m_pos = 0;
+        m_len = m_fp ? std::fread(m_buf, 1, sizeof(m_buf), m_fp) : 0;
+        if (m_len == 0)
+            m_fp = nullptr;   // end or error: nothing more is read
+        return m_len > 0;
+    }
+
     FILE* m_fp;
     int m_pushed = EOF;
+    unsigned char m_buf[65536];
+    size_t m_pos = 0;
+    size_t m_len = 0;
 };
 
-// Writes to the output and remembers whether every write succeeded.
+// Writes to the output through a block of its own and remembers whether
+// every write succeeded.  finish() hands over what is left.
 class Writer
 {
 public:
@@ -42,23 +59,51 @@ public:
 
     void put(const char* s, size_t n)
     {
-        if (m_ok && n > 0 && std::fwrite(s, 1, n, m_fp) != n)
-            m_ok = false;
+        if (n > sizeof(m_buf) - m_len)
+        {
+            drain();
+            if (n > sizeof(m_buf))
+            {
+                write(s, n);
+                return;
+            }
+        }
+        std::memcpy(m_buf + m_len, s, n);
+        m_len += n;
     }
     void put(const char* s) { put(s, std::strlen(s)); }
-    void put(char c) { put(&c, 1); }
+    void put(char c)
+    {
+        if (m_len == sizeof(m_buf))
+            drain();
+        m_buf[m_len++] = c;
+    }
     void putHexEscape(unsigned v)
     {
-        char buf[8];
-        std::snprintf(buf, sizeof(buf), "\\'%02x", v & 0xFF);
-        put(buf);
+        static const char digits[] = "0123456789abcdef";
+        const char buf[4] = {'\\', '\'', digits[(v >> 4) & 0xF], digits[v & 0xF]};
+        put(buf, sizeof(buf));
     }
 
+    void finish() { drain(); }
     bool ok() const { return m_ok; }
 
 private:
+    void drain()
+    {
+        write(m_buf, m_len);
+        m_len = 0;
+    }
+    void write(const char* s, size_t n)
+    {
+        if (m_ok && n > 0 && std::fwrite(s, 1, n, m_fp) != n)
+            m_ok = false;
+    }
+
     FILE* m_fp;
     bool m_ok = true;
+    char m_buf[65536];
+    size_t m_len = 0;
 };
 
 bool isDigit(int c)
@@ -305,12 +350,13 @@ int convert(char* in, char* out)
         return 2;
     }
 
-    Reader reader(fin);
-    Writer writer(fout);
-    copy(reader, writer);
+    auto reader = std::make_unique<Reader>(fin);
+    auto writer = std::make_unique<Writer>(fout);
+    copy(*reader, *writer);
+    writer->finish();
     std::fclose(fin);
 
-    bool written = writer.ok();
+    bool written = writer->ok();
     if (std::fflush(fout) != 0)
         written = false;
     if (std::fclose(fout) != 0)
