@@ -1,0 +1,59 @@
+// Runs one piece of work in a child process under a time limit, so that a
+// crash or an endless loop inside a library ends the child, never the
+// program, and the program can still say what went wrong.
+#ifndef SUPERVISE_H
+#define SUPERVISE_H
+
+#include <functional>
+#include <string>
+
+// How a supervised piece of work ended.
+enum SupervisedEnd
+{
+    SUPERVISED_RETURNED,    // the work returned; its result is in `code`
+    SUPERVISED_CRASHED,     // the child ended without the work returning (signal, abort, exit)
+    SUPERVISED_TIMED_OUT,   // the time limit passed and the child was killed
+    SUPERVISED_TOO_BIG,     // the child's memory grew past its limit and it was killed
+    SUPERVISED_NOT_STARTED  // no child process could be made
+};
+
+struct SupervisedResult
+{
+    SupervisedEnd end;
+    int code;   // the work's result (0 to 255) when it returned
+    int stage;  // the last stage the work reported, 0 when it reported none
+};
+
+// Lets the work in the child say how far it came; the parent learns the last
+// stage even when the child died on the way.
+class SupervisedProgress
+{
+public:
+    explicit SupervisedProgress(volatile int* stage) : m_stage(stage) {}
+    void reach(int stage) { *m_stage = stage; }
+
+private:
+    volatile int* m_stage;
+};
+
+using SupervisedWork = std::function<int(SupervisedProgress&)>;
+
+struct SupervisedLimits
+{
+    unsigned seconds;
+    unsigned long long residentBytes;  // memory the child may hold; 0: no bound
+};
+
+// Flushes the standard streams, runs work in a child process and waits for
+// it; a child that runs past the time limit or holds more memory than its
+// limit is killed.  The work's result must lie in 0..255.  A fatal signal in
+// the child ends it quietly (no core file, no report), and the child never
+// outlives this process.
+SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimits& limits);
+
+// The bounds for reading a Word file of this path and writing it out:
+// 60 seconds plus 10 seconds for every started megabyte of the file, and
+// 1 GiB of memory plus 64 times the file's size.
+SupervisedLimits importLimits(const std::string& path);
+
+#endif
