@@ -14,6 +14,39 @@
 namespace
 {
 
+uint32_t le(const uint8_t* p, size_t n)
+{
+    uint32_t v = 0;
+    for (size_t i = n; i > 0; --i)
+        v = (v << 8) | p[i - 1];
+    return v;
+}
+
+// The picture size that the bitmap's header gives, read on its own here:
+// header-less data starts at the information header.
+bool headerSize(const uint8_t* data, size_t size, bool headerless, long& width, long& height)
+{
+    const size_t info = headerless ? 0 : 14;
+    if (size < info + 4)
+        return false;
+    const bool core = le(data + info, 4) <= 12;
+    if (core)
+    {
+        if (size < info + 8)
+            return false;
+        width = le(data + info + 4, 2);
+        height = le(data + info + 6, 2);
+    }
+    else
+    {
+        if (size < info + 12)
+            return false;
+        width = static_cast<int32_t>(le(data + info + 4, 4));
+        height = static_cast<int32_t>(le(data + info + 8, 4));
+    }
+    return true;
+}
+
 UT_ByteBuf* bufferOf(const uint8_t* data, size_t size)
 {
     UT_ByteBuf* pBB = new UT_ByteBuf();
@@ -45,7 +78,18 @@ void convertOnce(_IEGraphicFileType ft, const uint8_t* data, size_t size)
         // The input was released by the converter.
         int width = 0;
         int height = 0;
-        if (!pPNG || !UT_PNG_getDimensions(pPNG, width, height) || width <= 0 || height <= 0)
+        if (!pPNG || !UT_PNG_getDimensions(pPNG, width, height))
+            __builtin_trap();
+        // The PNG has the bitmap's size.  Word's bitmaps may also come with
+        // the file header, so a header-less converter may have read either.
+        long bmpWidth = 0;
+        long bmpHeight = 0;
+        const bool match =
+            (headerSize(data, size, false, bmpWidth, bmpHeight) && bmpWidth == width &&
+             bmpHeight == height) ||
+            (ft == GRAPHICTYPE_DIB && headerSize(data, size, true, bmpWidth, bmpHeight) &&
+             bmpWidth == width && bmpHeight == height);
+        if (!match)
             __builtin_trap();
         delete pPNG;
     }

@@ -17,11 +17,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     int width = -7;
     int height = -7;
-    if (!UT_PNG_getDimensions(&bb, width, height))
+    if (UT_PNG_getDimensions(&bb, width, height))
     {
-        // A refusal leaves the sizes alone.
-        if (width != -7 || height != -7)
+        // The sizes are those of the header chunk, which follows the
+        // signature.
+        auto be32 = [&](size_t at) {
+            return (uint32_t(data[at]) << 24) | (uint32_t(data[at + 1]) << 16) |
+                   (uint32_t(data[at + 2]) << 8) | uint32_t(data[at + 3]);
+        };
+        if (size < 24 || uint32_t(width) != be32(16) || uint32_t(height) != be32(20))
             __builtin_trap();
+    }
+    else if (width != -7 || height != -7)
+    {
+        __builtin_trap();  // a refusal leaves the sizes alone
     }
 
     unsigned char* szWidth = nullptr;
@@ -30,9 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         if (!szWidth || !szHeight)
             __builtin_trap();
-        volatile size_t n = std::strlen(reinterpret_cast<char*>(szWidth)) +
-                            std::strlen(reinterpret_cast<char*>(szHeight));
-        (void)n;
+        // Values end at their closing quotation mark.
+        if (std::strchr(reinterpret_cast<char*>(szWidth), '"') ||
+            std::strchr(reinterpret_cast<char*>(szHeight), '"'))
+            __builtin_trap();
     }
     else if (szWidth || szHeight)
     {

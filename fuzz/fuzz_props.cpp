@@ -18,6 +18,7 @@
 #include "pd_Document.h"
 #include "pp_AttrProp.h"
 #include "pp_Property.h"
+#include "ut_string.h"
 
 namespace
 {
@@ -69,27 +70,105 @@ void touch(const char* s)
     }
 }
 
-void walk(const PP_AttrProp& ap)
+size_t lengthOf(const char* s)
 {
+    return s ? std::strlen(s) : 0;
+}
+
+bool hasCapital(const char* s)
+{
+    for (; *s; ++s)
+        if (*s >= 'A' && *s <= 'Z')
+            return true;
+    return false;
+}
+
+// No two names of a table are equal ignoring case.
+void checkNoCaseTwins(const PP_AttrProp& ap)
+{
+    const char* a = nullptr;
+    const char* b = nullptr;
+    const char* value = nullptr;
+    for (int i = 0; ap.getNthAttribute(i, a, value); ++i)
+        for (int j = i + 1; ap.getNthAttribute(j, b, value); ++j)
+            if (UT_stricmp(a, b) == 0)
+                __builtin_trap();
+    for (int i = 0; ap.getNthProperty(i, a, value); ++i)
+        for (int j = i + 1; ap.getNthProperty(j, b, value); ++j)
+            if (UT_stricmp(a, b) == 0)
+                __builtin_trap();
+}
+
+// Walks both tables and checks what every set promises: each listed entry is
+// found by its name, names come in case-insensitive order without two equal
+// ignoring case, attribute names are lower case and "props" is never held.
+// Returns the sum of the lengths of all names and values.
+size_t walk(const PP_AttrProp& ap)
+{
+    size_t sum = 0;
     const char* name = nullptr;
     const char* value = nullptr;
+    const char* previous = nullptr;
     for (int n = 0; ap.getNthAttribute(n, name, value); ++n)
     {
         touch(name);
         touch(value);
+        sum += lengthOf(name) + lengthOf(value);
         const char* found = nullptr;
-        if (!ap.getAttribute(name, found) || std::strcmp(found, value) != 0)
-            __builtin_trap();  // every listed attribute is found by its name
+        if (!name || !ap.getAttribute(name, found) || std::strcmp(found, value ? value : "") != 0)
+            __builtin_trap();
+        if (hasCapital(name) || UT_stricmp(name, "props") == 0)
+            __builtin_trap();
+        if (previous && UT_stricmp(previous, name) >= 0)
+            __builtin_trap();
+        previous = name;
     }
+    previous = nullptr;
     for (int n = 0; ap.getNthProperty(n, name, value); ++n)
     {
         touch(name);
         touch(value);
+        sum += lengthOf(name) + lengthOf(value);
         const char* found = nullptr;
-        if (!ap.getProperty(name, found) || std::strcmp(found, value) != 0)
+        if (!name || !ap.getProperty(name, found) || std::strcmp(found, value ? value : "") != 0)
             __builtin_trap();
+        if (previous && UT_stricmp(previous, name) >= 0)
+            __builtin_trap();
+        previous = name;
     }
-    (void)ap.hasProperties();
+    if (ap.hasProperties() != (ap.getNthProperty(0, name, value) ? UT_TRUE : UT_FALSE))
+        __builtin_trap();
+    checkNoCaseTwins(ap);
+    return sum;
+}
+
+// Every entry of a is held by b under the same name with the same value,
+// and both hold as many.
+bool sameContent(const PP_AttrProp& a, const PP_AttrProp& b)
+{
+    const char* name = nullptr;
+    const char* value = nullptr;
+    const char* found = nullptr;
+    int n = 0;
+    for (; a.getNthAttribute(n, name, value); ++n)
+        if (!b.getAttribute(name, found) || std::strcmp(found, value) != 0)
+            return false;
+    if (b.getNthAttribute(n, name, value))
+        return false;
+    for (n = 0; a.getNthProperty(n, name, value); ++n)
+        if (!b.getProperty(name, found) || std::strcmp(found, value) != 0)
+            return false;
+    return !b.getNthProperty(n, name, value);
+}
+
+// A stored set's checksum covers exactly the entries it holds.
+void checkReadOnly(PP_AttrProp& ap)
+{
+    ap.markReadOnly();
+    if (ap.getCheckSum() != static_cast<UT_uint32>(walk(ap)))
+        __builtin_trap();
+    if (!ap.isExactMatch(&ap))
+        __builtin_trap();
 }
 
 void exerciseSet(const PP_AttrProp& ap, NameList& attrs, NameList& props)
@@ -104,8 +183,7 @@ void exerciseSet(const PP_AttrProp& ap, NameList& attrs, NameList& props)
             ap.cloneWithReplacements(attrs.array(), props.array(), clear));
         if (clone)
         {
-            walk(*clone);
-            clone->markReadOnly();
+            checkReadOnly(*clone);
             (void)clone->isExactMatch(&ap);
         }
     }
@@ -115,13 +193,16 @@ void exerciseSet(const PP_AttrProp& ap, NameList& attrs, NameList& props)
 
     PP_AttrProp copy;
     copy = ap;
-    copy.markReadOnly();
-    walk(copy);
+    checkReadOnly(copy);
     PP_AttrProp again;
     again = copy;
-    again.markReadOnly();
-    // Copying a set whose names differ only in case keeps the first of each.
-    (void)copy.isExactMatch(&again);
+    checkReadOnly(again);
+    // A copy of a copy holds the same entries.  (Not asked of isExactMatch:
+    // it compares entries by their place in the alphabetical order, and
+    // with names holding the characters between "Z" and "a" that order
+    // depends on the order of insertion.)
+    if (!sameContent(copy, again) || !sameContent(again, copy))
+        __builtin_trap();
 }
 
 const char* const s_knownNames[] = {

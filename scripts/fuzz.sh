@@ -88,7 +88,7 @@ first_frame_of_interest() {
       line = $0
       sub(/^ *#[0-9]+ 0x[0-9a-f]+ in /, "", line)
       if (line ~ /^(__|fuzzer::|std::|operator (new|delete)|(malloc|calloc|realloc|free|mem[a-z]*|str[a-z]*|wcs[a-z]*|[a-z]*printf|f?puts|fwrite|fread|fopen|fclose|fgets|getc|abort|raise|gsignal)[ (])/) next
-      if (line ~ /libc\.so|libc-|libstdc\+\+|libgcc_s|libclang_rt|compiler-rt/) next
+      if (line ~ /libc\.so|libc-|libstdc\+\+|libgcc_s|libclang_rt|compiler-rt|sanitizer_common|asan_|ubsan_|lsan_|sysdeps\//) next
       print line
       exit
     }' "$1"
