@@ -15,11 +15,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +48,11 @@ struct CorpusFile
     std::string path;
     Expect expect;
 };
+
+void PrintTo(const CorpusFile& file, std::ostream* os)
+{
+    *os << file.path;
+}
 
 std::string readBinary(const std::string& path)
 {
