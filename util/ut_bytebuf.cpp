@@ -33,20 +33,29 @@ T* UT_BufferBase<T>::getPointer(unsigned int position) const
 }
 
 // Makes the capacity the smallest multiple of the chunk that holds needed
-// units; the block is zero-filled beyond the contents.
+// units; the block is zero-filled beyond the contents.  An existing block is
+// reallocated: a large one then moves without its contents being copied
+// into fresh pages.
 template <typename T>
 UT_Boolean UT_BufferBase<T>::_reserve(uint64_t needed)
 {
     const uint64_t space = (needed + m_iChunk - 1) / m_iChunk * m_iChunk;
     if (space > UINT32_MAX)
         return UT_FALSE;
-    T* block = static_cast<T*>(std::calloc(static_cast<size_t>(space), sizeof(T)));
-    if (!block)
-        return UT_FALSE;
+    T* block;
     if (m_pBuf)
     {
-        std::memcpy(block, m_pBuf, m_iSize * sizeof(T));
-        std::free(m_pBuf);
+        // A failed reallocation leaves the old block as it was.
+        block = static_cast<T*>(std::realloc(m_pBuf, static_cast<size_t>(space) * sizeof(T)));
+        if (!block)
+            return UT_FALSE;
+        std::memset(block + m_iSize, 0, static_cast<size_t>(space - m_iSize) * sizeof(T));
+    }
+    else
+    {
+        block = static_cast<T*>(std::calloc(static_cast<size_t>(space), sizeof(T)));
+        if (!block)
+            return UT_FALSE;
     }
     m_pBuf = block;
     m_iSpace = static_cast<uint32_t>(space);
@@ -103,10 +112,12 @@ UT_Boolean UT_BufferBase<T>::append(const T* p, unsigned int n)
 template <typename T>
 UT_Boolean UT_BufferBase<T>::ins(unsigned int position, const T* p, unsigned int n)
 {
-    if (!ins(position, n))
+    UT_ASSERT(position <= m_iSize);
+    if (n == 0)
+        return UT_TRUE;
+    if (!_openGap(position, n))
         return UT_FALSE;
-    if (n)
-        std::memcpy(m_pBuf + position, p, n * sizeof(T));
+    std::memcpy(m_pBuf + position, p, n * sizeof(T));
     return UT_TRUE;
 }
 
@@ -116,6 +127,17 @@ UT_Boolean UT_BufferBase<T>::ins(unsigned int position, unsigned int n)
     UT_ASSERT(position <= m_iSize);
     if (n == 0)
         return UT_TRUE;
+    if (!_openGap(position, n))
+        return UT_FALSE;
+    std::memset(m_pBuf + position, 0, n * sizeof(T));
+    return UT_TRUE;
+}
+
+// Makes room for n units before the position and counts them in the
+// length; their contents are left to the caller.
+template <typename T>
+UT_Boolean UT_BufferBase<T>::_openGap(unsigned int position, unsigned int n)
+{
     if (position > m_iSize)
         return UT_FALSE;
     if (m_iSpace - m_iSize < n && !_grow(n))
@@ -123,7 +145,6 @@ UT_Boolean UT_BufferBase<T>::ins(unsigned int position, unsigned int n)
     if (position < m_iSize)
         std::memmove(m_pBuf + position + n, m_pBuf + position, (m_iSize - position) * sizeof(T));
     m_iSize += n;
-    std::memset(m_pBuf + position, 0, n * sizeof(T));
     return UT_TRUE;
 }
 

@@ -35,6 +35,7 @@ public:
 
 protected:
     UT_Boolean _grow(unsigned int extra);
+    UT_Boolean _openGap(unsigned int position, unsigned int n);
     void _refit();
     UT_Boolean _reserve(uint64_t needed);
 

@@ -156,6 +156,18 @@ TEST(Buffers, GrowthZeroFills)
     const UT_Byte* p = b.getPointer(0);
     for (uint32_t i = b.getLength(); i < b.capacity(); i++)
         ASSERT_EQ(0, p[i]) << i;
+
+    // Units left behind by a deletion are cleared by the next growth.
+    ByteProbe stale;
+    const std::vector<UT_Byte> full(1024, 'y');
+    ASSERT_TRUE(stale.append(full.data(), 1024));
+    ASSERT_TRUE(stale.del(1000, 24));
+    ASSERT_TRUE(stale.overwrite(2000, bytes("q"), 1));
+    ASSERT_EQ(2048u, stale.capacity());
+    const UT_Byte* q = stale.getPointer(0);
+    for (uint32_t i = 1000; i < stale.capacity(); i++)
+        ASSERT_EQ(i == 2000 ? 'q' : 0, q[i]) << i;
+    EXPECT_EQ(std::string(1000, 'y'), text(stale));
 }
 
 TEST(Buffers, InsertDeleteEdits)
