@@ -8,6 +8,27 @@ namespace
 {
 const uint32_t kHalfBit = 1u << 31;
 const uint32_t kPositionMask = kHalfBit - 1;
+
+// Bound on the remembered attribute lists of a document with very many
+// different formats; the memory then goes back and remembering starts over.
+const size_t kMaxRememberedLists = 4096;
+
+// The text of an attribute list, one entry per different list: every name
+// and value is followed by a zero byte, and a value is marked as given or
+// null.
+std::string listText(const char** attributes)
+{
+    std::string text;
+    for (const char** p = attributes; p[0]; p += 2)
+    {
+        text.append(p[0]).push_back('\0');
+        if (p[1])
+            text.append("=").append(p[1]).push_back('\0');
+        else
+            text.append("!").push_back('\0');
+    }
+    return text;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -134,11 +155,27 @@ UT_Boolean pt_VarSet::storeAP(const char** attributes, APIndex* out)
             *out = 0;
         return UT_TRUE;
     }
+    std::string text = listText(attributes);
+    const auto known = m_storedLists.find(text);
+    if (known != m_storedLists.end())
+    {
+        if (out)
+            *out = known->second;
+        return UT_TRUE;
+    }
     auto set = std::make_unique<PP_AttrProp>();
     if (!set->setAttributes(attributes))
         return UT_FALSE;
     set->markReadOnly();
-    return addIfUniqueAP(set.release(), out);
+    APIndex index = 0;
+    if (!addIfUniqueAP(set.release(), &index))
+        return UT_FALSE;
+    if (m_storedLists.size() >= kMaxRememberedLists)
+        m_storedLists.clear();
+    m_storedLists.emplace(std::move(text), index);
+    if (out)
+        *out = index;
+    return UT_TRUE;
 }
 
 UT_Boolean pt_VarSet::storeAP(const UT_Vector* attributes, APIndex* out)

@@ -4,6 +4,9 @@
 #ifndef PT_VARSET_H
 #define PT_VARSET_H
 
+#include <string>
+#include <unordered_map>
+
 #include "ut_types.h"
 #include "ut_vector.h"
 #include "ut_growbuf.h"
@@ -73,6 +76,11 @@ private:
     unsigned int m_currentVarSet;
     UT_GrowBuf m_buffer[2];
     pp_TableAttrProp m_tableAttrProp[2];
+    // Attribute lists already stored, by their text, with the index they
+    // got: an importer hands over the same few lists for every run of text,
+    // and each would otherwise be parsed and searched for again.  Stored
+    // sets never change, so a remembered index stays right.
+    std::unordered_map<std::string, APIndex> m_storedLists;
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "pp_AttrProp.h"
 #include "pt_VarSet.h"
@@ -90,6 +91,41 @@ TEST(VarSet, UnreadablePropsFailTheStore)
     EXPECT_FALSE(vs.storeAP(noColon, &api));
     EXPECT_EQ(api, 42u);
     EXPECT_EQ(vs.getAP(1), nullptr);
+}
+
+// Lists handed over again (an importer does this for every run of text)
+// keep their index, also after very many different lists.
+TEST(VarSet, RepeatedListsKeepTheirIndex)
+{
+    pt_VarSet vs;
+    const char* ab_c[] = {"ab", "c", nullptr};
+    const char* a_bc[] = {"a", "bc", nullptr};
+    EXPECT_EQ(store(vs, ab_c), 1u);
+    EXPECT_EQ(store(vs, a_bc), 2u);
+    EXPECT_EQ(store(vs, ab_c), 1u);
+    EXPECT_EQ(store(vs, a_bc), 2u);
+    EXPECT_EQ(vs.getAP(3), nullptr);
+
+    const char* trailing[] = {"props", "color:red;", nullptr};
+    APIndex api = 42;
+    EXPECT_FALSE(vs.storeAP(trailing, &api));
+    EXPECT_FALSE(vs.storeAP(trailing, &api));
+    EXPECT_EQ(api, 42u);
+
+    std::vector<std::string> props;
+    for (int k = 0; k < 5000; k++)
+        props.push_back("font-size:" + std::to_string(k) + "pt");
+    for (int round = 0; round < 2; round++)
+        for (int k = 0; k < 5000; k++)
+        {
+            const char* list[] = {"props", props[k].c_str(), nullptr};
+            ASSERT_EQ(store(vs, list), 3u + k) << round << " " << k;
+        }
+    EXPECT_EQ(store(vs, a_bc), 2u);
+    const char* value = nullptr;
+    ASSERT_TRUE(vs.getAP(3u + 4321)->getProperty("font-size", value));
+    EXPECT_STREQ(value, "4321pt");
+    EXPECT_EQ(vs.getAP(3u + 5000), nullptr);
 }
 
 TEST(VarSet, TextIndexesAndContiguity)
