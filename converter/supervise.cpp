@@ -68,7 +68,15 @@ void catchFatalSignals()
     catchFatalSignals();
 
     SupervisedProgress progress(&shared->stage);
-    int code = work(progress);
+    int code = 0;
+    try
+    {
+        code = work(progress);
+    }
+    catch (...)  // nothing the work throws may reach the caller's frames in the child
+    {
+        _exit(kFatalExit);
+    }
     shared->code = code;
     shared->returned = 1;
     std::fflush(nullptr);

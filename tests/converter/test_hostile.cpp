@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -332,6 +333,10 @@ TEST(Supervise, CrashInTheChildIsReportedWithItsLastStage)
         },
         kNoLimits);
     EXPECT_EQ(SUPERVISED_CRASHED, aborted.end);
+
+    SupervisedResult threw = runSupervised(
+        [](SupervisedProgress&) -> int { throw std::bad_alloc(); }, kNoLimits);
+    EXPECT_EQ(SUPERVISED_CRASHED, threw.end);
 }
 
 TEST(Supervise, EndlessWorkIsKilledAtTheLimit)
