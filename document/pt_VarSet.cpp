@@ -1,6 +1,10 @@
 #include "pt_VarSet.h"
 
+#include <algorithm>
+#include <climits>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "pp_AttrProp.h"
 
@@ -8,6 +12,29 @@ namespace
 {
 const uint32_t kHalfBit = 1u << 31;
 const uint32_t kPositionMask = kHalfBit - 1;
+
+// Sets that are an exact match (same names and values, ignoring ASCII case,
+// in the same order) give the same number.
+size_t contentHash(const PP_AttrProp* set)
+{
+    std::string text;
+    auto add = [&text](const char* name, const char* value) {
+        for (const char* p : {name, value})
+        {
+            for (const char* c = p ? p : ""; *c; c++)
+                text.push_back(*c >= 'A' && *c <= 'Z' ? static_cast<char>(*c + ('a' - 'A')) : *c);
+            text.push_back('\0');
+        }
+    };
+    const char* name = nullptr;
+    const char* value = nullptr;
+    for (int i = 0; set->getNthAttribute(i, name, value); i++)
+        add(name, value);
+    text.push_back('\1');
+    for (int i = 0; set->getNthProperty(i, name, value); i++)
+        add(name, value);
+    return std::hash<std::string>()(text);
+}
 
 // Bound on the remembered attribute lists of a document with very many
 // different formats; the memory then goes back and remembering starts over.
@@ -97,19 +124,49 @@ UT_Boolean pp_TableAttrProp::createAP(const UT_Vector* attributes, unsigned int*
     return UT_TRUE;
 }
 
+void pp_TableAttrProp::_catchUp() const
+{
+    auto index = [this](unsigned int i) {
+        std::vector<unsigned int>& same = m_bySum[contentHash(getAP(i))];
+        same.insert(std::lower_bound(same.begin(), same.end(), i), i);
+    };
+    auto sealed = [this, &index](unsigned int i) {
+        if (!getAP(i)->isReadOnly())
+            return false;
+        index(i);
+        return true;
+    };
+    m_unsealed.erase(std::remove_if(m_unsealed.begin(), m_unsealed.end(), sealed), m_unsealed.end());
+    for (; m_iIndexed < m_vecTable.getItemCount(); m_iIndexed++)
+        if (!sealed(m_iIndexed))
+            m_unsealed.push_back(m_iIndexed);
+}
+
 UT_Boolean pp_TableAttrProp::findMatch(const PP_AttrProp* set, unsigned int* subscript) const
 {
-    for (uint32_t i = 0; i < m_vecTable.getItemCount(); i++)
-    {
-        const PP_AttrProp* held = static_cast<const PP_AttrProp*>(m_vecTable.getNthItem(i));
-        if (set->isExactMatch(held))
+    if (!set)
+        return UT_FALSE;
+    _catchUp();
+    unsigned int found = UINT_MAX;
+    const auto same = m_bySum.find(contentHash(set));
+    if (same != m_bySum.end())
+        for (unsigned int i : same->second)
+            if (set->isExactMatch(getAP(i)))
+            {
+                found = i;
+                break;
+            }
+    for (unsigned int i : m_unsealed)
+        if (i < found && set->isExactMatch(getAP(i)))
         {
-            if (subscript)
-                *subscript = i;
-            return UT_TRUE;
+            found = i;
+            break;
         }
-    }
-    return UT_FALSE;
+    if (found == UINT_MAX)
+        return UT_FALSE;
+    if (subscript)
+        *subscript = found;
+    return UT_TRUE;
 }
 
 const PP_AttrProp* pp_TableAttrProp::getAP(unsigned int subscript) const

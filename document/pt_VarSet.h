@@ -6,6 +6,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "ut_types.h"
 #include "ut_vector.h"
@@ -29,11 +30,21 @@ public:
     UT_Boolean createAP(const char** attributes, const char** properties, unsigned int* subscript);
     UT_Boolean createAP(const UT_Vector* attributes, unsigned int* subscript);
 
+    // The first stored set that is an exact match.
     UT_Boolean findMatch(const PP_AttrProp* set, unsigned int* subscript) const;
     const PP_AttrProp* getAP(unsigned int subscript) const;
 
 private:
+    void _catchUp() const;
+
     UT_Vector m_vecTable;
+    // Read-only sets by a hash of their contents that equal sets share, so
+    // that a search looks at few sets instead of all of them; sets not
+    // read-only yet (they may still change) are compared one by one.  Both
+    // are brought up to date by the search, in ascending subscripts.
+    mutable std::unordered_map<size_t, std::vector<unsigned int>> m_bySum;
+    mutable std::vector<unsigned int> m_unsealed;
+    mutable unsigned int m_iIndexed = 0;
 };
 
 class pt_VarSet

@@ -344,3 +344,49 @@ TEST(TableAttrProp, OwnsAndFindsSets)
     other.markReadOnly();
     EXPECT_FALSE(table.findMatch(&other, &sub));
 }
+
+TEST(TableAttrProp, FindMatchGivesTheFirstEqualSet)
+{
+    pp_TableAttrProp table;
+    const char* normal[] = {"style", "Normal", nullptr};
+    const char* red[] = {"color", "red", nullptr};
+    unsigned int sub = 99;
+    ASSERT_TRUE(table.createAP(normal, nullptr, &sub));
+    ASSERT_TRUE(table.createAP(nullptr, red, &sub));
+    ASSERT_TRUE(table.createAP(normal, nullptr, &sub));  // a second copy
+    ASSERT_EQ(sub, 2u);
+
+    // Names and values are compared ignoring case.
+    const char* shouted[] = {"STYLE", "NORMAL", nullptr};
+    auto probe = readOnlySet(shouted);
+    ASSERT_TRUE(table.findMatch(probe.get(), &sub));
+    EXPECT_EQ(sub, 0u);
+    const char* blue[] = {"color", "Blue", nullptr};
+    EXPECT_FALSE(table.findMatch(readOnlySet(nullptr, blue).get(), &sub));
+
+    // A set stored before it was filled is found once it is.
+    PP_AttrProp* late = new PP_AttrProp();
+    ASSERT_TRUE(table.addAP(late, &sub));
+    ASSERT_EQ(sub, 3u);
+    EXPECT_FALSE(table.findMatch(readOnlySet(nullptr, blue).get(), &sub));
+    ASSERT_TRUE(late->setProperties(blue));
+    late->markReadOnly();
+    ASSERT_TRUE(table.findMatch(readOnlySet(nullptr, blue).get(), &sub));
+    EXPECT_EQ(sub, 3u);
+
+    // Many sets, each found at its own place.
+    std::vector<std::string> sizes;
+    for (int k = 0; k < 3000; k++)
+        sizes.push_back(std::to_string(k % 100) + "pt");
+    for (int k = 0; k < 3000; k++)
+    {
+        const char* list[] = {"font-size", sizes[k].c_str(), "margin", sizes[2999 - k].c_str(), nullptr};
+        ASSERT_TRUE(table.createAP(nullptr, list, &sub));
+    }
+    for (int k = 0; k < 3000; k += 7)
+    {
+        const char* list[] = {"margin", sizes[2999 - k].c_str(), "font-size", sizes[k].c_str(), nullptr};
+        ASSERT_TRUE(table.findMatch(readOnlySet(nullptr, list).get(), &sub));
+        EXPECT_EQ(sub, 4u + k % 100) << k;  // pairs repeat every 100 sets
+    }
+}
