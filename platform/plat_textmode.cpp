@@ -1,5 +1,6 @@
 #include "plat_textmode.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -34,22 +35,34 @@ bool writeAll(int fd, const char* p, size_t n)
     return true;
 }
 
+// Copies the text between line feeds in whole runs.
 ssize_t textWrite(void* cookie, const char* buf, size_t size)
 {
     TextFile* tf = static_cast<TextFile*>(cookie);
     char out[8192];
     size_t used = 0;
-    for (size_t i = 0; i < size; ++i)
+    const char* p = buf;
+    const char* const end = buf + size;
+    while (p < end)
     {
-        if (used + 2 > sizeof(out))
+        // Room for at least one byte of text and a CR LF.
+        if (used + 3 > sizeof(out))
         {
             if (!writeAll(tf->fd, out, used))
                 return -1;
             used = 0;
         }
-        if (buf[i] == '\n')
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        const size_t run = std::min(static_cast<size_t>((lf ? lf : end) - p), sizeof(out) - 2 - used);
+        std::memcpy(out + used, p, run);
+        used += run;
+        p += run;
+        if (p == lf)
+        {
             out[used++] = '\r';
-        out[used++] = buf[i];
+            out[used++] = '\n';
+            ++p;
+        }
     }
     if (!writeAll(tf->fd, out, used))
         return -1;

@@ -100,6 +100,27 @@ TEST(TextMode, LongWriteIsTranslatedWhole)
     EXPECT_EQ(readText(f.path(), 4096), text);
 }
 
+// Line feeds at and around the translation block's edges, long lines and
+// empty ones.
+TEST(TextMode, LinesAroundTheBlockSize)
+{
+    std::string text, expected;
+    for (size_t length : {8189u, 8190u, 8191u, 8192u, 0u, 1u, 20000u, 0u, 4095u})
+    {
+        text += std::string(length, 'x') + "\n";
+        expected += std::string(length, 'x') + "\r\n";
+    }
+    text += "end";
+    expected += "end";
+    TempFile f;
+    FILE* fp = plat_fopen(f.path(), "w");
+    ASSERT_NE(fp, nullptr);
+    ASSERT_EQ(setvbuf(fp, nullptr, _IOFBF, 1 << 16), 0);  // large pieces reach the layer whole
+    EXPECT_EQ(std::fwrite(text.data(), 1, text.size(), fp), text.size());
+    EXPECT_EQ(std::fclose(fp), 0);
+    EXPECT_EQ(readRaw(f.path()), expected);
+}
+
 TEST(TextMode, ReadGivesLineFeeds)
 {
     struct Case
