@@ -33,6 +33,19 @@ public:
 
     void unget(int c) { m_pushed = c; }
 
+    // Takes the bytes read ahead up to (not including) the next stop byte or
+    // the end of the block; run points at them.  Nothing may be pushed back.
+    size_t takeRunBefore(char stop, const char*& run)
+    {
+        run = reinterpret_cast<const char*>(m_buf + m_pos);
+        if (m_pushed != EOF)
+            return 0;
+        const void* found = std::memchr(run, stop, m_len - m_pos);
+        const size_t n = found ? static_cast<size_t>(static_cast<const char*>(found) - run) : m_len - m_pos;
+        m_pos += n;
+        return n;
+    }
+
 private:
     bool refill()
     {
@@ -169,8 +182,9 @@ void unicodeEscape(Reader& in, Writer& out, int d)
         in.unget(c);
         return;
     }
-    digits[count] = 0;
-    long n = std::strtol(digits, nullptr, 10);
+    long n = 0;
+    for (int i = 0; i < count; i++)
+        n = n * 10 + (digits[i] - '0');
     int code = codeFor(n);
     if (code < 0)
     {
@@ -325,7 +339,13 @@ void copy(Reader& in, Writer& out)
         if (c == '\\')
             escape(in, out);
         else
+        {
             out.put(static_cast<char>(c));
+            // The text up to the next backslash goes over as it is.
+            const char* run = nullptr;
+            const size_t n = in.takeRunBefore('\\', run);
+            out.put(run, n);
+        }
     }
 }
 

@@ -171,6 +171,18 @@ TEST_F(ConvertTest, LongInputWithLineEnds)
     EXPECT_EQ(converted(in), out);
 }
 
+// Plain text longer than the read-ahead block, with escapes straddling the
+// block's edges.
+TEST_F(ConvertTest, LongPlainRunsAcrossReadBlocks)
+{
+    for (size_t lead : {65534u, 65535u, 65536u, 65537u})
+    {
+        const std::string in = std::string(lead, 'a') + "\\u1072 " + std::string(140000, 'b') + "\\'ab}";
+        const std::string out = std::string(lead, 'a') + "\\'e0" + std::string(140000, 'b') + "\\'22}";
+        EXPECT_EQ(converted(in), out) << lead;
+    }
+}
+
 TEST_F(ConvertTest, MissingInputLeavesOutputUntouched)
 {
     writeFile(m_out, "keep");
