@@ -9,6 +9,8 @@
 namespace
 {
 
+const size_t kStreamBuffer = 64 * 1024;
+
 struct TextFile
 {
     int fd = -1;
@@ -189,6 +191,10 @@ FILE* plat_fopen(const char* path, const char* mode)
         ::close(fd);
         delete tf;
         errno = saved;
+        return nullptr;
     }
+    // Exported documents are written in many small pieces: a large buffer
+    // keeps the translation and the system calls to few, long runs.
+    setvbuf(fp, nullptr, _IOFBF, kStreamBuffer);
     return fp;
 }
