@@ -241,7 +241,8 @@ unsigned int IE_Exp::_writeBytes(const unsigned char* pBytes, unsigned int lengt
         return 0;
     if (length == 0)
         return 0;
-    return static_cast<unsigned int>(fwrite(pBytes, 1, length, m_fp));
+    // The stream is this exporter's alone: no locking per piece.
+    return static_cast<unsigned int>(fwrite_unlocked(pBytes, 1, length, m_fp));
 }
 
 UT_Boolean IE_Exp::_writeBytes(const unsigned char* sz)
