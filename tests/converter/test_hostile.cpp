@@ -301,6 +301,28 @@ TEST(HostileFixture, DamagedCopies)
     }
 }
 
+// Corpus files with one byte changed, each found to crash the Word library
+// at a place of its own.
+TEST(HostileCorpusPresent, OneByteDamage)
+{
+    struct Case { const char* file; size_t offset; unsigned char byte; const char* crashSite; };
+    const Case cases[] = {
+        {"poi_rasp.doc", 33506, 31, "wvConvertCPToFC"},
+        {"poi_52420.doc", 6063, 240, "wvStream_tell"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.crashSite);
+        std::string bytes = readBinary(kCorpus + "/" + c.file);
+        if (bytes.size() <= c.offset)
+            GTEST_SKIP() << "no " << c.file << " in the corpus";
+        bytes[c.offset] = static_cast<char>(c.byte);
+        HostileRun run;
+        ASSERT_TRUE(run.ok());
+        run.convert("onebyte.doc", bytes, EXPECT_REFUSED);
+    }
+}
+
 // The supervision itself, in this process.
 const SupervisedLimits kNoLimits{60, 0};
 
