@@ -127,7 +127,7 @@ UT_Boolean pp_TableAttrProp::createAP(const UT_Vector* attributes, unsigned int*
 void pp_TableAttrProp::_catchUp() const
 {
     auto index = [this](unsigned int i) {
-        std::vector<unsigned int>& same = m_bySum[contentHash(getAP(i))];
+        std::vector<unsigned int>& same = m_byContent[contentHash(getAP(i))];
         same.insert(std::lower_bound(same.begin(), same.end(), i), i);
     };
     auto sealed = [this, &index](unsigned int i) {
@@ -148,8 +148,8 @@ UT_Boolean pp_TableAttrProp::findMatch(const PP_AttrProp* set, unsigned int* sub
         return UT_FALSE;
     _catchUp();
     unsigned int found = UINT_MAX;
-    const auto same = m_bySum.find(contentHash(set));
-    if (same != m_bySum.end())
+    const auto same = m_byContent.find(contentHash(set));
+    if (same != m_byContent.end())
         for (unsigned int i : same->second)
             if (set->isExactMatch(getAP(i)))
             {

@@ -42,7 +42,7 @@ private:
     // that a search looks at few sets instead of all of them; sets not
     // read-only yet (they may still change) are compared one by one.  Both
     // are brought up to date by the search, in ascending subscripts.
-    mutable std::unordered_map<size_t, std::vector<unsigned int>> m_bySum;
+    mutable std::unordered_map<size_t, std::vector<unsigned int>> m_byContent;
     mutable std::vector<unsigned int> m_unsealed;
     mutable unsigned int m_iIndexed = 0;
 };
