@@ -1,5 +1,8 @@
 #include "pp_Property.h"
 
+#include <string>
+#include <unordered_map>
+
 #include "pd_Document.h"
 #include "pd_Style.h"
 #include "pp_AttrProp.h"
@@ -49,6 +52,15 @@ const PP_Property s_props[] = {
     {"tabstops", "", UT_FALSE},
 };
 
+std::string lowerAscii(const char* name)
+{
+    std::string lowered(name);
+    for (char& c : lowered)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + ('a' - 'A'));
+    return lowered;
+}
+
 // Style chains longer than this (or looping) are cut.
 const int s_maxStyleChain = 10;
 
@@ -96,12 +108,17 @@ const PP_Property* PP_lookupProperty(const char* pszName)
 {
     if (!pszName)
         return nullptr;
-    for (const PP_Property& prop : s_props)
-    {
-        if (UT_stricmp(prop.m_pszName, pszName) == 0)
-            return &prop;
-    }
-    return nullptr;
+    // Every property value a document writes is looked up here, many times
+    // per run of text: the table is found through its lower-case names
+    // (names equal ignoring ASCII case are equal in lower case).
+    static const std::unordered_map<std::string, const PP_Property*> s_byName = [] {
+        std::unordered_map<std::string, const PP_Property*> byName;
+        for (const PP_Property& prop : s_props)
+            byName.emplace(lowerAscii(prop.m_pszName), &prop);  // the first one wins
+        return byName;
+    }();
+    const auto found = s_byName.find(lowerAscii(pszName));
+    return found == s_byName.end() ? nullptr : found->second;
 }
 
 const char* PP_evalProperty(const char* pszName, const PP_AttrProp* pSpanAttrProp,

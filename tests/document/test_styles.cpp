@@ -125,6 +125,7 @@ TEST(Styles, PropertyTable)
         {"tabstops", "tabstops", "", UT_FALSE},
         {"format", "format", "%*%d.", UT_TRUE},
         {"default-tab-interval", "default-tab-interval", "0.5in", UT_FALSE},
+        {"Default-Tab-INTERVAL", "default-tab-interval", "0.5in", UT_FALSE},
     };
     for (const auto& r : rows)
     {
