@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -117,4 +121,41 @@ TEST(Args, TemporaryThatWouldOverwriteIsRefused)
     std::string printed;
     EXPECT_EQ(parse({"x/in.TMP"}, paths, printed), 0);
     EXPECT_EQ(paths.temporary, "x/in.tmp");
+}
+
+TEST(Args, TemporaryNamedThroughAnotherSpellingIsRefused)
+{
+    char pattern[] = "/tmp/lekvano-args-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    ASSERT_EQ(mkdir((dir + "/x").c_str(), 0700), 0);
+    const std::string input = dir + "/x/in.doc";
+    const std::string temporary = dir + "/x/in.tmp";
+
+    // The output would be the temporary file itself: written, then deleted.
+    for (const std::string& output : {dir + "/x/./in.tmp", dir + "/x/../x/in.tmp"})
+    {
+        ConvertPaths paths;
+        std::string printed;
+        EXPECT_EQ(parse({input, output}, paths, printed), -1) << output;
+        EXPECT_EQ(printed, "\n004: Temporary file " + temporary + " would overwrite " + output);
+    }
+
+    // A second name of an existing temporary file.
+    const std::string link = dir + "/other.rtf";
+    FILE* f = fopen(temporary.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    ASSERT_EQ(::link(temporary.c_str(), link.c_str()), 0);
+    ConvertPaths paths;
+    std::string printed;
+    EXPECT_EQ(parse({input, link}, paths, printed), -1);
+
+    // Another file in the same folder is fine.
+    EXPECT_EQ(parse({input, dir + "/x/in.rtf"}, paths, printed), 0);
+
+    remove(link.c_str());
+    remove(temporary.c_str());
+    rmdir((dir + "/x").c_str());
+    rmdir(dir.c_str());
 }
