@@ -108,65 +108,78 @@ UT_Boolean s_populate(PL_Listener* pListener, FmtHandle sfh, PX_ChangeRecord* pc
     delete pcr;
     return bResult;
 }
+
+// What a walk carries from one fragment to the next.
+struct ListenerWalk
+{
+    PL_Listener* pListener;
+    ListenerId listenerId;
+    UT_Boolean bAdd; // keep the format handles the listener gives the marks
+    DocPos sum = 0;
+    unsigned int blockOffset = 0;
+    FmtHandle sfh = nullptr;
+};
+
+UT_Boolean s_tellStrux(ListenerWalk& walk, pf_Frag_Strux* pfs)
+{
+    PX_ChangeRecord* pcr = nullptr;
+    pfs->createSpecialChangeRecord(&pcr, walk.sum);
+    if (!pcr)
+        return UT_FALSE;
+    walk.sfh = nullptr;
+    const UT_Boolean bResult =
+        walk.pListener->populateStrux(static_cast<StruxHandle>(pfs), pcr, &walk.sfh);
+    delete pcr;
+    // The handle is kept even when the listener refuses the mark.
+    if (walk.bAdd)
+        pfs->setFmtHandle(walk.listenerId, walk.sfh);
+    if (!bResult)
+        return UT_FALSE;
+    walk.blockOffset = 0;
+    return UT_TRUE;
+}
+
+// Tells the listener about one fragment; of a text run only the part from
+// partStart to partEnd, while the block offset still moves past the whole run.
+UT_Boolean s_tellFrag(ListenerWalk& walk, pf_Frag* pf, unsigned int partStart,
+                      unsigned int partEnd)
+{
+    PX_ChangeRecord* pcr = nullptr;
+    switch (pf->getType())
+    {
+    case pf_Frag::FRAG_TEXT:
+        static_cast<pf_Frag_Text*>(pf)->createSpecialChangeRecord(&pcr, walk.sum, walk.blockOffset,
+                                                                  partStart, partEnd);
+        walk.blockOffset += pf->getLength();
+        return s_populate(walk.pListener, walk.sfh, pcr);
+    case pf_Frag::FRAG_OBJECT:
+        static_cast<pf_Frag_Object*>(pf)->createSpecialChangeRecord(&pcr, walk.sum,
+                                                                    walk.blockOffset);
+        walk.blockOffset += pf->getLength();
+        return s_populate(walk.pListener, walk.sfh, pcr);
+    case pf_Frag::FRAG_FMTMARK:
+        static_cast<pf_Frag_FmtMark*>(pf)->createSpecialChangeRecord(&pcr, walk.sum,
+                                                                     walk.blockOffset);
+        return s_populate(walk.pListener, walk.sfh, pcr);
+    case pf_Frag::FRAG_STRUX:
+        return s_tellStrux(walk, static_cast<pf_Frag_Strux*>(pf));
+    case pf_Frag::FRAG_ENDOFDOC:
+        return UT_TRUE;
+    default:
+        return UT_FALSE;
+    }
+}
 } // namespace
 
 UT_Boolean pt_PieceTable::_tellAndMaybeAddListener(PL_Listener* pListener,
                                                    ListenerId listenerId, UT_Boolean bAdd)
 {
-    DocPos sum = 0;
-    unsigned int blockOffset = 0;
-    FmtHandle sfh = nullptr;
-
+    ListenerWalk walk{pListener, listenerId, bAdd};
     for (pf_Frag* pf = m_fragments.getFirst(); pf; pf = pf->getNext())
     {
-        PX_ChangeRecord* pcr = nullptr;
-        switch (pf->getType())
-        {
-        case pf_Frag::FRAG_TEXT:
-            static_cast<pf_Frag_Text*>(pf)->createSpecialChangeRecord(&pcr, sum, blockOffset);
-            if (!s_populate(pListener, sfh, pcr))
-                return UT_FALSE;
-            blockOffset += pf->getLength();
-            break;
-
-        case pf_Frag::FRAG_OBJECT:
-            static_cast<pf_Frag_Object*>(pf)->createSpecialChangeRecord(&pcr, sum, blockOffset);
-            if (!s_populate(pListener, sfh, pcr))
-                return UT_FALSE;
-            blockOffset += pf->getLength();
-            break;
-
-        case pf_Frag::FRAG_FMTMARK:
-            static_cast<pf_Frag_FmtMark*>(pf)->createSpecialChangeRecord(&pcr, sum, blockOffset);
-            if (!s_populate(pListener, sfh, pcr))
-                return UT_FALSE;
-            break;
-
-        case pf_Frag::FRAG_STRUX:
-        {
-            pf_Frag_Strux* pfs = static_cast<pf_Frag_Strux*>(pf);
-            pfs->createSpecialChangeRecord(&pcr, sum);
-            if (!pcr)
-                return UT_FALSE;
-            sfh = nullptr;
-            const UT_Boolean bResult =
-                pListener->populateStrux(static_cast<StruxHandle>(pfs), pcr, &sfh);
-            delete pcr;
-            if (bAdd)
-                pfs->setFmtHandle(listenerId, sfh);
-            if (!bResult)
-                return UT_FALSE;
-            blockOffset = 0;
-            break;
-        }
-
-        case pf_Frag::FRAG_ENDOFDOC:
-            break;
-
-        default:
+        if (!s_tellFrag(walk, pf, 0, pf->getLength()))
             return UT_FALSE;
-        }
-        sum += pf->getLength();
+        walk.sum += pf->getLength();
     }
     return UT_TRUE;
 }
@@ -180,70 +193,23 @@ UT_Boolean pt_PieceTable::tellListenerSubset(PL_Listener* pListener,
     pf_Frag* pf = nullptr;
     unsigned int fragOffset = 0;
     getFragFromPosition(posStart, &pf, &fragOffset);
-    DocPos sum = posStart - fragOffset;
     // Block offsets count from the first fragment reached until the first
     // mark inside the range.
-    unsigned int blockOffset = 0;
-    FmtHandle sfh = nullptr;
+    ListenerWalk walk{pListener, 0, UT_FALSE};
+    walk.sum = posStart - fragOffset;
 
     for (; pf; pf = pf->getNext())
     {
-        PX_ChangeRecord* pcr = nullptr;
-        switch (pf->getType())
-        {
-        case pf_Frag::FRAG_TEXT:
-        {
-            // Only the part inside the range, never beyond the run.
-            const unsigned int length = pf->getLength();
-            const unsigned int partStart = std::min(fragOffset, length);
-            const unsigned int toEnd = posEnd > sum ? posEnd - sum : 0;
-            const unsigned int partEnd = std::max(partStart, std::min(length, toEnd));
-            static_cast<pf_Frag_Text*>(pf)->createSpecialChangeRecord(&pcr, sum, blockOffset,
-                                                                      partStart, partEnd);
-            if (!s_populate(pListener, sfh, pcr))
-                return UT_FALSE;
-            blockOffset += length;
-            break;
-        }
-
-        case pf_Frag::FRAG_OBJECT:
-            static_cast<pf_Frag_Object*>(pf)->createSpecialChangeRecord(&pcr, sum, blockOffset);
-            if (!s_populate(pListener, sfh, pcr))
-                return UT_FALSE;
-            blockOffset += pf->getLength();
-            break;
-
-        case pf_Frag::FRAG_FMTMARK:
-            static_cast<pf_Frag_FmtMark*>(pf)->createSpecialChangeRecord(&pcr, sum, blockOffset);
-            if (!s_populate(pListener, sfh, pcr))
-                return UT_FALSE;
-            break;
-
-        case pf_Frag::FRAG_STRUX:
-        {
-            pf_Frag_Strux* pfs = static_cast<pf_Frag_Strux*>(pf);
-            pfs->createSpecialChangeRecord(&pcr, sum);
-            if (!pcr)
-                return UT_FALSE;
-            sfh = nullptr;
-            const UT_Boolean bResult =
-                pListener->populateStrux(static_cast<StruxHandle>(pfs), pcr, &sfh);
-            delete pcr;
-            if (!bResult)
-                return UT_FALSE;
-            blockOffset = 0;
-            break;
-        }
-
-        case pf_Frag::FRAG_ENDOFDOC:
-            break;
-
-        default:
+        // Only the part inside the range, never beyond the run.
+        const unsigned int length = pf->getLength();
+        const unsigned int partStart = std::min(fragOffset, length);
+        const unsigned int toEnd = posEnd > walk.sum ? posEnd - walk.sum : 0;
+        const unsigned int partEnd = std::max(partStart, std::min(length, toEnd));
+        if (!s_tellFrag(walk, pf, partStart, partEnd))
             return UT_FALSE;
-        }
         fragOffset = 0;
-        sum += pf->getLength();
-        if (sum >= posEnd)
+        walk.sum += length;
+        if (walk.sum >= posEnd)
             return UT_TRUE;
     }
     return UT_TRUE;
