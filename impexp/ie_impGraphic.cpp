@@ -60,6 +60,27 @@ char lowerAscii(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// Makes a picture of kept bytes.  The bytes are taken whatever the result: a
+// picture that refuses them still owns them and releases them with itself.
+template <class Picture>
+StatusCode wrapBytes(UT_ByteBuf* pBB, FG_Graphic** ppfg,
+                     UT_Boolean (Picture::*setBytes)(UT_ByteBuf*))
+{
+    if (!pBB || !ppfg)
+    {
+        delete pBB;
+        return STATUS_FAILED;
+    }
+    Picture* pPicture = new Picture();
+    if (!(pPicture->*setBytes)(pBB))
+    {
+        delete pPicture;
+        return STATUS_PICTURE_REJECTED;
+    }
+    *ppfg = pPicture;
+    return STATUS_OK;
+}
+
 // Hands the same buffer back: the format is already the one documents keep.
 StatusCode passThrough(UT_ByteBuf* pBB, UT_ByteBuf** ppBB)
 {
@@ -189,19 +210,7 @@ StatusCode IE_ImpGraphic_PNG::StaticConstructor(IE_ImpGraphic** ppieg)
 
 StatusCode IE_ImpGraphic_PNG::importGraphic(UT_ByteBuf* pBB, FG_Graphic** ppfg)
 {
-    if (!pBB || !ppfg)
-    {
-        delete pBB;
-        return STATUS_FAILED;
-    }
-    FG_GraphicRaster* pRaster = new FG_GraphicRaster();
-    if (!pRaster->setRaster_PNG(pBB))
-    {
-        delete pRaster; // and with it the bytes
-        return STATUS_PICTURE_REJECTED;
-    }
-    *ppfg = pRaster;
-    return STATUS_OK;
+    return wrapBytes(pBB, ppfg, &FG_GraphicRaster::setRaster_PNG);
 }
 
 StatusCode IE_ImpGraphic_PNG::convertGraphic(UT_ByteBuf* pBB, UT_ByteBuf** ppBB)
@@ -265,19 +274,7 @@ StatusCode IE_ImpGraphic_SVG::StaticConstructor(IE_ImpGraphic** ppieg)
 
 StatusCode IE_ImpGraphic_SVG::importGraphic(UT_ByteBuf* pBB, FG_Graphic** ppfg)
 {
-    if (!pBB || !ppfg)
-    {
-        delete pBB;
-        return STATUS_FAILED;
-    }
-    FG_GraphicVector* pVector = new FG_GraphicVector();
-    if (!pVector->setVector_SVG(pBB))
-    {
-        delete pVector; // and with it the bytes
-        return STATUS_PICTURE_REJECTED;
-    }
-    *ppfg = pVector;
-    return STATUS_OK;
+    return wrapBytes(pBB, ppfg, &FG_GraphicVector::setVector_SVG);
 }
 
 StatusCode IE_ImpGraphic_SVG::convertGraphic(UT_ByteBuf* pBB, UT_ByteBuf** ppBB)

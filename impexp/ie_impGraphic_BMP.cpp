@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "fg_Graphic.h"
 #include "ut_bytebuf.h"
 #include "ut_string.h"
 
@@ -90,15 +89,8 @@ StatusCode IE_ImpGraphic_BMP::importGraphic(UT_ByteBuf* pBB, FG_Graphic** ppfg)
     }
     UT_ByteBuf* pPNG = m_pBB;
     m_pBB = nullptr;
-
-    FG_GraphicRaster* pRaster = new FG_GraphicRaster();
-    if (!pRaster->setRaster_PNG(pPNG))
-    {
-        delete pRaster;
-        return STATUS_PICTURE_REJECTED;
-    }
-    *ppfg = pRaster;
-    return STATUS_OK;
+    // What is left is a PNG picture, made the way the PNG importer makes one.
+    return IE_ImpGraphic_PNG().importGraphic(pPNG, ppfg);
 }
 
 StatusCode IE_ImpGraphic_BMP::convertGraphic(UT_ByteBuf* pBB, UT_ByteBuf** ppBB)
