@@ -55,9 +55,7 @@ const PP_Property s_props[] = {
 std::string lowerAscii(const char* name)
 {
     std::string lowered(name);
-    for (char& c : lowered)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + ('a' - 'A'));
+    UT_lowerString(&lowered[0]);
     return lowered;
 }
 
