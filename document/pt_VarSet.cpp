@@ -56,6 +56,18 @@ std::string listText(const char** attributes)
     }
     return text;
 }
+
+// A read-only set made of an attribute list (a "props" entry gives the
+// properties), or null when the list is refused.
+template <class List>
+PP_AttrProp* readOnlySet(List attributes)
+{
+    auto set = std::make_unique<PP_AttrProp>();
+    if (!set->setAttributes(attributes))
+        return nullptr;
+    set->markReadOnly();
+    return set.release();
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -220,12 +232,9 @@ UT_Boolean pt_VarSet::storeAP(const char** attributes, APIndex* out)
             *out = known->second;
         return UT_TRUE;
     }
-    auto set = std::make_unique<PP_AttrProp>();
-    if (!set->setAttributes(attributes))
-        return UT_FALSE;
-    set->markReadOnly();
+    PP_AttrProp* set = readOnlySet(attributes);
     APIndex index = 0;
-    if (!addIfUniqueAP(set.release(), &index))
+    if (!set || !addIfUniqueAP(set, &index))
         return UT_FALSE;
     if (m_storedLists.size() >= kMaxRememberedLists)
         m_storedLists.clear();
@@ -245,11 +254,8 @@ UT_Boolean pt_VarSet::storeAP(const UT_Vector* attributes, APIndex* out)
             *out = 0;
         return UT_TRUE;
     }
-    auto set = std::make_unique<PP_AttrProp>();
-    if (!set->setAttributes(attributes))
-        return UT_FALSE;
-    set->markReadOnly();
-    return addIfUniqueAP(set.release(), out);
+    PP_AttrProp* set = readOnlySet(attributes);
+    return set ? addIfUniqueAP(set, out) : UT_FALSE;
 }
 
 const UT_UCS2Char* pt_VarSet::getPointer(BufIndex index) const
