@@ -1,9 +1,11 @@
 #include "supervise.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -99,13 +101,58 @@ unsigned long long residentBytes(pid_t child)
     return residentPages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE));
 }
 
+// A descriptor that becomes readable when the child ends; -1 where the
+// system offers none.
+class ChildHandle
+{
+public:
+    explicit ChildHandle(pid_t child)
+    {
+#if defined(__linux__) && defined(SYS_pidfd_open)
+        m_fd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+#else
+        (void)child;
+#endif
+    }
+    ~ChildHandle()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    ChildHandle(const ChildHandle&) = delete;
+    ChildHandle& operator=(const ChildHandle&) = delete;
+
+    bool valid() const { return m_fd >= 0; }
+
+    // Sleeps until the child ends or the pause has passed; without a
+    // descriptor it can only sleep.
+    void pause(std::chrono::milliseconds length) const
+    {
+        if (m_fd < 0)
+        {
+            std::this_thread::sleep_for(length);
+            return;
+        }
+        struct pollfd pfd{m_fd, POLLIN, 0};
+        poll(&pfd, 1, static_cast<int>(length.count()));  // a signal just ends the pause early
+    }
+
+private:
+    int m_fd = -1;
+};
+
 // Waits for the child; kills it once it runs past the time limit or holds
-// more memory than allowed.
+// more memory than allowed.  The limits are checked between pauses; with a
+// descriptor for the child a pause ends as soon as the child does, without
+// one the pauses start short, so that a quick child is noticed soon.
 SupervisedEnd waitForChild(pid_t child, const SupervisedLimits& limits, int& status)
 {
     using Clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(limits.seconds);
-    auto pause = std::chrono::milliseconds(1);
+    const milliseconds checkEvery(20);
+    const ChildHandle handle(child);
+    milliseconds pause = handle.valid() ? checkEvery : milliseconds(1);
     SupervisedEnd end = SUPERVISED_TIMED_OUT;
     for (;;)
     {
@@ -114,16 +161,17 @@ SupervisedEnd waitForChild(pid_t child, const SupervisedLimits& limits, int& sta
             return SUPERVISED_RETURNED;  // the caller looks at how it ended
         if (got < 0 && errno != EINTR)
             return SUPERVISED_CRASHED;
-        if (Clock::now() >= deadline)
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline)
             break;
         if (limits.residentBytes != 0 && residentBytes(child) > limits.residentBytes)
         {
             end = SUPERVISED_TOO_BIG;
             break;
         }
-        std::this_thread::sleep_for(pause);
-        if (pause < std::chrono::milliseconds(20))
-            pause *= 2;
+        const milliseconds left = std::chrono::duration_cast<milliseconds>(deadline - now) + milliseconds(1);
+        handle.pause(std::min(pause, left));
+        pause = std::min(pause * 2, checkEvery);
     }
     kill(child, SIGKILL);
     while (waitpid(child, &status, 0) < 0 && errno == EINTR)

@@ -361,6 +361,21 @@ TEST(Supervise, CrashInTheChildIsReportedWithItsLastStage)
     EXPECT_EQ(SUPERVISED_CRASHED, threw.end);
 }
 
+// Work that outlasts several checks of the limits still comes back whole.
+TEST(Supervise, SlowWorkWithinTheLimitsReturns)
+{
+    SupervisedResult r = runSupervised(
+        [](SupervisedProgress& progress) {
+            progress.reach(4);
+            usleep(150 * 1000);
+            return 7;
+        },
+        SupervisedLimits{60, 1ULL << 30});
+    EXPECT_EQ(SUPERVISED_RETURNED, r.end);
+    EXPECT_EQ(7, r.code);
+    EXPECT_EQ(4, r.stage);
+}
+
 TEST(Supervise, EndlessWorkIsKilledAtTheLimit)
 {
     SupervisedResult r = runSupervised(
