@@ -79,23 +79,28 @@ seeds_of() {
   return 0
 }
 
-# The innermost stack frame of the first report in a log that belongs to
-# neither the sanitizer and fuzzer runtime nor the C and C++ libraries.
+# The innermost frame of the first report in a log that is either our own
+# code (a source file of this checkout) or one of the Word-file library's
+# modules; frames of the runtime, the C library and the rest are passed
+# over.  Empty when the stack has neither.
 first_frame_of_interest() {
-  awk '
-    /ERROR: |ALARM: |WARNING: MemorySanitizer|runtime error:/ { seen = 1 }
+  awk -v src="$PWD/" '
+    /ERROR: |ALARM: |runtime error:/ { seen = 1 }
     seen && /^ *#[0-9]+ 0x[0-9a-f]+ in / {
       line = $0
       sub(/^ *#[0-9]+ 0x[0-9a-f]+ in /, "", line)
-      if (line ~ /^(__|fuzzer::|std::|operator (new|delete)|(malloc|calloc|realloc|free|mem[a-z]*|str[a-z]*|wcs[a-z]*|[a-z]*printf|f?puts|fwrite|fread|fopen|fclose|fgets|getc|abort|raise|gsignal)[ (])/) next
-      if (line ~ /libc\.so|libc-|libstdc\+\+|libgcc_s|libclang_rt|compiler-rt|sanitizer_common|asan_|ubsan_|lsan_|sysdeps\//) next
-      print line
-      exit
+      if (index(line, src) || line ~ /libwv|libgsf|libglib|libgobject|libxml2/) {
+        print line
+        exit
+      }
     }' "$1"
 }
 
+# Only a frame of one of those modules makes a library fault; anything else,
+# an empty answer included, counts as ours.
 is_library_frame() {
   case "$1" in
+    "$PWD"/*) return 1 ;;
     *libwv*|*libgsf*|*libglib*|*libgobject*|*libxml2*) return 0 ;;
     *) return 1 ;;
   esac
