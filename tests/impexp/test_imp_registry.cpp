@@ -4,18 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
-#include <vector>
 
 #include "ie_imp.h"
 #include "ie_impGraphic.h"
 #include "ie_imp_MsWord_97.h"
 #include "pd_Document.h"
+
+#include "../common/temp_dir.h"
 
 namespace
 {
@@ -23,25 +20,7 @@ namespace
 class ImpRegistry : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/lekvano-impreg-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override
-    {
-        for (const std::string& f : files)
-            remove(f.c_str());
-        rmdir(dir.c_str());
-    }
-    std::string write(const char* name, const std::string& bytes)
-    {
-        const std::string path = dir + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        files.push_back(path);
-        return path;
-    }
+    void SetUp() override { ASSERT_TRUE(m_temp.ok()); }
     // The status, the importer made and the type reported.
     StatusCode construct(const std::string& path, _IEFileType type, IE_Imp** imp,
                          _IEFileType* reported)
@@ -52,8 +31,7 @@ protected:
     }
 
     PD_Document doc;
-    std::string dir;
-    std::vector<std::string> files;
+    TempDir m_temp{"lekvano-impreg"};
 };
 
 const std::string kWordSignature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
@@ -63,7 +41,8 @@ TEST_F(ImpRegistry, GivenWordTypeNeverOpensTheFile)
 {
     IE_Imp* imp;
     _IEFileType reported;
-    EXPECT_EQ(construct(dir + "/does-not-exist", FILETYPE_MSWORD_97, &imp, &reported), STATUS_OK);
+    EXPECT_EQ(construct(m_temp.path("does-not-exist"), FILETYPE_MSWORD_97, &imp, &reported),
+              STATUS_OK);
     std::unique_ptr<IE_Imp> owned(imp);
     EXPECT_NE(dynamic_cast<IE_Imp_MsWord_97*>(imp), nullptr);
     EXPECT_EQ(reported, FILETYPE_MSWORD_97);
@@ -76,15 +55,14 @@ TEST_F(ImpRegistry, SuffixDecidesBeforeContents)
     // Word by suffix, any case, whatever the file holds (or when it is absent).
     for (const char* name : {"A.DOC", "letter.doc"})
     {
-        EXPECT_EQ(construct(dir + "/" + name, FILETYPE_NONE, &imp, &reported), STATUS_OK);
+        EXPECT_EQ(construct(m_temp.path(name), FILETYPE_NONE, &imp, &reported), STATUS_OK);
         std::unique_ptr<IE_Imp> owned(imp);
         EXPECT_NE(dynamic_cast<IE_Imp_MsWord_97*>(imp), nullptr) << name;
         EXPECT_EQ(reported, FILETYPE_MSWORD_97);
     }
     // Word by contents when there is no suffix.
-    EXPECT_EQ(construct(write("letter", kWordSignature + std::string(100, 'x')), FILETYPE_NONE,
-                        &imp, &reported),
-              STATUS_OK);
+    const std::string letter = m_temp.write("letter", kWordSignature + std::string(100, 'x'));
+    EXPECT_EQ(construct(letter, FILETYPE_NONE, &imp, &reported), STATUS_OK);
     std::unique_ptr<IE_Imp> owned(imp);
     EXPECT_NE(dynamic_cast<IE_Imp_MsWord_97*>(imp), nullptr);
     EXPECT_EQ(reported, FILETYPE_MSWORD_97);
@@ -100,16 +78,17 @@ TEST_F(ImpRegistry, RowsWithoutAnImporterFailWithAStatus)
         _IEFileType given;
         _IEFileType reported;
     } cases[] = {
-        {write("x.txt", "{\\rtf1 hello}"), FILETYPE_NONE, FILETYPE_TEXT},
-        {write("x.dat", "{\\rtf"), FILETYPE_NONE, FILETYPE_RTF},
-        {write("y.dat", "{\\rt"), FILETYPE_NONE, FILETYPE_TEXT},
-        {write("z.dat", "one\ntwo\n<scrivox version=\"1\">\n" + std::string(40, '.')), FILETYPE_NONE, FILETYPE_NATIVE},
-        {write("z.zsqx", "\x1f\x8b"), FILETYPE_NONE, FILETYPE_NATIVE_GZIP},
-        {dir + "/nothing.xyz", FILETYPE_NONE, FILETYPE_TEXT},
-        {dir + "/any.doc", FILETYPE_UTF8, FILETYPE_UTF8},
+        {m_temp.write("x.txt", "{\\rtf1 hello}"), FILETYPE_NONE, FILETYPE_TEXT},
+        {m_temp.write("x.dat", "{\\rtf"), FILETYPE_NONE, FILETYPE_RTF},
+        {m_temp.write("y.dat", "{\\rt"), FILETYPE_NONE, FILETYPE_TEXT},
+        {m_temp.write("z.dat", "one\ntwo\n<scrivox version=\"1\">\n" + std::string(40, '.')),
+         FILETYPE_NONE, FILETYPE_NATIVE},
+        {m_temp.write("z.zsqx", "\x1f\x8b"), FILETYPE_NONE, FILETYPE_NATIVE_GZIP},
+        {m_temp.path("nothing.xyz"), FILETYPE_NONE, FILETYPE_TEXT},
+        {m_temp.path("any.doc"), FILETYPE_UTF8, FILETYPE_UTF8},
         // Types without a row fall back to the native importer.
-        {dir + "/any.doc", FILETYPE_HTML, FILETYPE_HTML},
-        {dir + "/any.doc", (_IEFileType)12, (_IEFileType)12},
+        {m_temp.path("any.doc"), FILETYPE_HTML, FILETYPE_HTML},
+        {m_temp.path("any.doc"), (_IEFileType)12, (_IEFileType)12},
     };
     for (const auto& c : cases)
     {
@@ -125,7 +104,7 @@ TEST_F(ImpRegistry, PictureFileBecomesAOnePictureDocument)
 {
     IE_Imp* imp;
     _IEFileType reported;
-    EXPECT_EQ(construct(write("pic.dat", kPng), FILETYPE_NONE, &imp, &reported), STATUS_OK);
+    EXPECT_EQ(construct(m_temp.write("pic.dat", kPng), FILETYPE_NONE, &imp, &reported), STATUS_OK);
     std::unique_ptr<IE_Imp> owned(imp);
     EXPECT_NE(dynamic_cast<IE_Imp_GraphicAsDocument*>(imp), nullptr);
     EXPECT_EQ(reported, FILETYPE_NONE);

@@ -4,7 +4,6 @@
 
 #include <png.h>
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -19,6 +18,8 @@
 #include "px_ChangeRecord.h"
 #include "px_CR_Strux.h"
 #include "ut_bytebuf.h"
+
+#include "../common/temp_dir.h"
 
 namespace
 {
@@ -49,29 +50,16 @@ UT_ByteBuf* toBuffer(const std::string& bytes)
     return pBB;
 }
 
-// Files in the test's temporary folder, removed at the end.
+// Files in the test's own temporary folder.
 class PictureFiles : public testing::Test
 {
 protected:
+    void SetUp() override { ASSERT_TRUE(m_temp.ok()); }
     std::string write(const std::string& name, const std::string& bytes)
     {
-        const std::string path = testing::TempDir() + "h4b_" + name;
-        FILE* fp = fopen(path.c_str(), "wb");
-        EXPECT_NE(fp, nullptr);
-        if (fp)
-        {
-            fwrite(bytes.data(), 1, bytes.size(), fp);
-            fclose(fp);
-        }
-        m_paths.push_back(path);
-        return path;
+        return m_temp.write(name, bytes);
     }
-    void TearDown() override
-    {
-        for (const std::string& path : m_paths)
-            remove(path.c_str());
-    }
-    std::vector<std::string> m_paths;
+    TempDir m_temp{"lekvano-pictures"};
 };
 
 // What a walk of a document shows: one line per mark or object.
