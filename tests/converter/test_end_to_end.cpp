@@ -25,6 +25,8 @@
 #include "ie_exp_RTF.h"
 #include "pd_Document.h"
 
+#include "../common/file_bytes.h"
+
 namespace {
 
 const std::string kFixtures = LEKVANO_FIXTURES;
@@ -46,18 +48,6 @@ const Fixture kFixtureList[] = {
     {"picture_png.doc", "picture_png.rtf", true},
     {"picture_bmp.doc", "picture_bmp.rtf", true},
 };
-
-std::string readBinary(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeBinary(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 bool exists(const std::string& path)
 {

@@ -29,6 +29,8 @@
 
 #include "supervise.h"
 
+#include "../common/file_bytes.h"
+
 namespace {
 
 const std::string kCorpus = LEKVANO_CORPUS;
@@ -53,18 +55,6 @@ struct CorpusFile
 void PrintTo(const CorpusFile& file, std::ostream* os)
 {
     *os << file.path;
-}
-
-std::string readBinary(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeBinary(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
 }
 
 std::vector<std::string> listDir(const std::string& dir)
