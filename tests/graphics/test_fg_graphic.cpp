@@ -21,31 +21,14 @@
 #include "pl_Listener.h"
 #include "ut_bytebuf.h"
 
+#include "../common/picture_bytes.h"
+#include "../common/walk_listener.h"
+
 namespace
 {
 UT_ByteBuf* makePng(unsigned width, unsigned height)
 {
-    png_image image;
-    memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = PNG_FORMAT_GRAY;
-    const std::vector<png_byte> pixels(size_t(width) * height, 0x80);
-    png_alloc_size_t size = 0;
-    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr));
-    std::vector<png_byte> out(size);
-    EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr));
-    UT_ByteBuf* pBB = new UT_ByteBuf();
-    pBB->append(out.data(), unsigned(size));
-    return pBB;
-}
-
-UT_ByteBuf* makeBytes(const std::string& text)
-{
-    UT_ByteBuf* pBB = new UT_ByteBuf();
-    pBB->append(reinterpret_cast<const UT_Byte*>(text.data()), unsigned(text.size()));
-    return pBB;
+    return toBuffer(pngBytes(width, height, PNG_FORMAT_GRAY, 0x80));
 }
 
 // Exposes the properties text that insertIntoDocument gives the object.
@@ -74,7 +57,7 @@ public:
 };
 
 // Remembers the block mark and a copy of the first image object's record.
-class ObjectFinder : public PL_Listener
+class ObjectFinder : public WalkListener
 {
 public:
     UT_Boolean populate(FmtHandle sfh, const PX_ChangeRecord* pcr) override
@@ -89,18 +72,6 @@ public:
         }
         return UT_TRUE;
     }
-    UT_Boolean populateStrux(StruxHandle sdh, const PX_ChangeRecord*, FmtHandle* psfh) override
-    {
-        *psfh = sdh;
-        return UT_TRUE;
-    }
-    UT_Boolean change(FmtHandle, const PX_ChangeRecord*) override { return UT_TRUE; }
-    UT_Boolean insertStrux(FmtHandle, const PX_ChangeRecord*, StruxHandle, ListenerId,
-                           BindHandlesCallback) override
-    {
-        return UT_TRUE;
-    }
-    UT_Boolean signal(unsigned int) override { return UT_TRUE; }
 
     std::unique_ptr<PX_ChangeRecord_Object> m_pRecord;
     FmtHandle m_block = nullptr;
@@ -153,7 +124,7 @@ TEST(FgGraphic, RasterSizeComesFromThePngHeader)
 
     // Unreadable bytes are refused but still taken over (and released with
     // the picture); the previous buffer is released at once.
-    EXPECT_FALSE(raster.setRaster_PNG(makeBytes("not a picture")));
+    EXPECT_FALSE(raster.setRaster_PNG(toBuffer("not a picture")));
     EXPECT_FALSE(raster.setRaster_PNG(new UT_ByteBuf()));
 }
 
@@ -180,14 +151,14 @@ TEST(FgGraphic, VectorSizeFromTheSvgStartTag)
         FG_GraphicVector vector;
         const std::string svg = std::string("<svg width=\"") + c.width + "\" height=\"" +
                                 c.height + "\" xmlns=\"http://www.w3.org/2000/svg\"></svg>";
-        EXPECT_TRUE(vector.setVector_SVG(makeBytes(svg))) << c.width;
+        EXPECT_TRUE(vector.setVector_SVG(toBuffer(svg))) << c.width;
         EXPECT_EQ(vector.getPixelWidth(), c.expectedWidth) << c.width;
         EXPECT_EQ(vector.getPixelHeight(), c.expectedHeight) << c.height;
         EXPECT_EQ(vector.getType(), 2);
     }
 
     FG_GraphicVector vector;
-    EXPECT_FALSE(vector.setVector_SVG(makeBytes("<svg width=\"10\" >")));
+    EXPECT_FALSE(vector.setVector_SVG(toBuffer("<svg width=\"10\" >")));
     EXPECT_EQ(vector.getPixelWidth(), 0);
     EXPECT_EQ(vector.getPixelHeight(), 0);
     EXPECT_DOUBLE_EQ(vector.getWidth(), 0.0);
@@ -216,7 +187,7 @@ TEST(FgGraphic, InsertIntoDocumentStoresTheBytesAndSizesTheObject)
     EXPECT_EQ(raster.insertIntoDocument(&doc, 144.0, 2, "image7"), 0);
 
     FG_GraphicVector vector;
-    ASSERT_TRUE(vector.setVector_SVG(makeBytes("<svg width=\"1in\" height=\"2in\"/>")));
+    ASSERT_TRUE(vector.setVector_SVG(toBuffer("<svg width=\"1in\" height=\"2in\"/>")));
     EXPECT_EQ(vector.insertIntoDocument(&doc, 72.0, 2, "drawing"), 0);
     ASSERT_TRUE(doc.getDataItemDataByName("drawing", nullptr, &pToken, nullptr));
     EXPECT_STREQ(static_cast<const char*>(pToken), "image/svg-xml");

@@ -19,36 +19,15 @@
 #include "px_CR_Strux.h"
 #include "ut_bytebuf.h"
 
+#include "../common/picture_bytes.h"
 #include "../common/temp_dir.h"
+#include "../common/walk_listener.h"
 
 namespace
 {
-std::string pngBytes(unsigned width, unsigned height)
-{
-    png_image image;
-    memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = PNG_FORMAT_RGB;
-    const std::vector<png_byte> pixels(size_t(width) * height * 3, 0x40);
-    png_alloc_size_t size = 0;
-    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr));
-    std::string out(size, '\0');
-    EXPECT_TRUE(png_image_write_to_memory(&image, &out[0], &size, 0, pixels.data(), 0, nullptr));
-    return out;
-}
-
 const char kSvg[] = "<?xml version=\"1.0\"?>\n"
                     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2in\" height=\"1in\">"
                     "<rect width=\"10\" height=\"10\"/></svg>\n";
-
-UT_ByteBuf* toBuffer(const std::string& bytes)
-{
-    UT_ByteBuf* pBB = new UT_ByteBuf();
-    pBB->append(reinterpret_cast<const UT_Byte*>(bytes.data()), unsigned(bytes.size()));
-    return pBB;
-}
 
 // Files in the test's own temporary folder.
 class PictureFiles : public testing::Test
@@ -63,7 +42,7 @@ protected:
 };
 
 // What a walk of a document shows: one line per mark or object.
-class Recorder : public PL_Listener
+class Recorder : public WalkListener
 {
 public:
     explicit Recorder(PD_Document* pDoc) : m_pDoc(pDoc) {}
@@ -94,13 +73,6 @@ public:
         *psfh = sdh;
         return UT_TRUE;
     }
-    UT_Boolean change(FmtHandle, const PX_ChangeRecord*) override { return UT_TRUE; }
-    UT_Boolean insertStrux(FmtHandle, const PX_ChangeRecord*, StruxHandle, ListenerId,
-                           BindHandlesCallback) override
-    {
-        return UT_TRUE;
-    }
-    UT_Boolean signal(unsigned int) override { return UT_TRUE; }
 
     PD_Document* m_pDoc;
     std::vector<std::string> m_lines;
