@@ -13,24 +13,26 @@ namespace
 {
 typedef std::vector<std::pair<std::string, std::string>> Pairs;
 
-Pairs properties(const PP_AttrProp& ap)
+// Every pair the getter gives, in its order.
+Pairs pairsOf(const PP_AttrProp& ap,
+              UT_Boolean (PP_AttrProp::*getNth)(int, const char*&, const char*&) const)
 {
     Pairs out;
     const char* name = nullptr;
     const char* value = nullptr;
-    for (int i = 0; ap.getNthProperty(i, name, value); i++)
+    for (int i = 0; (ap.*getNth)(i, name, value); i++)
         out.emplace_back(name, value ? value : "<null>");
     return out;
 }
 
+Pairs properties(const PP_AttrProp& ap)
+{
+    return pairsOf(ap, &PP_AttrProp::getNthProperty);
+}
+
 Pairs attributes(const PP_AttrProp& ap)
 {
-    Pairs out;
-    const char* name = nullptr;
-    const char* value = nullptr;
-    for (int i = 0; ap.getNthAttribute(i, name, value); i++)
-        out.emplace_back(name, value ? value : "<null>");
-    return out;
+    return pairsOf(ap, &PP_AttrProp::getNthAttribute);
 }
 
 std::unique_ptr<PP_AttrProp> readOnlySet(const char** attrs, const char** props = nullptr)
