@@ -150,21 +150,37 @@ void IE_Exp_RTF::_addColor(const char* szColor)
         m_vecColors.addItem(sz);
 }
 
+size_t _rtf_font_info_hash::operator()(const _rtf_font_info& fi) const
+{
+    const std::hash<const void*> h;
+    size_t seed = h(fi.m_pSpanAP);
+    seed ^= h(fi.m_pBlockAP) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    seed ^= h(fi.m_pSectionAP) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    return seed;
+}
+
+bool _rtf_font_info_equal::operator()(const _rtf_font_info& a, const _rtf_font_info& b) const
+{
+    return a.m_pSpanAP == b.m_pSpanAP && a.m_pBlockAP == b.m_pBlockAP &&
+           a.m_pSectionAP == b.m_pSectionAP;
+}
+
 int IE_Exp_RTF::_findFont(const _rtf_font_info* pfi) const
 {
-    for (unsigned int k = 0; k < m_vecFonts.getItemCount(); k++)
-    {
-        const auto* p = static_cast<const _rtf_font_info*>(m_vecFonts.getNthItem(k));
-        if (p->m_pSpanAP == pfi->m_pSpanAP && p->m_pBlockAP == pfi->m_pBlockAP &&
-            p->m_pSectionAP == pfi->m_pSectionAP)
-            return static_cast<int>(k);
-    }
-    return -1;
+    auto found = m_fontIndex.find(*pfi);
+    return found == m_fontIndex.end() ? -1 : found->second;
 }
 
 void IE_Exp_RTF::_addFont(const _rtf_font_info* pfi)
 {
-    m_vecFonts.addItem(new _rtf_font_info(*pfi));
+    auto* entry = new _rtf_font_info(*pfi);
+    unsigned int index = 0;
+    if (m_vecFonts.addItem(entry, &index) != 0)
+    {
+        delete entry;
+        return;
+    }
+    m_fontIndex.emplace(*pfi, static_cast<int>(index));
 }
 
 void IE_Exp_RTF::_rtf_compute_font_properties(const _rtf_font_info* pfi, const char** pszName,

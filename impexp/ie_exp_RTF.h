@@ -5,6 +5,7 @@
 #define IE_EXP_RTF_H
 
 #include <ctime>
+#include <unordered_map>
 
 #include "ie_exp.h"
 #include "ut_vector.h"
@@ -20,6 +21,16 @@ struct _rtf_font_info
     const PP_AttrProp* m_pSpanAP;
     const PP_AttrProp* m_pBlockAP;
     const PP_AttrProp* m_pSectionAP;
+};
+
+// Lets the font table find an entry by its key without a search.
+struct _rtf_font_info_hash
+{
+    size_t operator()(const _rtf_font_info& fi) const;
+};
+struct _rtf_font_info_equal
+{
+    bool operator()(const _rtf_font_info& a, const _rtf_font_info& b) const;
 };
 
 class IE_Exp_RTF : public IE_Exp
@@ -78,6 +89,8 @@ private:
     s_RTF_ListenerGetProps* m_pListenerGetProps;
     UT_Vector m_vecColors; // of owned char*; entry 0 is always black
     UT_Vector m_vecFonts;  // of owned _rtf_font_info*
+    // The index in m_vecFonts of each key, the first entry of a key when it was added twice.
+    std::unordered_map<_rtf_font_info, int, _rtf_font_info_hash, _rtf_font_info_equal> m_fontIndex;
     UT_Boolean m_bLastWasKeyword;
 
     static TimeSource s_timeSource;

@@ -121,12 +121,14 @@ void s_RTF_ListenerGetProps::_compute_span_properties(const PP_AttrProp* pSpanAP
                                                       const PP_AttrProp* pBlockAP,
                                                       const PP_AttrProp* pSectionAP)
 {
+    // A combination met before has put its colour into the table then.
+    _rtf_font_info fi = {pSpanAP, pBlockAP, pSectionAP};
+    if (m_pie->_findFont(&fi) != -1)
+        return;
+
     const char* szColor =
         PP_evalProperty("color", pSpanAP, pBlockAP, pSectionAP, m_pDocument, UT_TRUE);
     if (m_pie->_findColor(szColor) == -1)
         m_pie->_addColor(szColor);
-
-    _rtf_font_info fi = {pSpanAP, pBlockAP, pSectionAP};
-    if (m_pie->_findFont(&fi) == -1)
-        m_pie->_addFont(&fi);
+    m_pie->_addFont(&fi);
 }

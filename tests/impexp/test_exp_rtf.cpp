@@ -241,6 +241,27 @@ TEST_F(RtfExport, FontEntriesAreKeyedByFormattingNotByName)
     EXPECT_NE(std::string::npos, out.find("\\par\\pard\\li1440{\\f1 two}}")) << out;
 }
 
+// A combination met again, after others, finds its first entry.
+TEST_F(RtfExport, RepeatedFormattingReusesItsFontEntry)
+{
+    AppendDoc doc;
+    doc.section();
+    for (const char* props : {"margin-left:1in", "margin-left:2in", "margin-left:1in", "margin-left:2in"})
+    {
+        doc.block({"props", props});
+        doc.fmt({"props", "font-weight:bold"});
+        doc.text(u"a");
+        doc.fmt({"props", "color:ff0000"});
+        doc.text(u"b");
+    }
+    std::string out = body(doc);
+    EXPECT_EQ("\\pard\\li1440{\\f0\\b a}{\\cf1\\f1 b}\n"
+              "\\par\\pard\\li2880{\\f2\\b a}{\\cf1\\f3 b}\n"
+              "\\par\\pard\\li1440{\\f0\\b a}{\\cf1\\f1 b}\n"
+              "\\par\\pard\\li2880{\\f2\\b a}{\\cf1\\f3 b}}",
+              out);
+}
+
 TEST_F(RtfExport, FontNamesFromTheDocumentCannotBreakTheStructure)
 {
     AppendDoc doc;
