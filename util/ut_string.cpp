@@ -1,6 +1,7 @@
 #include "ut_string.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -47,6 +48,21 @@ inline int signedByte(const char* p)
     return static_cast<signed char>(*p);
 }
 
+// Compares at most n bytes, ignoring the case of ASCII letters.
+int compareFolded(const char* s1, const char* s2, size_t n)
+{
+    for (size_t i = 0; i < n; i++, s1++, s2++)
+    {
+        const int c1 = signedByte(s1);
+        const int c2 = signedByte(s2);
+        if (fold(c1) != fold(c2))
+            return foldedDifference(c1, c2);
+        if (c1 == 0)
+            return 0;
+    }
+    return 0;
+}
+
 char* copyWithoutAmpersands(char* dest, const char* src)
 {
     for (; *src; src++)
@@ -59,30 +75,13 @@ char* copyWithoutAmpersands(char* dest, const char* src)
 
 int UT_stricmp(const char* s1, const char* s2)
 {
-    for (;; s1++, s2++)
-    {
-        const int c1 = signedByte(s1);
-        const int c2 = signedByte(s2);
-        if (fold(c1) != fold(c2))
-            return foldedDifference(c1, c2);
-        if (c1 == 0)
-            return 0;
-    }
+    return compareFolded(s1, s2, SIZE_MAX);
 }
 
 int UT_strnicmp(const char* s1, const char* s2, int n)
 {
     UT_ASSERT(n >= 0);
-    for (int i = 0; i < n; i++, s1++, s2++)
-    {
-        const int c1 = signedByte(s1);
-        const int c2 = signedByte(s2);
-        if (fold(c1) != fold(c2))
-            return foldedDifference(c1, c2);
-        if (c1 == 0)
-            return 0;
-    }
-    return 0;
+    return n > 0 ? compareFolded(s1, s2, static_cast<size_t>(n)) : 0;
 }
 
 int UT_XML_stricmp(const char* s1, const char* s2)
