@@ -57,8 +57,12 @@ cmake --build "$build" -j"$jobs" --target "${targets[@]/#/fuzz_}"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-# Per-input time limit (seconds) and memory limit of every run.
+# Per-input time limit (seconds) and memory limit of every run.  The Word
+# library asks for gigabytes on some damaged files and clears them, which
+# takes seconds under the sanitizer: a single allocation of 512 MiB already
+# ends that input as out-of-memory.
 timeout_for() { [ "$1" = word ] && echo 5 || echo 10; }
+malloc_limit_for() { [ "$1" = word ] && echo 512 || echo 2048; }
 # Leaks inside the Word-file library's own modules are left out for the
 # Word target (fuzz/word.lsan.supp).
 lsan_for() {
@@ -146,7 +150,8 @@ for t in "${targets[@]}"; do
     log=$work/run$round.log
     rc=0
     LSAN_OPTIONS=$(lsan_for "$t") "$build/fuzz/fuzz_$t" -max_total_time=$((deadline - SECONDS)) \
-      -timeout="$(timeout_for "$t")" -rss_limit_mb=$rss_mb -print_final_stats=1 \
+      -timeout="$(timeout_for "$t")" -rss_limit_mb=$rss_mb \
+      -malloc_limit_mb="$(malloc_limit_for "$t")" -print_final_stats=1 \
       -close_fd_mask=3 -artifact_prefix="$work/artifacts/" "$work/corpus" \
       </dev/null >"$log" 2>&1 || rc=$?
     runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -n 1 | awk '{print $2}')
