@@ -158,6 +158,18 @@ std::string FG_GraphicBytes::_sizeProps(double dpi) const
     return props;
 }
 
+template <class Picture>
+Picture* FG_GraphicBytes::_createFilled(const fl_Layout* pFL, const PX_ChangeRecord_Object* pcro)
+{
+    Picture* pfg = new Picture();
+    if (!pfg->_fillFromChangeRecord(pFL, pcro))
+    {
+        delete pfg;
+        return nullptr;
+    }
+    return pfg;
+}
+
 // ---------------------------------------------------------------------------
 // Raster
 
@@ -168,13 +180,7 @@ FG_GraphicRaster::~FG_GraphicRaster() = default;
 FG_GraphicRaster* FG_GraphicRaster::createFromChangeRecord(const fl_Layout* pFL,
                                                            const PX_ChangeRecord_Object* pcro)
 {
-    FG_GraphicRaster* pfg = new FG_GraphicRaster();
-    if (!pfg->_fillFromChangeRecord(pFL, pcro))
-    {
-        delete pfg;
-        return nullptr;
-    }
-    return pfg;
+    return _createFilled<FG_GraphicRaster>(pFL, pcro);
 }
 
 int FG_GraphicRaster::getType() const
@@ -209,13 +215,7 @@ FG_GraphicVector::~FG_GraphicVector() = default;
 FG_GraphicVector* FG_GraphicVector::createFromChangeRecord(const fl_Layout* pFL,
                                                            const PX_ChangeRecord_Object* pcro)
 {
-    FG_GraphicVector* pfg = new FG_GraphicVector();
-    if (!pfg->_fillFromChangeRecord(pFL, pcro))
-    {
-        delete pfg;
-        return nullptr;
-    }
-    return pfg;
+    return _createFilled<FG_GraphicVector>(pFL, pcro);
 }
 
 int FG_GraphicVector::getType() const

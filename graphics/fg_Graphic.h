@@ -70,6 +70,10 @@ protected:
     // Fills the span attributes, the data item name and the document's
     // buffer (not owned) from the object at the record.
     UT_Boolean _fillFromChangeRecord(const fl_Layout* pFL, const PX_ChangeRecord_Object* pcro);
+    // A new picture of the kind filled from the record, or null when the
+    // record names no usable picture.
+    template <class Picture>
+    static Picture* _createFilled(const fl_Layout* pFL, const PX_ChangeRecord_Object* pcro);
 
     const UT_ByteBuf* m_pbb; // the document's own when not owned
     UT_Boolean m_bOwnBytes;
