@@ -78,20 +78,26 @@ StatusCode PD_Document::newDocument()
     return STATUS_OK;
 }
 
+StatusCode PD_Document::_writeFile(const char* szFilename, _IEFileType ieft,
+                                  _IEFileType* pieftChosen)
+{
+    IE_Exp* pie = nullptr;
+    if (IE_Exp::constructExporter(this, szFilename, ieft, &pie, pieftChosen) != STATUS_OK || !pie)
+        return STATUS_NO_EXPORTER;
+    const StatusCode status = pie->writeFile(szFilename);
+    delete pie;
+    return status == STATUS_OK ? STATUS_OK : STATUS_WRITE_FAILED;
+}
+
 StatusCode PD_Document::saveAs(const char* szFilename, int ieft)
 {
     if (!szFilename)
         return STATUS_NO_FILENAME;
 
-    IE_Exp* pie = nullptr;
-    if (IE_Exp::constructExporter(this, szFilename, static_cast<_IEFileType>(ieft), &pie,
-                                  &m_lastSavedAsType) != STATUS_OK ||
-        !pie)
-        return STATUS_NO_EXPORTER;
-    const StatusCode status = pie->writeFile(szFilename);
-    delete pie;
+    const StatusCode status =
+        _writeFile(szFilename, static_cast<_IEFileType>(ieft), &m_lastSavedAsType);
     if (status != STATUS_OK)
-        return STATUS_WRITE_FAILED;
+        return status;
 
     free(m_szFilename);
     m_szFilename = nullptr;
@@ -113,15 +119,9 @@ StatusCode PD_Document::save()
     if (szSuffix && strcmp(szSuffix, ".doc") == 0)
         return STATUS_SAVE_REFUSED;
 
-    IE_Exp* pie = nullptr;
-    if (IE_Exp::constructExporter(this, m_szFilename, m_lastSavedAsType, &pie, nullptr) !=
-            STATUS_OK ||
-        !pie)
-        return STATUS_NO_EXPORTER;
-    const StatusCode status = pie->writeFile(m_szFilename);
-    delete pie;
+    const StatusCode status = _writeFile(m_szFilename, m_lastSavedAsType, nullptr);
     if (status != STATUS_OK)
-        return STATUS_WRITE_FAILED;
+        return status;
 
     _setClean();
     return STATUS_OK;

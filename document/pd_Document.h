@@ -110,6 +110,9 @@ protected:
 
     void _destroyDataItemData();
     UT_Boolean _hasDataItemIgnoringCase(const char* szName) const;
+    // Writes the document through the exporter the registry gives for the
+    // type (storing the type it reports through pieftChosen, when given).
+    StatusCode _writeFile(const char* szFilename, _IEFileType ieft, _IEFileType* pieftChosen);
 
     pt_PieceTable* m_pPieceTable;
     UT_Vector m_vecListeners; // subscript = ListenerId; not owned
