@@ -12,6 +12,7 @@
 #include "ie_imp_MsWord_97.h"
 #include "pd_Document.h"
 
+#include "../common/dlg_labels.h"
 #include "../common/temp_dir.h"
 
 namespace
@@ -180,12 +181,7 @@ TEST(ImpRegistryTypes, Suffixes)
 
 TEST(ImpRegistryTypes, DialogLabels)
 {
-    const struct
-    {
-        const char* description;
-        const char* pattern;
-        _IEFileType type;
-    } rows[] = {
+    const DlgLabelRow<_IEFileType> rows[] = {
         {"Scrivox (.sqx)", "*.sqx", FILETYPE_NATIVE},
         {"GZipped Scrivox (.zsqx)", "*.zsqx", FILETYPE_NATIVE_GZIP},
         {"Rich Text Format (.rtf)", "*.rtf", FILETYPE_RTF},
@@ -193,24 +189,8 @@ TEST(ImpRegistryTypes, DialogLabels)
         {"UTF8 (.utf8)", "*.utf8", FILETYPE_UTF8},
         {"Text (.txt)", "*.txt", FILETYPE_TEXT},
     };
-    ASSERT_EQ(IE_Imp::getImporterCount(), 6u);
-    for (unsigned int i = 0; i < 6; i++)
-    {
-        const char* description = nullptr;
-        const char* pattern = nullptr;
-        _IEFileType type = FILETYPE_NONE;
-        ASSERT_TRUE(IE_Imp::enumerateDlgLabels(i, &description, &pattern, &type));
-        EXPECT_STREQ(description, rows[i].description);
-        EXPECT_STREQ(pattern, rows[i].pattern);
-        EXPECT_EQ(type, rows[i].type);
-    }
-    const char* description = "unchanged";
-    const char* pattern = "unchanged";
-    _IEFileType type = FILETYPE_PALMDOC;
-    EXPECT_FALSE(IE_Imp::enumerateDlgLabels(6, &description, &pattern, &type));
-    EXPECT_STREQ(description, "unchanged");
-    EXPECT_STREQ(pattern, "unchanged");
-    EXPECT_EQ(type, FILETYPE_PALMDOC);
+    expectDlgLabels(IE_Imp::enumerateDlgLabels, IE_Imp::getImporterCount(), rows,
+                    FILETYPE_PALMDOC);
 }
 
 } // namespace

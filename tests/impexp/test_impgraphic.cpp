@@ -19,6 +19,7 @@
 #include "px_CR_Strux.h"
 #include "ut_bytebuf.h"
 
+#include "../common/dlg_labels.h"
 #include "../common/picture_bytes.h"
 #include "../common/temp_dir.h"
 #include "../common/walk_listener.h"
@@ -141,33 +142,12 @@ TEST(ImpGraphicRegistry, SuffixDecidesTheType)
 
 TEST(ImpGraphicRegistry, Labels)
 {
-    struct Row
-    {
-        const char* desc;
-        const char* pattern;
-        _IEGraphicFileType type;
-    };
-    const Row rows[] = {{"Portable Network Graphics (.png)", "*.png", GRAPHICTYPE_PNG},
-                        {"Windows Bitmap (.bmp)", "*.bmp", GRAPHICTYPE_BMP},
-                        {"Scalable Vector Graphics (.svg)", "*.svg", GRAPHICTYPE_SVG}};
-    ASSERT_EQ(IE_ImpGraphic::getImporterCount(), 3u);
-    for (unsigned i = 0; i < 3; ++i)
-    {
-        const char* szDesc = nullptr;
-        const char* szPattern = nullptr;
-        _IEGraphicFileType ft = GRAPHICTYPE_NONE;
-        ASSERT_TRUE(IE_ImpGraphic::enumerateDlgLabels(i, &szDesc, &szPattern, &ft));
-        EXPECT_STREQ(szDesc, rows[i].desc);
-        EXPECT_STREQ(szPattern, rows[i].pattern);
-        EXPECT_EQ(ft, rows[i].type);
-    }
-    const char* szDesc = "unchanged";
-    const char* szPattern = "unchanged";
-    _IEGraphicFileType ft = GRAPHICTYPE_SVG;
-    EXPECT_FALSE(IE_ImpGraphic::enumerateDlgLabels(3, &szDesc, &szPattern, &ft));
-    EXPECT_STREQ(szDesc, "unchanged");
-    EXPECT_STREQ(szPattern, "unchanged");
-    EXPECT_EQ(ft, GRAPHICTYPE_SVG);
+    const DlgLabelRow<_IEGraphicFileType> rows[] = {
+        {"Portable Network Graphics (.png)", "*.png", GRAPHICTYPE_PNG},
+        {"Windows Bitmap (.bmp)", "*.bmp", GRAPHICTYPE_BMP},
+        {"Scalable Vector Graphics (.svg)", "*.svg", GRAPHICTYPE_SVG}};
+    expectDlgLabels(IE_ImpGraphic::enumerateDlgLabels, IE_ImpGraphic::getImporterCount(), rows,
+                    GRAPHICTYPE_SVG);
 }
 
 TEST_F(PictureFiles, ConstructImporterByTypeContentsThenSuffix)
