@@ -116,7 +116,7 @@ time_t IE_Exp_RTF::currentTime()
 
 IE_Exp_RTF::IE_Exp_RTF(PD_Document* pDocument)
     : IE_Exp(pDocument), m_pListenerWriteDoc(nullptr), m_pListenerGetProps(nullptr),
-      m_bLastWasKeyword(UT_FALSE)
+      m_bLastWasKeyword(UT_FALSE), m_pCapture(nullptr)
 {
     m_error = UT_FALSE;
 }
@@ -203,6 +203,40 @@ void IE_Exp_RTF::_rtf_compute_font_properties(const _rtf_font_info* pfi, const c
 
 // ---------------------------------------------------------------------------
 // Writing primitives
+
+void IE_Exp_RTF::write(const char* sz)
+{
+    if (m_pCapture)
+        m_pCapture->append(sz);
+    else
+        IE_Exp::write(sz);
+}
+
+void IE_Exp_RTF::write(const char* sz, unsigned int length)
+{
+    if (m_pCapture)
+        m_pCapture->append(sz, length);
+    else
+        IE_Exp::write(sz, length);
+}
+
+void IE_Exp_RTF::_rtf_capture(std::string* pText)
+{
+    m_pCapture = pText;
+}
+
+void IE_Exp_RTF::_rtf_prepared(const char* pbuf, unsigned int buflen, UT_Boolean bEndsWithKeyword)
+{
+    if (!buflen)
+        return;
+    write(pbuf, buflen);
+    m_bLastWasKeyword = bEndsWithKeyword;
+}
+
+UT_Boolean IE_Exp_RTF::_rtf_last_was_keyword() const
+{
+    return m_bLastWasKeyword;
+}
 
 void IE_Exp_RTF::_rtf_open_brace()
 {

@@ -5,6 +5,7 @@
 #define IE_EXP_RTF_H
 
 #include <ctime>
+#include <string>
 #include <unordered_map>
 
 #include "ie_exp.h"
@@ -51,7 +52,12 @@ public:
     static void setTimeSource(TimeSource source);
     static time_t currentTime();
 
-    using IE_Exp::write;
+    // While a capture is set, everything written goes into it instead of the
+    // output, so that keywords worked out once can be written again as they
+    // are; null ends the capture.
+    void write(const char* sz) override;
+    void write(const char* sz, unsigned int length) override;
+    void _rtf_capture(std::string* pText);
 
     int _findColor(const char* szColor) const;
     void _addColor(const char* szColor);
@@ -77,6 +83,11 @@ public:
     void _rtf_nl();
     // A control symbol such as \~ ends itself: text after it needs no blank.
     void _rtf_control_symbol(char c);
+    // Writes RTF assembled elsewhere; bEndsWithKeyword: it ends in a control
+    // word, so text that follows needs a blank.  Nothing is written, and the
+    // blank rule is unchanged, when the text is empty.
+    void _rtf_prepared(const char* pbuf, unsigned int buflen, UT_Boolean bEndsWithKeyword);
+    UT_Boolean _rtf_last_was_keyword() const;
 
     UT_Boolean _write_rtf_header();
     UT_Boolean _write_rtf_trailer();
@@ -92,6 +103,7 @@ private:
     // The index in m_vecFonts of each key, the first entry of a key when it was added twice.
     std::unordered_map<_rtf_font_info, int, _rtf_font_info_hash, _rtf_font_info_equal> m_fontIndex;
     UT_Boolean m_bLastWasKeyword;
+    std::string* m_pCapture; // not owned
 
     static TimeSource s_timeSource;
 };

@@ -55,6 +55,28 @@ const PP_AttrProp* lookupAP(PD_Document* pDoc, APIndex api)
     return pAP;
 }
 
+// Writes the keywords kept under key; the first time, work writes them and
+// they are kept.  What work writes may depend only on the key, never on
+// what was written before it.
+template <typename Key, typename Work>
+void writeKept(IE_Exp_RTF* pie, std::map<Key, _rtf_kept_keywords>& kept, const Key& key,
+               Work work)
+{
+    auto found = kept.find(key);
+    if (found == kept.end())
+    {
+        _rtf_kept_keywords keywords{std::string(), UT_FALSE};
+        pie->_rtf_capture(&keywords.m_text);
+        work();
+        pie->_rtf_capture(nullptr);
+        keywords.m_bEndsWithKeyword = pie->_rtf_last_was_keyword();
+        found = kept.emplace(key, std::move(keywords)).first;
+    }
+    const _rtf_kept_keywords& keywords = found->second;
+    pie->_rtf_prepared(keywords.m_text.data(), static_cast<unsigned int>(keywords.m_text.size()),
+                       keywords.m_bEndsWithKeyword);
+}
+
 } // namespace
 
 int compare_tabs(const void* p1, const void* p2)
@@ -197,6 +219,19 @@ void s_RTF_ListenerWriteDoc::_rtf_open_section(APIndex api)
 void s_RTF_ListenerWriteDoc::_rtf_open_block(APIndex api)
 {
     m_apiThisBlock = api;
+    m_pie->_rtf_nl();
+    if (m_bJustStartingSection)
+        m_bJustStartingSection = UT_FALSE;
+    else
+        m_pie->_rtf_keyword("par");
+    m_pie->_rtf_keyword("pard");
+    // A paragraph's settings depend only on its own and its section's sets.
+    writeKept(m_pie, m_blockKeywords, std::array<APIndex, 2>{m_apiThisSection, api},
+              [this, api]() { _rtf_block_keywords(api); });
+}
+
+void s_RTF_ListenerWriteDoc::_rtf_block_keywords(APIndex api)
+{
     const PP_AttrProp* pSectionAP = lookupAP(m_pDocument, m_apiThisSection);
     const PP_AttrProp* pBlockAP = lookupAP(m_pDocument, api);
     auto blockProp = [&](const char* szName) {
@@ -213,13 +248,6 @@ void s_RTF_ListenerWriteDoc::_rtf_open_block(APIndex api)
     const char* szKeepTogether = blockProp("keep-together");
     const char* szKeepWithNext = blockProp("keep-with-next");
     const char* szTabStops = blockProp("tabstops");
-
-    m_pie->_rtf_nl();
-    if (m_bJustStartingSection)
-        m_bJustStartingSection = UT_FALSE;
-    else
-        m_pie->_rtf_keyword("par");
-    m_pie->_rtf_keyword("pard");
 
     if (equalsIgnoringCase(szTextAlign, "right"))
         m_pie->_rtf_keyword("qr");
@@ -314,7 +342,16 @@ void s_RTF_ListenerWriteDoc::_openSpan(APIndex apiSpan)
         return;
     _closeSpan();
     m_pie->_rtf_open_brace();
+    // A group's keywords depend only on its three formatting sets.
+    writeKept(m_pie, m_spanKeywords,
+              std::array<APIndex, 3>{m_apiThisSection, m_apiThisBlock, apiSpan},
+              [this, apiSpan]() { _rtf_span_keywords(apiSpan); });
+    m_bInSpan = UT_TRUE;
+    m_apiLastSpan = apiSpan;
+}
 
+void s_RTF_ListenerWriteDoc::_rtf_span_keywords(APIndex apiSpan)
+{
     const PP_AttrProp* pSectionAP = lookupAP(m_pDocument, m_apiThisSection);
     const PP_AttrProp* pBlockAP = lookupAP(m_pDocument, m_apiThisBlock);
     const PP_AttrProp* pSpanAP = lookupAP(m_pDocument, apiSpan);
@@ -357,9 +394,6 @@ void s_RTF_ListenerWriteDoc::_openSpan(APIndex apiSpan)
         else if (equalsIgnoringCase(szPosition, "subscript"))
             m_pie->_rtf_keyword("sub");
     }
-
-    m_bInSpan = UT_TRUE;
-    m_apiLastSpan = apiSpan;
 }
 
 void s_RTF_ListenerWriteDoc::_closeSpan()

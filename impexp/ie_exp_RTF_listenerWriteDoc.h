@@ -3,6 +3,10 @@
 #ifndef IE_EXP_RTF_LISTENERWRITEDOC_H
 #define IE_EXP_RTF_LISTENERWRITEDOC_H
 
+#include <array>
+#include <map>
+#include <string>
+
 #include "pl_Listener.h"
 #include "pt_Types.h"
 
@@ -10,6 +14,14 @@ class IE_Exp_RTF;
 class PD_Document;
 class PX_ChangeRecord;
 class PX_ChangeRecord_Object;
+
+// Keywords of a paragraph or a character group, written once and kept for
+// every later paragraph or group with the same formatting sets.
+struct _rtf_kept_keywords
+{
+    std::string m_text;
+    UT_Boolean m_bEndsWithKeyword;
+};
 
 class s_RTF_ListenerWriteDoc : public PL_Listener
 {
@@ -31,8 +43,10 @@ private:
     void _rtf_docfmt();
     void _rtf_open_section(APIndex api);
     void _rtf_open_block(APIndex api);
+    void _rtf_block_keywords(APIndex api);
     void _rtf_tabstops(const char* szTabStops);
     void _openSpan(APIndex apiSpan);
+    void _rtf_span_keywords(APIndex apiSpan);
     void _closeSpan();
     void _closeBlock();
     void _closeSection();
@@ -47,6 +61,10 @@ private:
     APIndex m_apiLastSpan;
     APIndex m_apiThisSection;
     APIndex m_apiThisBlock;
+    // By section and paragraph formatting sets.
+    std::map<std::array<APIndex, 2>, _rtf_kept_keywords> m_blockKeywords;
+    // By section, paragraph and run formatting sets.
+    std::map<std::array<APIndex, 3>, _rtf_kept_keywords> m_spanKeywords;
 };
 
 // Orders tab stop records by position for UT_Vector::qsort.
