@@ -22,9 +22,10 @@
 namespace {
 
 // Text is gathered here and handed over whenever this much is pending; the
-// longest escape of one character is two bytes, so the buffer never fills.
-constexpr unsigned int kBufSize = 1024;
-constexpr unsigned int kFlushAt = 1004;
+// longest piece one character adds ("\\uc0\\u-32768") is 12 bytes, so the
+// buffer never fills.
+constexpr unsigned int kBufSize = 4096;
+constexpr unsigned int kFlushAt = kBufSize - 16;
 
 // Longest position text of a tab stop that is looked at.
 constexpr size_t kMaxTabPosition = 31;
@@ -416,77 +417,69 @@ void s_RTF_ListenerWriteDoc::_closeSection()
 
 void s_RTF_ListenerWriteDoc::_outputData(const UT_UCS2Char* data, unsigned int length)
 {
+    // The text and its escapes are assembled here and handed over in long
+    // pieces; bKeyword follows the writer's blank rule: text after a control
+    // word gets a blank, text after a control symbol or "\'" does not.
     char buf[kBufSize];
-    unsigned int pending = 0;
-    // A run of characters beyond 0xff becomes a run of keywords with
-    // nothing between them; it is handed over as one control word text
-    // (without its first backslash) so that it costs one write.
-    char keywords[kBufSize];
-    unsigned int keywordLength = 0;
-    auto flushKeywords = [&]() {
-        if (keywordLength)
-        {
-            keywords[keywordLength] = 0;
-            m_pie->_rtf_keyword(keywords);
-        }
-        keywordLength = 0;
+    unsigned int used = 0;
+    UT_Boolean bKeyword = m_pie->_rtf_last_was_keyword();
+    auto put = [&](const char* sz, unsigned int n) {
+        memcpy(buf + used, sz, n);
+        used += n;
     };
-    auto flush = [&]() {
-        flushKeywords();
-        if (pending)
-            m_pie->_rtf_chardata(buf, pending);
-        pending = 0;
+    auto keyword = [&](const char* sz, unsigned int n) {
+        put(sz, n);
+        bKeyword = UT_TRUE;
+    };
+    auto text = [&](char c) {
+        if (bKeyword)
+            buf[used++] = ' ';
+        bKeyword = UT_FALSE;
+        buf[used++] = c;
     };
 
     for (unsigned int k = 0; k < length; k++)
     {
-        UT_UCS2Char c = data[k];
+        if (used >= kFlushAt)
+        {
+            m_pie->_rtf_prepared(buf, used, bKeyword);
+            used = 0;
+        }
+        const UT_UCS2Char c = data[k];
         if (c > 0xff)
         {
-            if (pending)
-                flush();
-            if (keywordLength >= kFlushAt)
-                flushKeywords();
-            if (keywordLength)
-                keywords[keywordLength++] = '\\';
-            memcpy(keywords + keywordLength, "uc0\\u", 5);
-            keywordLength += 5;
+            put("\\uc0\\u", 6);
             const int n = static_cast<int>(static_cast<int16_t>(c));
-            keywordLength = static_cast<unsigned int>(
-                std::to_chars(keywords + keywordLength, keywords + kBufSize - 1, n).ptr - keywords);
+            used = static_cast<unsigned int>(std::to_chars(buf + used, buf + kBufSize, n).ptr - buf);
+            bKeyword = UT_TRUE;
             continue;
         }
-        flushKeywords();
-        if (pending >= kFlushAt)
-            flush();
-
         switch (c)
         {
         case '\\':
         case '{':
         case '}':
-            buf[pending++] = '\\';
-            buf[pending++] = static_cast<char>(c);
+            text('\\');
+            buf[used++] = static_cast<char>(c);
             continue;
-        case 0x09: flush(); m_pie->_rtf_keyword("tab"); continue;
-        case 0x0a: flush(); m_pie->_rtf_keyword("line"); continue;
-        case 0x0b: flush(); m_pie->_rtf_keyword("column"); continue;
-        case 0x0c: flush(); m_pie->_rtf_keyword("page"); continue;
-        case 0xa0: flush(); m_pie->_rtf_control_symbol('~'); continue;
+        case 0x09: keyword("\\tab", 4); continue;
+        case 0x0a: keyword("\\line", 5); continue;
+        case 0x0b: keyword("\\column", 7); continue;
+        case 0x0c: keyword("\\page", 5); continue;
+        case 0xa0: put("\\~", 2); bKeyword = UT_FALSE; continue;
         default: break;
         }
-
         if (c >= 0x80)
         {
-            flush();
-            m_pie->_rtf_nonascii_hex2(c);
+            static const char digits[] = "0123456789abcdef";
+            const char hex[4] = {'\\', '\'', digits[c >> 4], digits[c & 0xf]};
+            put(hex, sizeof(hex));
+            bKeyword = UT_FALSE;
         }
         else
-        {
-            buf[pending++] = static_cast<char>(c);
-        }
+            text(static_cast<char>(c));
     }
-    flush();
+    m_pie->_rtf_prepared(buf, used, bKeyword);
 }
 
 // ---------------------------------------------------------------------------
