@@ -20,22 +20,24 @@ std::string text(const UT_ByteBuf& b)
     return p ? std::string(reinterpret_cast<const char*>(p), b.getLength()) : std::string();
 }
 
-std::string encode(const std::string& s)
+// The result of a conversion into a buffer that held something before.
+std::string convert(UT_Boolean (*fpConvert)(UT_ByteBuf*, const UT_ByteBuf*), const std::string& s)
 {
     UT_ByteBuf src, dst;
     fill(src, s);
     fill(dst, "stale");
-    EXPECT_TRUE(UT_Base64Encode(&dst, &src));
+    EXPECT_TRUE(fpConvert(&dst, &src));
     return text(dst);
+}
+
+std::string encode(const std::string& s)
+{
+    return convert(UT_Base64Encode, s);
 }
 
 std::string decode(const std::string& s)
 {
-    UT_ByteBuf src, dst;
-    fill(src, s);
-    fill(dst, "stale");
-    EXPECT_TRUE(UT_Base64Decode(&dst, &src));
-    return text(dst);
+    return convert(UT_Base64Decode, s);
 }
 
 } // namespace
