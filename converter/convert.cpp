@@ -10,54 +10,36 @@
 namespace
 {
 
-// Reads the input one byte at a time with a one-byte push-back, from a
-// block read ahead.
+// Longest stretch an escape is decided on: "\\ansicpg1252" and the byte
+// after it.
+const size_t kLookahead = 16;
+
+// The input through a window of bytes read ahead.
 class Reader
 {
 public:
     explicit Reader(FILE* fp) : m_fp(fp) {}
 
-    // The next byte, or EOF.
-    int get()
+    // Makes at least `want` bytes visible unless the input ends first;
+    // returns how many are visible (0: the input is used up).
+    size_t fill(size_t want)
     {
-        if (m_pushed != EOF)
-        {
-            int c = m_pushed;
-            m_pushed = EOF;
-            return c;
-        }
-        if (m_pos == m_len && !refill())
-            return EOF;
-        return m_buf[m_pos++];
+        if (m_len - m_pos >= want || !m_fp)
+            return m_len - m_pos;
+        std::memmove(m_buf, m_buf + m_pos, m_len - m_pos);
+        m_len -= m_pos;
+        m_pos = 0;
+        const size_t got = std::fread(m_buf + m_len, 1, sizeof(m_buf) - m_len, m_fp);
+        if (got == 0)
+            m_fp = nullptr;   // end or error: nothing more is read
+        m_len += got;
+        return m_len;
     }
-
-    void unget(int c) { m_pushed = c; }
-
-    // Takes the bytes read ahead up to (not including) the next stop byte or
-    // the end of the block; run points at them.  Nothing may be pushed back.
-    size_t takeRunBefore(char stop, const char*& run)
-    {
-        run = reinterpret_cast<const char*>(m_buf + m_pos);
-        if (m_pushed != EOF)
-            return 0;
-        const void* found = std::memchr(run, stop, m_len - m_pos);
-        const size_t n = found ? static_cast<size_t>(static_cast<const char*>(found) - run) : m_len - m_pos;
-        m_pos += n;
-        return n;
-    }
+    const char* data() const { return reinterpret_cast<const char*>(m_buf + m_pos); }
+    void skip(size_t n) { m_pos += n; }
 
 private:
-    bool refill()
-    {
-        m_pos = 0;
-        m_len = m_fp ? std::fread(m_buf, 1, sizeof(m_buf), m_fp) : 0;
-        if (m_len == 0)
-            m_fp = nullptr;   // end or error: nothing more is read
-        return m_len > 0;
-    }
-
     FILE* m_fp;
-    int m_pushed = EOF;
     unsigned char m_buf[65536];
     size_t m_pos = 0;
     size_t m_len = 0;
@@ -162,63 +144,62 @@ int codeFor(long n)
     return -1;
 }
 
-// After "\u" and its first digit d.  Numbers of more than five digits are no
-// escape the exporter writes; they are copied as they are.
-void unicodeEscape(Reader& in, Writer& out, int d)
+// Byte i of the n visible ones, or EOF beyond them.
+int at(const char* p, size_t n, size_t i)
 {
-    const int maxDigits = 5;
-    char digits[maxDigits + 1];
-    int count = 0;
-    int c = d;
-    while (isDigit(c) && count < maxDigits)
-    {
-        digits[count++] = static_cast<char>(c);
-        c = in.get();
-    }
-    if (isDigit(c))
-    {
-        out.put("\\u");
-        out.put(digits, static_cast<size_t>(count));
-        in.unget(c);
-        return;
-    }
-    long n = 0;
-    for (int i = 0; i < count; i++)
-        n = n * 10 + (digits[i] - '0');
-    int code = codeFor(n);
-    if (code < 0)
-    {
-        in.unget(c);
-        return;
-    }
-    out.putHexEscape(static_cast<unsigned>(code));
-    if (c != ' ')
-        in.unget(c);
+    return i < n ? static_cast<unsigned char>(p[i]) : EOF;
 }
 
-// After "\'".  Guillemets become the double quotation mark; anything but two
-// hexadecimal digits is copied as read.
-void hexEscape(Reader& in, Writer& out)
+// Each escape below starts at p[0], a backslash, sees n bytes (all there
+// are when fewer than kLookahead), writes what it becomes and returns the
+// bytes it used up; what it leaves is read as the start of what follows.
+
+// "\u" and a digit.  Numbers of more than five digits are no escape the
+// exporter writes; they are copied as they are.
+size_t unicodeEscape(const char* p, size_t n, Writer& out)
 {
-    int c1 = in.get();
-    if (hexValue(c1) < 0)
+    const size_t maxDigits = 5;
+    size_t count = 0;
+    long value = 0;
+    while (count < maxDigits && isDigit(at(p, n, 2 + count)))
     {
-        out.put("\\'");
-        in.unget(c1);
-        return;
+        value = value * 10 + (p[2 + count] - '0');
+        count++;
     }
-    int c2 = in.get();
-    if (hexValue(c2) < 0)
+    const int c = at(p, n, 2 + count);
+    if (isDigit(c))
     {
-        out.put("\\'");
-        out.put(static_cast<char>(c1));
-        in.unget(c2);
-        return;
+        out.put(p, 2 + count);
+        return 2 + count;
     }
-    unsigned v = static_cast<unsigned>(hexValue(c1) * 16 + hexValue(c2));
+    const int code = codeFor(value);
+    if (code < 0)
+        return 2 + count;
+    out.putHexEscape(static_cast<unsigned>(code));
+    return 2 + count + (c == ' ' ? 1 : 0);
+}
+
+// "\'".  Guillemets become the double quotation mark; anything but two
+// hexadecimal digits is copied as read.
+size_t hexEscape(const char* p, size_t n, Writer& out)
+{
+    const int hi = hexValue(at(p, n, 2));
+    if (hi < 0)
+    {
+        out.put(p, 2);
+        return 2;
+    }
+    const int lo = hexValue(at(p, n, 3));
+    if (lo < 0)
+    {
+        out.put(p, 3);
+        return 3;
+    }
+    unsigned v = static_cast<unsigned>(hi * 16 + lo);
     if (v == 0xab || v == 0xbb)
         v = 0x22;
     out.putHexEscape(v);
+    return 4;
 }
 
 struct Rewrite
@@ -235,117 +216,100 @@ const Rewrite s_rewrites[] = {
     {"fcharset", "0", "\\fcharset204"},
 };
 
-// After "\" and a letter c.  Reads a control word only as far as it can
+// The rewrite whose word begins with the len letters at text, if any.
+const Rewrite* candidate(const char* text, size_t len)
+{
+    const Rewrite* cand = nullptr;
+    for (const Rewrite& r : s_rewrites)
+        if (std::strlen(r.word) >= len && std::strncmp(r.word, text, len) == 0)
+            cand = &r;
+    return cand;
+}
+
+// A backslash and a letter.  Reads a control word only as far as it can
 // still be one of the rewritten ones; what was read is written unchanged
 // unless the whole word and parameter match.
-void controlWord(Reader& in, Writer& out, int c)
+size_t controlWord(const char* p, size_t n, Writer& out)
 {
-    char text[16];
+    const char* text = p + 1;
     size_t len = 0;
     const Rewrite* cand = nullptr;
-    size_t wordLen = 0;
-
-    // The letters.
-    for (;;)
+    int c;
+    do
     {
-        text[len++] = static_cast<char>(c);
-        cand = nullptr;
-        for (const Rewrite& r : s_rewrites)
-            if (std::strncmp(r.word, text, len) == 0 && std::strlen(r.word) >= len)
-                cand = &r;
+        len++;
+        cand = candidate(text, len);
         if (!cand)
         {
-            out.put('\\');
-            out.put(text, len);
-            return;
+            out.put(p, 1 + len);
+            return 1 + len;
         }
-        c = in.get();
-        if (!isLetter(c))
-            break;
-    }
-    wordLen = len;
+        c = at(p, n, 1 + len);
+    } while (isLetter(c));
+
+    const size_t wordLen = len;
     if (std::strlen(cand->word) != wordLen)
     {
-        out.put('\\');
-        out.put(text, len);
-        in.unget(c);
-        return;
+        out.put(p, 1 + len);
+        return 1 + len;
     }
-
-    // The parameter digits.
     const size_t numLen = std::strlen(cand->number);
     while (isDigit(c))
     {
-        text[len++] = static_cast<char>(c);
-        if (len - wordLen > numLen
-            || std::strncmp(cand->number, text + wordLen, len - wordLen) != 0)
+        len++;
+        if (len - wordLen > numLen || std::strncmp(cand->number, text + wordLen, len - wordLen) != 0)
         {
-            out.put('\\');
-            out.put(text, len);
-            return;
+            out.put(p, 1 + len);
+            return 1 + len;
         }
-        c = in.get();
+        c = at(p, n, 1 + len);
     }
-    in.unget(c);
     if (len - wordLen == numLen)
         out.put(cand->replacement);
     else
-    {
-        out.put('\\');
-        out.put(text, len);
-    }
+        out.put(p, 1 + len);
+    return 1 + len;
 }
 
-// After a backslash.
-void escape(Reader& in, Writer& out)
+size_t escape(const char* p, size_t n, Writer& out)
 {
-    int c = in.get();
-    if (c == EOF)
+    switch (at(p, n, 1))
     {
+    case EOF:
         out.put('\\');
-        return;
+        return 1;
+    case 'u':
+        if (isDigit(at(p, n, 2)))
+            return unicodeEscape(p, n, out);
+        out.put(p, 2);
+        return 2;
+    case '\'':
+        return hexEscape(p, n, out);
+    case 'a':
+    case 'f':
+        return controlWord(p, n, out);
+    default:
+        out.put(p, 2);
+        return 2;
     }
-    if (c == 'u')
-    {
-        int d = in.get();
-        if (isDigit(d))
-            unicodeEscape(in, out, d);
-        else
-        {
-            out.put("\\u");
-            in.unget(d);
-        }
-        return;
-    }
-    if (c == '\'')
-    {
-        hexEscape(in, out);
-        return;
-    }
-    if (c == 'a' || c == 'f')
-    {
-        controlWord(in, out, c);
-        return;
-    }
-    out.put('\\');
-    out.put(static_cast<char>(c));
 }
 
 void copy(Reader& in, Writer& out)
 {
-    int c;
-    while ((c = in.get()) != EOF && out.ok())
+    size_t n;
+    while ((n = in.fill(kLookahead)) > 0 && out.ok())
     {
-        if (c == '\\')
-            escape(in, out);
-        else
+        const char* p = in.data();
+        if (*p == '\\')
         {
-            out.put(static_cast<char>(c));
-            // The text up to the next backslash goes over as it is.
-            const char* run = nullptr;
-            const size_t n = in.takeRunBefore('\\', run);
-            out.put(run, n);
+            in.skip(escape(p, n, out));
+            continue;
         }
+        // The text up to the next backslash goes over as it is.
+        const void* found = std::memchr(p, '\\', n);
+        const size_t run = found ? static_cast<size_t>(static_cast<const char*>(found) - p) : n;
+        out.put(p, run);
+        in.skip(run);
     }
 }
 
