@@ -216,6 +216,7 @@ StatusCode IE_Imp_MsWord_97::importFile(const char* szFilename)
     fclose(fp);
 
     startWordLibrary();
+    m_fontFamilies.clear();  // font codes belong to one file
     // Zeroed, so that freeing after a refusal only sees null pointers.
     wvParseStruct ps;
     memset(&ps, 0, sizeof(ps));
@@ -475,18 +476,23 @@ StatusCode IE_Imp_MsWord_97::_beginParagraph(const void* props)
 
 void IE_Imp_MsWord_97::_appendFontFamily(_wvParseStruct* ps, int fontCode, std::string& text)
 {
-    char* name = wvGetFontnameFromCode(&ps->fonts, fontCode);
-    if (!name)
-        return;
-    // The name comes from the file: separators in it would split or inject
-    // properties.
-    std::string family;
-    for (const char* p = name; *p; p++)
-        if (*p != ';' && *p != ':')
-            family += *p;
-    free(name);
-    if (!family.empty())
-        appendPiece(text, "font-family", family);
+    auto found = m_fontFamilies.find(fontCode);
+    if (found == m_fontFamilies.end())
+    {
+        // The name comes from the file: separators in it would split or
+        // inject properties.
+        std::string family;
+        if (char* name = wvGetFontnameFromCode(&ps->fonts, fontCode))
+        {
+            for (const char* p = name; *p; p++)
+                if (*p != ';' && *p != ':')
+                    family += *p;
+            free(name);
+        }
+        found = m_fontFamilies.emplace(fontCode, std::move(family)).first;
+    }
+    if (!found->second.empty())
+        appendPiece(text, "font-family", found->second);
 }
 
 StatusCode IE_Imp_MsWord_97::_beginCharRun(_wvParseStruct* ps, const void* props)

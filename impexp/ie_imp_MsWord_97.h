@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "ie_imp.h"
 
@@ -63,6 +64,9 @@ private:
     uint16_t m_iTextRunMaxLength;
     StatusCode m_iError;
     int32_t m_iImageCount;
+    // The family text of each font code met in the file being read: the
+    // library builds a name afresh for every call.
+    std::unordered_map<int, std::string> m_fontFamilies;
 };
 
 // Callbacks registered with the library; each finds the importer in the

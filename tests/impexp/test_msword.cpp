@@ -493,6 +493,32 @@ TEST_F(RunProperties, EveryPiece)
                                         "text-position: superscript"));
 }
 
+// Runs of one walk that come back to a font find the same name again.
+TEST_F(RunProperties, FontsMetAgainInOneWalk)
+{
+    CHP chp;
+    wvInitCHP(&chp);
+    for (U16 code : {1, 0, 3, 1, 0, 3})
+    {
+        chp.ftcAscii = code;
+        EXPECT_EQ(ElementProc(&ps, CHARPROPBEGIN, &chp, 0), 0);
+        CharProc(&ps, 'x', 0, 0x0409);
+    }
+    end();
+    const std::vector<Item> texts = itemsOfKind(walk(doc), Item::Text);
+    ASSERT_EQ(texts.size(), 6u);
+    for (size_t i = 0; i < texts.size(); i++)
+    {
+        const Props& props = texts[i].props;
+        const char* expected[] = {"Тимчасовий", "Arial", nullptr};
+        const char* family = expected[i % 3];
+        if (family)
+            EXPECT_EQ(props.count("font-family") ? props.at("font-family") : "", family) << i;
+        else
+            EXPECT_EQ(props.count("font-family"), 0u) << i;
+    }
+}
+
 TEST_F(RunProperties, FontNamesAndColourIndexesFromTheFile)
 {
     CHP chp;
