@@ -11,10 +11,12 @@ namespace
 {
 
 // Longest stretch an escape is decided on: "\\ansicpg1252" and the byte
-// after it.
+// after it.  Short pieces are copied in stretches of this length too.
 const size_t kLookahead = 16;
 
-// The input through a window of bytes read ahead.
+// The input through a window of bytes read ahead.  The kLookahead bytes
+// after any visible byte lie inside the buffer, so that a short piece can
+// be copied as one fixed-length stretch.
 class Reader
 {
 public:
@@ -29,7 +31,7 @@ public:
         std::memmove(m_buf, m_buf + m_pos, m_len - m_pos);
         m_len -= m_pos;
         m_pos = 0;
-        const size_t got = std::fread(m_buf + m_len, 1, sizeof(m_buf) - m_len, m_fp);
+        const size_t got = std::fread(m_buf + m_len, 1, kBlock - m_len, m_fp);
         if (got == 0)
             m_fp = nullptr;   // end or error: nothing more is read
         m_len += got;
@@ -39,8 +41,9 @@ public:
     void skip(size_t n) { m_pos += n; }
 
 private:
+    static const size_t kBlock = 65536;
     FILE* m_fp;
-    unsigned char m_buf[65536];
+    unsigned char m_buf[kBlock + kLookahead] = {};
     size_t m_pos = 0;
     size_t m_len = 0;
 };
@@ -73,11 +76,25 @@ public:
             drain();
         m_buf[m_len++] = c;
     }
+    // n is at most kLookahead, and kLookahead bytes can be read from s.
+    void putShort(const char* s, size_t n)
+    {
+        if (sizeof(m_buf) - m_len < kLookahead)
+            drain();
+        std::memcpy(m_buf + m_len, s, kLookahead);
+        m_len += n;
+    }
     void putHexEscape(unsigned v)
     {
         static const char digits[] = "0123456789abcdef";
-        const char buf[4] = {'\\', '\'', digits[(v >> 4) & 0xF], digits[v & 0xF]};
-        put(buf, sizeof(buf));
+        if (sizeof(m_buf) - m_len < 4)
+            drain();
+        char* out = m_buf + m_len;
+        out[0] = '\\';
+        out[1] = '\'';
+        out[2] = digits[(v >> 4) & 0xF];
+        out[3] = digits[v & 0xF];
+        m_len += 4;
     }
 
     void finish() { drain(); }
@@ -169,7 +186,7 @@ size_t unicodeEscape(const char* p, size_t n, Writer& out)
     const int c = at(p, n, 2 + count);
     if (isDigit(c))
     {
-        out.put(p, 2 + count);
+        out.putShort(p, 2 + count);
         return 2 + count;
     }
     const int code = codeFor(value);
@@ -186,13 +203,13 @@ size_t hexEscape(const char* p, size_t n, Writer& out)
     const int hi = hexValue(at(p, n, 2));
     if (hi < 0)
     {
-        out.put(p, 2);
+        out.putShort(p, 2);
         return 2;
     }
     const int lo = hexValue(at(p, n, 3));
     if (lo < 0)
     {
-        out.put(p, 3);
+        out.putShort(p, 3);
         return 3;
     }
     unsigned v = static_cast<unsigned>(hi * 16 + lo);
@@ -241,7 +258,7 @@ size_t controlWord(const char* p, size_t n, Writer& out)
         cand = candidate(text, len);
         if (!cand)
         {
-            out.put(p, 1 + len);
+            out.putShort(p, 1 + len);
             return 1 + len;
         }
         c = at(p, n, 1 + len);
@@ -250,7 +267,7 @@ size_t controlWord(const char* p, size_t n, Writer& out)
     const size_t wordLen = len;
     if (std::strlen(cand->word) != wordLen)
     {
-        out.put(p, 1 + len);
+        out.putShort(p, 1 + len);
         return 1 + len;
     }
     const size_t numLen = std::strlen(cand->number);
@@ -259,7 +276,7 @@ size_t controlWord(const char* p, size_t n, Writer& out)
         len++;
         if (len - wordLen > numLen || std::strncmp(cand->number, text + wordLen, len - wordLen) != 0)
         {
-            out.put(p, 1 + len);
+            out.putShort(p, 1 + len);
             return 1 + len;
         }
         c = at(p, n, 1 + len);
@@ -267,7 +284,7 @@ size_t controlWord(const char* p, size_t n, Writer& out)
     if (len - wordLen == numLen)
         out.put(cand->replacement);
     else
-        out.put(p, 1 + len);
+        out.putShort(p, 1 + len);
     return 1 + len;
 }
 
@@ -281,7 +298,7 @@ size_t escape(const char* p, size_t n, Writer& out)
     case 'u':
         if (isDigit(at(p, n, 2)))
             return unicodeEscape(p, n, out);
-        out.put(p, 2);
+        out.putShort(p, 2);
         return 2;
     case '\'':
         return hexEscape(p, n, out);
@@ -289,9 +306,26 @@ size_t escape(const char* p, size_t n, Writer& out)
     case 'f':
         return controlWord(p, n, out);
     default:
-        out.put(p, 2);
+        out.putShort(p, 2);
         return 2;
     }
+}
+
+// Text up to the next backslash goes over as it is.
+size_t plainText(const char* p, size_t n, Writer& out)
+{
+    size_t run = 0;
+    while (run < n && run < kLookahead && p[run] != '\\')
+        run++;
+    if (run < kLookahead || run == n)
+    {
+        out.putShort(p, run);
+        return run;
+    }
+    const void* found = std::memchr(p + run, '\\', n - run);
+    run = found ? static_cast<size_t>(static_cast<const char*>(found) - p) : n;
+    out.put(p, run);
+    return run;
 }
 
 void copy(Reader& in, Writer& out)
@@ -299,17 +333,16 @@ void copy(Reader& in, Writer& out)
     size_t n;
     while ((n = in.fill(kLookahead)) > 0 && out.ok())
     {
-        const char* p = in.data();
-        if (*p == '\\')
+        // The first piece sees all that is left when the input ends; the
+        // others are taken while a whole lookahead is visible.
+        const char* const start = in.data();
+        const char* p = start;
+        do
         {
-            in.skip(escape(p, n, out));
-            continue;
-        }
-        // The text up to the next backslash goes over as it is.
-        const void* found = std::memchr(p, '\\', n);
-        const size_t run = found ? static_cast<size_t>(static_cast<const char*>(found) - p) : n;
-        out.put(p, run);
-        in.skip(run);
+            const size_t left = n - static_cast<size_t>(p - start);
+            p += *p == '\\' ? escape(p, left, out) : plainText(p, left, out);
+        } while (n - static_cast<size_t>(p - start) >= kLookahead);
+        in.skip(static_cast<size_t>(p - start));
     }
 }
 
