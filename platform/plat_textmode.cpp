@@ -14,6 +14,13 @@ const size_t kStreamBuffer = 64 * 1024;
 struct TextFile
 {
     int fd = -1;
+    // The stream's buffer: the C library would take a small one of its own
+    // for a stream without a file behind it.  It is only used until the
+    // stream is closed, and textClose is the last thing the close does.
+    char stream[kStreamBuffer];
+    // Translated text on its way to the file: a full stream buffer of line
+    // feeds fits, so that a flush reaches the file in one call.
+    char out[2 * kStreamBuffer + 2];
     unsigned char raw[4096];
     size_t rawPos = 0;
     size_t rawLen = 0;
@@ -41,21 +48,22 @@ bool writeAll(int fd, const char* p, size_t n)
 ssize_t textWrite(void* cookie, const char* buf, size_t size)
 {
     TextFile* tf = static_cast<TextFile*>(cookie);
-    char out[8192];
+    char* const out = tf->out;
+    const size_t room = sizeof(tf->out);
     size_t used = 0;
     const char* p = buf;
     const char* const end = buf + size;
     while (p < end)
     {
         // Room for at least one byte of text and a CR LF.
-        if (used + 3 > sizeof(out))
+        if (used + 3 > room)
         {
             if (!writeAll(tf->fd, out, used))
                 return -1;
             used = 0;
         }
         const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        const size_t run = std::min(static_cast<size_t>((lf ? lf : end) - p), sizeof(out) - 2 - used);
+        const size_t run = std::min(static_cast<size_t>((lf ? lf : end) - p), room - 2 - used);
         std::memcpy(out + used, p, run);
         used += run;
         p += run;
@@ -195,6 +203,6 @@ FILE* plat_fopen(const char* path, const char* mode)
     }
     // Exported documents are written in many small pieces: a large buffer
     // keeps the translation and the system calls to few, long runs.
-    setvbuf(fp, nullptr, _IOFBF, kStreamBuffer);
+    setvbuf(fp, tf->stream, _IOFBF, sizeof(tf->stream));
     return fp;
 }

@@ -105,11 +105,16 @@ TEST(TextMode, LongWriteIsTranslatedWhole)
 TEST(TextMode, LinesAroundTheBlockSize)
 {
     std::string text, expected;
-    for (size_t length : {8189u, 8190u, 8191u, 8192u, 0u, 1u, 20000u, 0u, 4095u})
+    for (size_t length : {8189u, 8190u, 8191u, 8192u, 0u, 1u, 20000u, 0u, 4095u, 131069u,
+                          131070u, 131071u, 131072u, 65536u})
     {
         text += std::string(length, 'x') + "\n";
         expected += std::string(length, 'x') + "\r\n";
     }
+    // A stretch of empty lines doubles in the translation.
+    text += std::string(150000, '\n');
+    for (int i = 0; i < 150000; ++i)
+        expected += "\r\n";
     text += "end";
     expected += "end";
     TempFile f;
