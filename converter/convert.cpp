@@ -367,6 +367,9 @@ int convert(char* in, char* out)
         return 2;
     }
 
+    // The writer hands over whole blocks of its own.
+    std::setvbuf(fout, nullptr, _IONBF, 0);
+
     auto reader = std::make_unique<Reader>(fin);
     auto writer = std::make_unique<Writer>(fout);
     copy(*reader, *writer);
