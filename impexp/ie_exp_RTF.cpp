@@ -13,6 +13,7 @@
 #include "ie_exp_RTF_listenerWriteDoc.h"
 #include "pd_Document.h"
 #include "pp_Property.h"
+#include "px_CR_Strux.h"
 #include "ut_misc.h"
 #include "ut_string.h"
 #include "ut_units.h"
@@ -364,6 +365,48 @@ void IE_Exp_RTF::_rtf_control_symbol(char c)
     const char sz[3] = {'\\', c, 0};
     write(sz);
     m_bLastWasKeyword = UT_FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// What both walks share
+
+UT_Boolean s_RTF_Listener::populateStrux(StruxHandle, const PX_ChangeRecord* pcr, FmtHandle* psfh)
+{
+    if (psfh)
+        *psfh = nullptr;
+    const auto* pcrx = static_cast<const PX_ChangeRecord_Strux*>(pcr);
+    switch (pcrx->getStruxType())
+    {
+    case STRUX_SECTION:
+        _closeSpan();
+        _closeBlock();
+        _closeSection();
+        _openSection(pcr->getIndexAP());
+        return UT_TRUE;
+    case STRUX_BLOCK:
+        _closeSpan();
+        _closeBlock();
+        _openBlock(pcr->getIndexAP());
+        return UT_TRUE;
+    default:
+        return UT_FALSE;
+    }
+}
+
+UT_Boolean s_RTF_Listener::change(FmtHandle, const PX_ChangeRecord*)
+{
+    return UT_FALSE;
+}
+
+UT_Boolean s_RTF_Listener::insertStrux(FmtHandle, const PX_ChangeRecord*, StruxHandle, ListenerId,
+                                       BindHandlesCallback)
+{
+    return UT_FALSE;
+}
+
+UT_Boolean s_RTF_Listener::signal(unsigned int)
+{
+    return UT_FALSE;
 }
 
 // ---------------------------------------------------------------------------

@@ -5,7 +5,6 @@
 #include "pp_AttrProp.h"
 #include "pp_Property.h"
 #include "px_CR_Span.h"
-#include "px_CR_Strux.h"
 #include "px_ChangeRecord.h"
 
 s_RTF_ListenerGetProps::s_RTF_ListenerGetProps(PD_Document* pDocument, IE_Exp_RTF* pie)
@@ -36,46 +35,16 @@ UT_Boolean s_RTF_ListenerGetProps::populate(FmtHandle, const PX_ChangeRecord* pc
     }
 }
 
-UT_Boolean s_RTF_ListenerGetProps::populateStrux(StruxHandle, const PX_ChangeRecord* pcr,
-                                                 FmtHandle* psfh)
+void s_RTF_ListenerGetProps::_openSection(APIndex api)
 {
-    if (psfh)
-        *psfh = nullptr;
-    const auto* pcrx = static_cast<const PX_ChangeRecord_Strux*>(pcr);
-    switch (pcrx->getStruxType())
-    {
-    case STRUX_SECTION:
-        _closeSpan();
-        _closeBlock();
-        _closeSection();
-        m_bInSection = UT_TRUE;
-        m_apiThisSection = pcr->getIndexAP();
-        return UT_TRUE;
-    case STRUX_BLOCK:
-        _closeSpan();
-        _closeBlock();
-        m_bInBlock = UT_TRUE;
-        m_apiThisBlock = pcr->getIndexAP();
-        return UT_TRUE;
-    default:
-        return UT_FALSE;
-    }
+    m_bInSection = UT_TRUE;
+    m_apiThisSection = api;
 }
 
-UT_Boolean s_RTF_ListenerGetProps::change(FmtHandle, const PX_ChangeRecord*)
+void s_RTF_ListenerGetProps::_openBlock(APIndex api)
 {
-    return UT_FALSE;
-}
-
-UT_Boolean s_RTF_ListenerGetProps::insertStrux(FmtHandle, const PX_ChangeRecord*, StruxHandle,
-                                               ListenerId, BindHandlesCallback)
-{
-    return UT_FALSE;
-}
-
-UT_Boolean s_RTF_ListenerGetProps::signal(unsigned int)
-{
-    return UT_FALSE;
+    m_bInBlock = UT_TRUE;
+    m_apiThisBlock = api;
 }
 
 void s_RTF_ListenerGetProps::_openSpan(APIndex apiSpan)

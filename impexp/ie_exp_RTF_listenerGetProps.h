@@ -3,33 +3,30 @@
 #ifndef IE_EXP_RTF_LISTENERGETPROPS_H
 #define IE_EXP_RTF_LISTENERGETPROPS_H
 
-#include "pl_Listener.h"
+#include "ie_exp_RTF.h"
 #include "pt_Types.h"
 
-class IE_Exp_RTF;
 class PD_Document;
 class PP_AttrProp;
 class PX_ChangeRecord;
 
-class s_RTF_ListenerGetProps : public PL_Listener
+class s_RTF_ListenerGetProps : public s_RTF_Listener
 {
 public:
     s_RTF_ListenerGetProps(PD_Document* pDocument, IE_Exp_RTF* pie);
     ~s_RTF_ListenerGetProps() override;
 
     UT_Boolean populate(FmtHandle sfh, const PX_ChangeRecord* pcr) override;
-    UT_Boolean populateStrux(StruxHandle sdh, const PX_ChangeRecord* pcr,
-                             FmtHandle* psfh) override;
-    UT_Boolean change(FmtHandle sfh, const PX_ChangeRecord* pcr) override;
-    UT_Boolean insertStrux(FmtHandle sfh, const PX_ChangeRecord* pcr, StruxHandle sdhNew,
-                           ListenerId lid, BindHandlesCallback pfnBindHandles) override;
-    UT_Boolean signal(unsigned int iSignal) override;
+
+protected:
+    void _openSection(APIndex api) override;
+    void _openBlock(APIndex api) override;
+    void _closeSpan() override;
+    void _closeBlock() override;
+    void _closeSection() override;
 
 private:
     void _openSpan(APIndex apiSpan);
-    void _closeSpan();
-    void _closeBlock();
-    void _closeSection();
     void _compute_span_properties(const PP_AttrProp* pSpanAP, const PP_AttrProp* pBlockAP,
                                   const PP_AttrProp* pSectionAP);
 

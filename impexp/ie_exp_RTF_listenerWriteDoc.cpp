@@ -11,7 +11,6 @@
 #include "pp_Property.h"
 #include "px_CR_Object.h"
 #include "px_CR_Span.h"
-#include "px_CR_Strux.h"
 #include "px_ChangeRecord.h"
 #include "ut_bytebuf.h"
 #include "ut_png.h"
@@ -136,44 +135,14 @@ UT_Boolean s_RTF_ListenerWriteDoc::populate(FmtHandle, const PX_ChangeRecord* pc
     }
 }
 
-UT_Boolean s_RTF_ListenerWriteDoc::populateStrux(StruxHandle, const PX_ChangeRecord* pcr,
-                                                 FmtHandle* psfh)
+void s_RTF_ListenerWriteDoc::_openSection(APIndex api)
 {
-    if (psfh)
-        *psfh = nullptr;
-    const auto* pcrx = static_cast<const PX_ChangeRecord_Strux*>(pcr);
-    switch (pcrx->getStruxType())
-    {
-    case STRUX_SECTION:
-        _closeSpan();
-        _closeBlock();
-        _closeSection();
-        _rtf_open_section(pcr->getIndexAP());
-        return UT_TRUE;
-    case STRUX_BLOCK:
-        _closeSpan();
-        _closeBlock();
-        _rtf_open_block(pcr->getIndexAP());
-        return UT_TRUE;
-    default:
-        return UT_FALSE;
-    }
+    _rtf_open_section(api);
 }
 
-UT_Boolean s_RTF_ListenerWriteDoc::change(FmtHandle, const PX_ChangeRecord*)
+void s_RTF_ListenerWriteDoc::_openBlock(APIndex api)
 {
-    return UT_FALSE;
-}
-
-UT_Boolean s_RTF_ListenerWriteDoc::insertStrux(FmtHandle, const PX_ChangeRecord*, StruxHandle,
-                                               ListenerId, BindHandlesCallback)
-{
-    return UT_FALSE;
-}
-
-UT_Boolean s_RTF_ListenerWriteDoc::signal(unsigned int)
-{
-    return UT_FALSE;
+    _rtf_open_block(api);
 }
 
 // ---------------------------------------------------------------------------

@@ -7,10 +7,9 @@
 #include <map>
 #include <string>
 
-#include "pl_Listener.h"
+#include "ie_exp_RTF.h"
 #include "pt_Types.h"
 
-class IE_Exp_RTF;
 class PD_Document;
 class PX_ChangeRecord;
 class PX_ChangeRecord_Object;
@@ -23,7 +22,7 @@ struct _rtf_kept_keywords
     UT_Boolean m_bEndsWithKeyword;
 };
 
-class s_RTF_ListenerWriteDoc : public PL_Listener
+class s_RTF_ListenerWriteDoc : public s_RTF_Listener
 {
 public:
     // bToRange: the walk covers a range, so the first section and paragraph
@@ -32,12 +31,13 @@ public:
     ~s_RTF_ListenerWriteDoc() override;
 
     UT_Boolean populate(FmtHandle sfh, const PX_ChangeRecord* pcr) override;
-    UT_Boolean populateStrux(StruxHandle sdh, const PX_ChangeRecord* pcr,
-                             FmtHandle* psfh) override;
-    UT_Boolean change(FmtHandle sfh, const PX_ChangeRecord* pcr) override;
-    UT_Boolean insertStrux(FmtHandle sfh, const PX_ChangeRecord* pcr, StruxHandle sdhNew,
-                           ListenerId lid, BindHandlesCallback pfnBindHandles) override;
-    UT_Boolean signal(unsigned int iSignal) override;
+
+protected:
+    void _openSection(APIndex api) override;
+    void _openBlock(APIndex api) override;
+    void _closeSpan() override;
+    void _closeBlock() override;
+    void _closeSection() override;
 
 private:
     void _rtf_docfmt();
@@ -47,9 +47,6 @@ private:
     void _rtf_tabstops(const char* szTabStops);
     void _openSpan(APIndex apiSpan);
     void _rtf_span_keywords(APIndex apiSpan);
-    void _closeSpan();
-    void _closeBlock();
-    void _closeSection();
     void _outputData(const UT_UCS2Char* data, unsigned int length);
     void _writeImageInRTF(const PX_ChangeRecord_Object* pcro);
 
