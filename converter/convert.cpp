@@ -298,6 +298,13 @@ size_t escape(const char* p, size_t n, Writer& out)
     case 'u':
         if (isDigit(at(p, n, 2)))
             return unicodeEscape(p, n, out);
+        // "\uc0" before the next escape, as the exporter writes it before
+        // every letter: the same bytes the plain text after "\u" would give.
+        if (n > 4 && p[2] == 'c' && p[3] == '0' && p[4] == '\\')
+        {
+            out.putShort(p, 4);
+            return 4;
+        }
         out.putShort(p, 2);
         return 2;
     case '\'':

@@ -90,6 +90,7 @@ TEST_F(ConvertTest, RewritesEscapes)
         {"\\u10400", ""},
         {"\\u-3913", "\\u-3913"},
         {"\\uc0", "\\uc0"},
+        {"\\uc0x\\uc00\\u1072 ", "\\uc0x\\uc00\\'e0"},
         {"\\ul", "\\ul"},
         {"\\ulnone", "\\ulnone"},
         {"\\'ab", "\\'22"},
