@@ -57,6 +57,27 @@ void catchFatalSignals()
         sigaction(sig, &sa, nullptr);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SUPERVISE_LEAK_CHECK_AT_EXIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SUPERVISE_LEAK_CHECK_AT_EXIT 1
+#endif
+#endif
+
+// The child's normal end, its streams already flushed.  The exit handlers
+// and static destructors belong to the parent's libraries and run when the
+// parent ends; running them in the child as well would only copy the pages
+// they touch.  A sanitizer build runs them, since its leak check is one.
+[[noreturn]] void endChild(int code)
+{
+#ifdef SUPERVISE_LEAK_CHECK_AT_EXIT
+    std::exit(code);
+#else
+    _exit(code);
+#endif
+}
+
 [[noreturn]] void runChild(const SupervisedWork& work, SharedState* shared, pid_t parent)
 {
 #ifdef __linux__
@@ -82,7 +103,7 @@ void catchFatalSignals()
     shared->code = code;
     shared->returned = 1;
     std::fflush(nullptr);
-    std::exit(code);  // exit, not _exit: the leak check of a sanitizer build runs here
+    endChild(code);
 }
 
 // Memory the child holds now, from the process table; 0 when unknown.
