@@ -35,18 +35,7 @@ for t in "${targets[@]}"; do
 done
 
 # --- install what a Debian machine lacks -------------------------------
-need=(clang libclang-rt-14-dev cmake make pkg-config libexpat1-dev zlib1g-dev libpng-dev libwv-dev)
-missing=()
-for p in "${need[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  sudo_cmd=""
-  [ "$(id -u)" = 0 ] || sudo_cmd="sudo"
-  $sudo_cmd apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash scripts/setup.sh --fuzz --install-only
 
 # --- build -------------------------------------------------------------
 build=${FUZZ_BUILD_DIR:-build-fuzz}

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Installs what a Debian machine lacks for building lekvano, then builds it.
-#   scripts/setup.sh [--sanitize] [--fuzz]
-# The build goes to build/ (build-asan/ with --sanitize).
+#   scripts/setup.sh [--sanitize] [--fuzz] [--install-only]
+# The build goes to build/ (build-asan/ with --sanitize); --fuzz adds clang
+# and its fuzzer runtime to what is installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-sanitize=0; fuzz=0
+sanitize=0; fuzz=0; build=1
 for a in "$@"; do
   case "$a" in
     --sanitize) sanitize=1 ;;
     --fuzz) fuzz=1 ;;
+    --install-only) build=0 ;;
     *) echo "unknown option $a" >&2; exit 2 ;;
   esac
 done
@@ -28,6 +30,7 @@ if [ "${#missing[@]}" -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+[ "$build" = 1 ] || exit 0
 jobs=$(nproc 2>/dev/null || echo 2)
 if [ "$sanitize" = 1 ]; then
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLEKVANO_SANITIZE=ON >/dev/null
