@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${LEKVANO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEKVANO_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-bench --target bench_convert -j"$jobs"
 # The walk is measured even when the converter does not build.

@@ -10,7 +10,8 @@
 #
 # SECONDS per target: the first argument, else $FUZZ_SECONDS, else 30.
 # TARGETs: convert units probes props bmp word (default: all).
-# FUZZ_BUILD_DIR names another build folder than build-fuzz/.
+# FUZZ_BUILD_DIR names another build folder than build-fuzz/; LEKVANO_JOBS
+# sets the number of parallel build jobs (default: the number of cores).
 #
 # The Word target drives the Word-file library, which crashes or loops on
 # some damaged files by itself.  A finding whose innermost frame of interest
@@ -39,7 +40,7 @@ bash scripts/setup.sh --fuzz --install-only
 
 # --- build -------------------------------------------------------------
 build=${FUZZ_BUILD_DIR:-build-fuzz}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${LEKVANO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLEKVANO_FUZZ=ON >/dev/null
 cmake --build "$build" -j"$jobs" --target "${targets[@]/#/fuzz_}"

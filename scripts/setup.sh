@@ -31,7 +31,7 @@ if [ "${#missing[@]}" -gt 0 ]; then
 fi
 
 [ "$build" = 1 ] || exit 0
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${LEKVANO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 if [ "$sanitize" = 1 ]; then
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLEKVANO_SANITIZE=ON >/dev/null
   cmake --build build-asan -j"$jobs"

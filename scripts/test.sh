@@ -10,4 +10,4 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 # The Word library loses some of its own allocations; only those are ignored.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$dir" --output-on-failure -j"$(nproc 2>/dev/null || echo 2)" </dev/null
+ctest --test-dir "$dir" --output-on-failure -j"${LEKVANO_JOBS:-$(nproc 2>/dev/null || echo 2)}" </dev/null
