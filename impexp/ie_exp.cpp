@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ie_exp_RTF.h"
+#include "ie_exp_Scrivox.h"
 #include "plat_textmode.h"
 #include "ut_bytebuf.h"
 #include "ut_misc.h"
@@ -33,8 +34,6 @@ struct PendingFormat
 };
 
 constexpr PendingFormat s_pending[] = {
-    {".sqx", nullptr, "Scrivox (.sqx)", "*.sqx", FILETYPE_NATIVE},
-    {".zsqx", nullptr, "GZipped Scrivox (.zsqx)", "*.zsqx", FILETYPE_NATIVE_GZIP},
     {".txt", nullptr, "Text (.txt)", "*.txt", FILETYPE_TEXT},
     {".utf8", nullptr, "UTF8 (.utf8)", "*.utf8", FILETYPE_UTF8},
     {".html", ".htm", "HTML (.html)", "*.html", FILETYPE_HTML},
@@ -83,15 +82,17 @@ UT_Boolean pendingSupportsFileType(_IEFileType ft)
     }
 
 const ExporterRow s_expTable[] = {
-    PENDING_ROW(0), // Scrivox
-    PENDING_ROW(1), // gzipped Scrivox
+    {IE_Exp_Scrivox_1::RecognizeSuffix, IE_Exp_Scrivox_1::StaticConstructor,
+     IE_Exp_Scrivox_1::GetDlgLabels, IE_Exp_Scrivox_1::SupportsFileType},
+    {IE_Exp_GZipScrivox::RecognizeSuffix, IE_Exp_GZipScrivox::StaticConstructor,
+     IE_Exp_GZipScrivox::GetDlgLabels, IE_Exp_GZipScrivox::SupportsFileType},
     {IE_Exp_RTF::RecognizeSuffix, IE_Exp_RTF::StaticConstructor, IE_Exp_RTF::GetDlgLabels,
      IE_Exp_RTF::SupportsFileType},
-    PENDING_ROW(2), // text
-    PENDING_ROW(3), // UTF-8
-    PENDING_ROW(4), // HTML
-    PENDING_ROW(5), // LaTeX
-    PENDING_ROW(6), // Palm document
+    PENDING_ROW(0), // text
+    PENDING_ROW(1), // UTF-8
+    PENDING_ROW(2), // HTML
+    PENDING_ROW(3), // LaTeX
+    PENDING_ROW(4), // Palm document
 };
 
 #undef PENDING_ROW

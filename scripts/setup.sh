@@ -16,7 +16,8 @@ for a in "$@"; do
   esac
 done
 
-need=(g++ cmake make pkg-config libgtest-dev libexpat1-dev zlib1g-dev libpng-dev libwv-dev)
+need=(g++ cmake make pkg-config libgtest-dev libexpat1-dev zlib1g-dev libpng-dev libwv-dev
+      libxml2-utils gzip)
 [ "$fuzz" = 1 ] && need+=(clang libclang-rt-14-dev)
 missing=()
 for p in "${need[@]}"; do

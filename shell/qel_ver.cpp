@@ -17,3 +17,5 @@ const char* XAP_App::s_szBuild_Options = "LicensedTrademarks:Off Debug:Off Gnome
 const char* XAP_App::s_szBuild_Target = LEKVANO_BUILD_TARGET;
 const char* XAP_App::s_szBuild_CompileTime = "18:14:42";
 const char* XAP_App::s_szBuild_CompileDate = "Feb  2 2001";
+
+const char* const XAP_BUILD_WEBSITE = "www.scrivox.org";

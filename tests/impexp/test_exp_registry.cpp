@@ -8,6 +8,7 @@
 
 #include "ie_exp.h"
 #include "ie_exp_RTF.h"
+#include "ie_exp_Scrivox.h"
 #include "pd_Document.h"
 #include "ut_bytebuf.h"
 
@@ -69,10 +70,6 @@ TEST(ExpRegistry, RowsWithoutAnExporterConstructNothing)
         _IEFileType reported;
     } cases[] = {
         {"report.txt", FILETYPE_NONE, FILETYPE_TEXT},
-        {"report", FILETYPE_NONE, FILETYPE_NATIVE},
-        {"dir.x/report", FILETYPE_NONE, FILETYPE_NATIVE},
-        {"report.rtf", FILETYPE_MSWORD_97, FILETYPE_NATIVE}, // Word is only read
-        {"report.rtf", static_cast<_IEFileType>(10), FILETYPE_NATIVE}, // beyond the last type
         {"page.htm", FILETYPE_NONE, FILETYPE_HTML},
         {"x", FILETYPE_PALMDOC, FILETYPE_PALMDOC},
     };
@@ -89,6 +86,41 @@ TEST(ExpRegistry, RowsWithoutAnExporterConstructNothing)
     IE_Exp* pie = nullptr;
     EXPECT_EQ(STATUS_NO_EXPORTER,
               IE_Exp::constructExporter(&doc, "report.txt", FILETYPE_NONE, &pie, nullptr));
+}
+
+// The native rows by type and suffix, and the native exporter for every type
+// that no row writes.
+TEST(ExpRegistry, NativeRowsAndTheFallback)
+{
+    PD_Document doc;
+    struct Case
+    {
+        const char* name;
+        _IEFileType requested;
+        _IEFileType reported;
+        bool gzip;
+    } cases[] = {
+        {"report.sqx", FILETYPE_NONE, FILETYPE_NATIVE, false},
+        {"report.SQX", FILETYPE_NONE, FILETYPE_NATIVE, false},
+        {"report.zsqx", FILETYPE_NONE, FILETYPE_NATIVE_GZIP, true},
+        {"report.rtf", FILETYPE_NATIVE_GZIP, FILETYPE_NATIVE_GZIP, true},
+        {"report.rtf", FILETYPE_NATIVE, FILETYPE_NATIVE, false},
+        {"report", FILETYPE_NONE, FILETYPE_NATIVE, false},
+        {"dir.x/report", FILETYPE_NONE, FILETYPE_NATIVE, false},
+        {"report.rtf", FILETYPE_MSWORD_97, FILETYPE_NATIVE, false}, // Word is only read
+        {"report.rtf", static_cast<_IEFileType>(10), FILETYPE_NATIVE, false}, // beyond the last
+    };
+    for (const Case& c : cases)
+    {
+        IE_Exp* pie = nullptr;
+        _IEFileType used = FILETYPE_NONE;
+        EXPECT_EQ(STATUS_OK, IE_Exp::constructExporter(&doc, c.name, c.requested, &pie, &used))
+            << c.name;
+        EXPECT_EQ(c.reported, used) << c.name;
+        EXPECT_NE(nullptr, dynamic_cast<IE_Exp_Scrivox_1*>(pie)) << c.name;
+        EXPECT_EQ(c.gzip, dynamic_cast<IE_Exp_GZipScrivox*>(pie) != nullptr) << c.name;
+        delete pie;
+    }
 }
 
 TEST(ExpRegistry, DialogLabels)

@@ -1,0 +1,130 @@
+#include "ie_exp_Scrivox.h"
+
+#include <cstring>
+
+#include "ie_exp_Scrivox_listener.h"
+#include "pd_Document.h"
+#include "ut_string.h"
+
+// ---------------------------------------------------------------------------
+// Plain form
+
+IE_Exp_Scrivox_1::IE_Exp_Scrivox_1(PD_Document* pDocument)
+    : IE_Exp(pDocument), m_pListener(nullptr)
+{
+}
+
+IE_Exp_Scrivox_1::~IE_Exp_Scrivox_1()
+{
+    delete m_pListener;
+}
+
+UT_Boolean IE_Exp_Scrivox_1::RecognizeSuffix(const char* szSuffix)
+{
+    return (szSuffix && UT_stricmp(szSuffix, ".sqx") == 0) ? UT_TRUE : UT_FALSE;
+}
+
+StatusCode IE_Exp_Scrivox_1::StaticConstructor(PD_Document* pDocument, IE_Exp** ppie)
+{
+    *ppie = new IE_Exp_Scrivox_1(pDocument);
+    return STATUS_OK;
+}
+
+UT_Boolean IE_Exp_Scrivox_1::GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
+                                          _IEFileType* ft)
+{
+    *pszDesc = "Scrivox (.sqx)";
+    *pszSuffixList = "*.sqx";
+    *ft = FILETYPE_NATIVE;
+    return UT_TRUE;
+}
+
+UT_Boolean IE_Exp_Scrivox_1::SupportsFileType(_IEFileType ft)
+{
+    return (ft == FILETYPE_NATIVE) ? UT_TRUE : UT_FALSE;
+}
+
+StatusCode IE_Exp_Scrivox_1::_writeDocument()
+{
+    m_pListener = new s_Scrivox_1_Listener(m_pDocument, this);
+    if (!m_pDocument->tellListener(m_pListener))
+    {
+        m_pListener->abandon();
+        delete m_pListener;
+        m_pListener = nullptr;
+        return STATUS_FAILED;
+    }
+    delete m_pListener; // writes what closes the file
+    m_pListener = nullptr;
+    return m_error ? STATUS_OUTPUT_FAILED : STATUS_OK;
+}
+
+// ---------------------------------------------------------------------------
+// gzip form
+
+IE_Exp_GZipScrivox::IE_Exp_GZipScrivox(PD_Document* pDocument)
+    : IE_Exp_Scrivox_1(pDocument), m_gzfp(nullptr)
+{
+}
+
+IE_Exp_GZipScrivox::~IE_Exp_GZipScrivox()
+{
+    if (m_gzfp)
+        gzclose(m_gzfp);
+}
+
+UT_Boolean IE_Exp_GZipScrivox::RecognizeSuffix(const char* szSuffix)
+{
+    return (szSuffix && UT_stricmp(szSuffix, ".zsqx") == 0) ? UT_TRUE : UT_FALSE;
+}
+
+StatusCode IE_Exp_GZipScrivox::StaticConstructor(PD_Document* pDocument, IE_Exp** ppie)
+{
+    *ppie = new IE_Exp_GZipScrivox(pDocument);
+    return STATUS_OK;
+}
+
+UT_Boolean IE_Exp_GZipScrivox::GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
+                                            _IEFileType* ft)
+{
+    *pszDesc = "GZipped Scrivox (.zsqx)";
+    *pszSuffixList = "*.zsqx";
+    *ft = FILETYPE_NATIVE_GZIP;
+    return UT_TRUE;
+}
+
+UT_Boolean IE_Exp_GZipScrivox::SupportsFileType(_IEFileType ft)
+{
+    return (ft == FILETYPE_NATIVE_GZIP) ? UT_TRUE : UT_FALSE;
+}
+
+UT_Boolean IE_Exp_GZipScrivox::_openFile(const char* szFilename)
+{
+    if (!szFilename)
+        return UT_FALSE;
+    m_gzfp = gzopen(szFilename, "wb6");
+    return m_gzfp ? UT_TRUE : UT_FALSE;
+}
+
+unsigned int IE_Exp_GZipScrivox::_writeBytes(const unsigned char* pBytes, unsigned int length)
+{
+    if (!m_gzfp || length == 0)
+        return 0;
+    const int written = gzwrite(m_gzfp, pBytes, length);
+    return written > 0 ? static_cast<unsigned int>(written) : 0;
+}
+
+UT_Boolean IE_Exp_GZipScrivox::_writeBytes(const unsigned char* sz)
+{
+    const auto length = static_cast<unsigned int>(strlen(reinterpret_cast<const char*>(sz)));
+    return (_writeBytes(sz, length) == length) ? UT_TRUE : UT_FALSE;
+}
+
+UT_Boolean IE_Exp_GZipScrivox::_closeFile()
+{
+    if (!m_gzfp)
+        return UT_TRUE;
+    const int result = gzclose(m_gzfp);
+    m_gzfp = nullptr;
+    return (result == Z_OK) ? UT_TRUE : UT_FALSE;
+}

@@ -1,0 +1,58 @@
+// Exporters of the native document format: plain XML (text-mode file) and
+// the same bytes through a gzip stream.  The listener of
+// ie_exp_Scrivox_listener.h does the writing during one document walk.
+#ifndef LEKVANO_IE_EXP_SCRIVOX_H
+#define LEKVANO_IE_EXP_SCRIVOX_H
+
+#include <zlib.h>
+
+#include "ie_exp.h"
+
+class s_Scrivox_1_Listener;
+
+class IE_Exp_Scrivox_1 : public IE_Exp
+{
+public:
+    explicit IE_Exp_Scrivox_1(PD_Document* pDocument);
+    ~IE_Exp_Scrivox_1() override;
+
+    static UT_Boolean RecognizeSuffix(const char* szSuffix);
+    static StatusCode StaticConstructor(PD_Document* pDocument, IE_Exp** ppie);
+    static UT_Boolean GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
+                                   _IEFileType* ft);
+    static UT_Boolean SupportsFileType(_IEFileType ft);
+
+protected:
+    // A walk the document refuses ends at once with STATUS_FAILED and
+    // without the closing part of the file.
+    StatusCode _writeDocument() override;
+
+private:
+    s_Scrivox_1_Listener* m_pListener; // only during _writeDocument
+};
+
+class IE_Exp_GZipScrivox : public IE_Exp_Scrivox_1
+{
+public:
+    explicit IE_Exp_GZipScrivox(PD_Document* pDocument);
+    ~IE_Exp_GZipScrivox() override;
+
+    static UT_Boolean RecognizeSuffix(const char* szSuffix);
+    static StatusCode StaticConstructor(PD_Document* pDocument, IE_Exp** ppie);
+    static UT_Boolean GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
+                                   _IEFileType* ft);
+    static UT_Boolean SupportsFileType(_IEFileType ft);
+
+protected:
+    // Binary: line feeds are stored as written.  Closing fails when the
+    // compressed rest cannot be flushed.
+    UT_Boolean _openFile(const char* szFilename) override;
+    unsigned int _writeBytes(const unsigned char* pBytes, unsigned int length) override;
+    UT_Boolean _writeBytes(const unsigned char* sz) override;
+    UT_Boolean _closeFile() override;
+
+private:
+    gzFile m_gzfp;
+};
+
+#endif

@@ -1,0 +1,505 @@
+#include "ie_exp_Scrivox_listener.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "ie_exp_Scrivox.h"
+#include "pd_Document.h"
+#include "pd_Style.h"
+#include "pp_AttrProp.h"
+#include "px_CR_Object.h"
+#include "px_CR_Span.h"
+#include "px_CR_Strux.h"
+#include "px_ChangeRecord.h"
+#include "ut_base64.h"
+#include "ut_bytebuf.h"
+#include "ut_string.h"
+#include "xap_App.h"
+
+namespace {
+
+// Text is gathered here and handed over once this much is pending; the
+// longest piece one character adds ("&#x10ffff;") is 10 bytes.
+constexpr unsigned int kTextBufSize = 1024;
+constexpr unsigned int kTextFlushAt = 1004;
+
+constexpr unsigned int kBase64LineLength = 72;
+constexpr unsigned int kBannerWidth = 79; // before the line feed
+
+constexpr UT_UCS2Char kReplacementChar = 0xFFFD;
+
+const char* valueOrNone(const char* sz)
+{
+    return (sz && *sz) ? sz : "(none)";
+}
+
+bool isHighSurrogate(UT_UCS2Char c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLowSurrogate(UT_UCS2Char c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// A character XML cannot carry in any form becomes one it can: a control
+// character turns into the blank that reading it back would give anyway; a
+// surrogate without its partner and the two non-characters into the
+// replacement character.
+UT_UCS2Char carriable(UT_UCS2Char c)
+{
+    if (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0B && c != 0x0C && c != 0x0D)
+        return 0x20;
+    if (c == 0xFFFE || c == 0xFFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return kReplacementChar;
+    return c;
+}
+
+// The bytes of one character of text (after carriable) at p; the count.
+unsigned int escapeChar(uint32_t c, char* p)
+{
+    switch (c)
+    {
+    case 0x0A: memcpy(p, "<br/>", 5); return 5;
+    case 0x0B: memcpy(p, "<cbr/>", 6); return 6;
+    case 0x0C: memcpy(p, "<pbr/>", 6); return 6;
+    case '&': memcpy(p, "&amp;", 5); return 5;
+    case '<': memcpy(p, "&lt;", 4); return 4;
+    case '>': memcpy(p, "&gt;", 4); return 4;
+    default: break;
+    }
+    if (c < 0x80)
+    {
+        *p = static_cast<char>(c);
+        return 1;
+    }
+    char ref[16];
+    const int n = snprintf(ref, sizeof(ref), "&#x%x;", static_cast<unsigned int>(c));
+    memcpy(p, ref, static_cast<size_t>(n));
+    return static_cast<unsigned int>(n);
+}
+
+const char* escapeForAttribute(char c)
+{
+    switch (c)
+    {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    default: return nullptr;
+    }
+}
+
+bool isRawMime(const char* szMime)
+{
+    return szMime && (UT_stricmp(szMime, "image/svg-xml") == 0 ||
+                      UT_stricmp(szMime, "text/mathml") == 0);
+}
+
+// The item's bytes in one CDATA section; "]]>" inside them would end it
+// early, so each becomes "]]&gt;".
+void appendCData(UT_ByteBuf& out, const UT_ByteBuf* pItem)
+{
+    static const char kClose[] = "]]>";
+    static const char kEscaped[] = "]]&gt;";
+    out.truncate(0);
+    out.append(reinterpret_cast<const UT_Byte*>("<![CDATA["), 9);
+    const UT_Byte* p = pItem->getPointer(0);
+    const unsigned int length = pItem->getLength();
+    unsigned int from = 0;
+    for (unsigned int i = 0; i + 3 <= length; i++)
+    {
+        if (memcmp(p + i, kClose, 3) != 0)
+            continue;
+        out.append(p + from, i - from);
+        out.append(reinterpret_cast<const UT_Byte*>(kEscaped), 6);
+        from = i + 3;
+        i += 2;
+    }
+    if (length > from)
+        out.append(p + from, length - from);
+    out.append(reinterpret_cast<const UT_Byte*>("]]>\n"), 4);
+}
+
+} // namespace
+
+s_Scrivox_1_Listener::s_Scrivox_1_Listener(PD_Document* pDocument, IE_Exp_Scrivox_1* pie)
+    : m_pDocument(pDocument), m_pie(pie), m_bInSection(UT_FALSE), m_bInBlock(UT_FALSE),
+      m_bInSpan(UT_FALSE), m_apiLastSpan(0), m_pendingHighSurrogate(0), m_bAbandoned(UT_FALSE)
+{
+    _writePrologue();
+    _handleStyles();
+}
+
+s_Scrivox_1_Listener::~s_Scrivox_1_Listener()
+{
+    if (m_bAbandoned)
+        return;
+    _closeSpan();
+    _closeBlock();
+    _closeSection();
+    _handleDataItems();
+    _write("</scrivox>\n");
+}
+
+void s_Scrivox_1_Listener::_write(const char* sz)
+{
+    m_pie->write(sz);
+}
+
+void s_Scrivox_1_Listener::_write(const std::string& s)
+{
+    if (!s.empty())
+        m_pie->write(s.data(), static_cast<unsigned int>(s.size()));
+}
+
+void s_Scrivox_1_Listener::_writeAttrValue(const char* sz)
+{
+    const char* from = sz;
+    for (const char* p = sz; *p; p++)
+    {
+        const char* szEscape = escapeForAttribute(*p);
+        if (!szEscape)
+            continue;
+        if (p > from)
+            m_pie->write(from, static_cast<unsigned int>(p - from));
+        _write(szEscape);
+        from = p + 1;
+    }
+    if (*from)
+        _write(from);
+}
+
+void s_Scrivox_1_Listener::_writePrologue()
+{
+    _write("<?xml version=\"1.0\"?>\n");
+    _write("<scrivox");
+    _write(" version=\"");
+    if (XAP_App::s_szBuild_Version && *XAP_App::s_szBuild_Version)
+        _writeAttrValue(XAP_App::s_szBuild_Version);
+    _write("\"");
+    _write(">\n");
+
+    const std::string rule(69, '=');
+    const std::string texts[] = {
+        rule,
+        "This file is an Scrivox document.",
+        "Scrivox is a free, Open Source word processor.",
+        std::string("You may obtain more information about Scrivox at ") + XAP_BUILD_WEBSITE,
+        "You should not edit this file by hand.",
+        rule,
+    };
+    for (const std::string& text : texts)
+    {
+        std::string line = "<!-- " + text;
+        const size_t fill = kBannerWidth - 3;
+        line.append(line.size() < fill ? fill - line.size() : 1, ' ');
+        line += "-->\n";
+        _write(line);
+    }
+    _write("\n");
+
+    const struct
+    {
+        const char* prefix;
+        const char* value;
+    } buildLines[] = {
+        {"<!--         Build_ID          = ", XAP_App::s_szBuild_ID},
+        {"<!--         Build_Version     = ", XAP_App::s_szBuild_Version},
+        {"<!--         Build_Options     = ", XAP_App::s_szBuild_Options},
+        {"<!--         Build_Target      = ", XAP_App::s_szBuild_Target},
+        {"<!--         Build_CompileTime = ", XAP_App::s_szBuild_CompileTime},
+        {"<!--         Build_CompileDate = ", XAP_App::s_szBuild_CompileDate},
+    };
+    for (const auto& line : buildLines)
+    {
+        _write(line.prefix);
+        _write(valueOrNone(line.value));
+        _write(" -->\n");
+    }
+    _write("\n");
+}
+
+void s_Scrivox_1_Listener::_handleStyles()
+{
+    bool bWroteOne = false;
+    const char* szName = nullptr;
+    const PD_Style* pStyle = nullptr;
+    for (unsigned int k = 0; m_pDocument->enumStyles(k, &szName, &pStyle); k++)
+    {
+        if (!pStyle || !pStyle->isUsed())
+            continue;
+        if (!bWroteOne)
+            _write("<styles>\n");
+        bWroteOne = true;
+        _openTag("s", "/", UT_TRUE, pStyle->getIndexAP());
+    }
+    if (bWroteOne)
+        _write("</styles>\n");
+}
+
+void s_Scrivox_1_Listener::_openTag(const char* szPrefix, const char* szSuffix,
+                                    UT_Boolean bNewLineAfter, APIndex api)
+{
+    _flushPendingSurrogate();
+    const PP_AttrProp* pAP = nullptr;
+    const UT_Boolean bHaveProp = m_pDocument->getAttrProp(api, &pAP) && pAP;
+
+    _write("<");
+    _write(szPrefix);
+    if (bHaveProp)
+    {
+        const char* szName = nullptr;
+        const char* szValue = nullptr;
+        for (int n = 0; pAP->getNthAttribute(n, szName, szValue); n++)
+        {
+            _write(" ");
+            _write(szName);
+            _write("=\"");
+            _writeAttrValue(szValue);
+            _write("\"");
+        }
+        if (pAP->getNthProperty(0, szName, szValue))
+        {
+            _write(" ");
+            _write("props");
+            _write("=\"");
+            _writeAttrValue(szName);
+            _write(":");
+            _writeAttrValue(szValue);
+            for (int n = 1; pAP->getNthProperty(n, szName, szValue); n++)
+            {
+                // An empty value would read back as a refused "name:;".
+                if (!szValue || !*szValue)
+                    continue;
+                _write("; ");
+                _writeAttrValue(szName);
+                _write(":");
+                _writeAttrValue(szValue);
+            }
+            _write("\"");
+        }
+    }
+    if (szSuffix && *szSuffix)
+        _write(szSuffix);
+    _write(">");
+    if (bNewLineAfter)
+        _write("\n");
+}
+
+UT_Boolean s_Scrivox_1_Listener::populateStrux(StruxHandle, const PX_ChangeRecord* pcr,
+                                               FmtHandle* psfh)
+{
+    if (psfh)
+        *psfh = nullptr;
+    const auto* pcrx = static_cast<const PX_ChangeRecord_Strux*>(pcr);
+    switch (pcrx->getStruxType())
+    {
+    case STRUX_SECTION:
+        _closeSpan();
+        _closeBlock();
+        _closeSection();
+        _openTag("section", "", UT_TRUE, pcr->getIndexAP());
+        m_bInSection = UT_TRUE;
+        return UT_TRUE;
+    case STRUX_BLOCK:
+        _closeSpan();
+        _closeBlock();
+        _openTag("p", "", UT_FALSE, pcr->getIndexAP());
+        m_bInBlock = UT_TRUE;
+        return UT_TRUE;
+    default:
+        return UT_FALSE;
+    }
+}
+
+UT_Boolean s_Scrivox_1_Listener::populate(FmtHandle, const PX_ChangeRecord* pcr)
+{
+    switch (pcr->getType())
+    {
+    case PX_ChangeRecord::CR_INSERT_SPAN:
+    {
+        const auto* pcrs = static_cast<const PX_ChangeRecord_Span*>(pcr);
+        _openSpan(pcr->getIndexAP());
+        _outputData(m_pDocument->getPointer(pcrs->getBufIndex()), pcrs->getLength());
+        return UT_TRUE;
+    }
+    case PX_ChangeRecord::CR_INSERT_OBJECT:
+    {
+        const auto* pcro = static_cast<const PX_ChangeRecord_Object*>(pcr);
+        _closeSpan();
+        switch (pcro->getObjectType())
+        {
+        case OBJECT_IMAGE:
+            _openTag("image", "/", UT_FALSE, pcr->getIndexAP());
+            return UT_TRUE;
+        case OBJECT_FIELD:
+            _openTag("field", "/", UT_FALSE, pcr->getIndexAP());
+            return UT_TRUE;
+        default:
+            return UT_FALSE;
+        }
+    }
+    case PX_ChangeRecord::CR_INSERT_FMTMARK:
+        // Not kept in the format; an open run element goes on.
+        return UT_TRUE;
+    default:
+        return UT_FALSE;
+    }
+}
+
+UT_Boolean s_Scrivox_1_Listener::change(FmtHandle, const PX_ChangeRecord*)
+{
+    return UT_FALSE;
+}
+
+UT_Boolean s_Scrivox_1_Listener::insertStrux(FmtHandle, const PX_ChangeRecord*, StruxHandle,
+                                             ListenerId, BindHandlesCallback)
+{
+    return UT_FALSE;
+}
+
+UT_Boolean s_Scrivox_1_Listener::signal(unsigned int)
+{
+    return UT_FALSE;
+}
+
+void s_Scrivox_1_Listener::_openSpan(APIndex apiSpan)
+{
+    if (m_bInSpan ? (m_apiLastSpan == apiSpan) : (apiSpan == 0))
+        return; // the same run goes on
+    _closeSpan();
+    if (apiSpan == 0)
+        return;
+    _openTag("c", "", UT_FALSE, apiSpan);
+    m_bInSpan = UT_TRUE;
+    m_apiLastSpan = apiSpan;
+}
+
+void s_Scrivox_1_Listener::_closeSpan()
+{
+    _flushPendingSurrogate();
+    if (!m_bInSpan)
+        return;
+    _write("</c>");
+    m_bInSpan = UT_FALSE;
+}
+
+void s_Scrivox_1_Listener::_closeBlock()
+{
+    if (!m_bInBlock)
+        return;
+    _write("</p>\n");
+    m_bInBlock = UT_FALSE;
+}
+
+void s_Scrivox_1_Listener::_closeSection()
+{
+    if (!m_bInSection)
+        return;
+    _write("</section>\n");
+    m_bInSection = UT_FALSE;
+}
+
+void s_Scrivox_1_Listener::_flushPendingSurrogate()
+{
+    if (!m_pendingHighSurrogate)
+        return;
+    m_pendingHighSurrogate = 0;
+    char buf[16];
+    const unsigned int n = escapeChar(kReplacementChar, buf);
+    m_pie->write(buf, n);
+}
+
+void s_Scrivox_1_Listener::_outputData(const UT_UCS2Char* pData, unsigned int length)
+{
+    char buf[kTextBufSize];
+    unsigned int used = 0;
+    for (unsigned int i = 0; i < length; i++)
+    {
+        if (used >= kTextFlushAt)
+        {
+            m_pie->write(buf, used);
+            used = 0;
+        }
+        const UT_UCS2Char c = pData[i];
+        if (m_pendingHighSurrogate)
+        {
+            const UT_UCS2Char high = m_pendingHighSurrogate;
+            m_pendingHighSurrogate = 0;
+            if (isLowSurrogate(c))
+            {
+                const uint32_t code = 0x10000 + ((uint32_t(high) - 0xD800) << 10) + (c - 0xDC00);
+                used += escapeChar(code, buf + used);
+                continue;
+            }
+            used += escapeChar(kReplacementChar, buf + used);
+        }
+        if (isHighSurrogate(c))
+        {
+            if (i + 1 == length)
+                m_pendingHighSurrogate = c; // its partner may begin the next piece
+            else if (isLowSurrogate(pData[i + 1]))
+            {
+                const uint32_t code =
+                    0x10000 + ((uint32_t(c) - 0xD800) << 10) + (pData[i + 1] - 0xDC00);
+                used += escapeChar(code, buf + used);
+                i++;
+            }
+            else
+                used += escapeChar(kReplacementChar, buf + used);
+            continue;
+        }
+        used += escapeChar(carriable(c), buf + used);
+    }
+    if (used > 0)
+        m_pie->write(buf, used);
+}
+
+void s_Scrivox_1_Listener::_handleDataItems()
+{
+    bool bWroteOne = false;
+    UT_ByteBuf work(1024);
+    void* pHandle = nullptr;
+    const char* szName = nullptr;
+    const UT_ByteBuf* pItem = nullptr;
+    void* pToken = nullptr;
+    for (unsigned int k = 0;
+         m_pDocument->enumDataItems(k, &pHandle, &szName, &pItem, &pToken); k++)
+    {
+        if (!bWroteOne)
+            _write("<data>\n");
+        bWroteOne = true;
+
+        const char* szMime = static_cast<const char*>(pToken);
+        const bool bRaw = isRawMime(szMime);
+        if (bRaw)
+            appendCData(work, pItem);
+        else if (!UT_Base64Encode(&work, pItem))
+            continue;
+
+        _write("<d name=\"");
+        _writeAttrValue(szName);
+        if (szMime)
+        {
+            _write("\" mime-type=\"");
+            _writeAttrValue(szMime);
+        }
+        const char* pText = reinterpret_cast<const char*>(work.getPointer(0));
+        const unsigned int length = work.getLength();
+        if (bRaw)
+        {
+            _write("\" base64=\"no\">\n");
+            m_pie->write(pText, length);
+        }
+        else
+        {
+            _write("\" base64=\"yes\">\n");
+            for (unsigned int j = 0; j < length; j += kBase64LineLength)
+            {
+                const unsigned int n = std::min(kBase64LineLength, length - j);
+                m_pie->write(pText + j, n);
+                _write("\n");
+            }
+        }
+        _write("</d>\n");
+    }
+    if (bWroteOne)
+        _write("</data>\n");
+}

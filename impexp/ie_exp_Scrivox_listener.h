@@ -1,0 +1,66 @@
+// The walk that writes a document in the native format.  Construction
+// writes the prolog, banner, build lines and used styles; the records of the
+// walk write sections, paragraphs, runs and objects; destruction closes what
+// is open and writes the data items and the closing root tag.
+#ifndef LEKVANO_IE_EXP_SCRIVOX_LISTENER_H
+#define LEKVANO_IE_EXP_SCRIVOX_LISTENER_H
+
+#include <string>
+
+#include "pl_Listener.h"
+
+class IE_Exp_Scrivox_1;
+class PD_Document;
+
+class s_Scrivox_1_Listener : public PL_Listener
+{
+public:
+    s_Scrivox_1_Listener(PD_Document* pDocument, IE_Exp_Scrivox_1* pie);
+    ~s_Scrivox_1_Listener() override;
+
+    UT_Boolean populate(FmtHandle sfh, const PX_ChangeRecord* pcr) override;
+    UT_Boolean populateStrux(StruxHandle sdh, const PX_ChangeRecord* pcr,
+                             FmtHandle* psfh) override;
+    // A walk of the whole document never edits or signals: refused.
+    UT_Boolean change(FmtHandle sfh, const PX_ChangeRecord* pcr) override;
+    UT_Boolean insertStrux(FmtHandle sfh, const PX_ChangeRecord* pcr, StruxHandle sdhNew,
+                           ListenerId lid, BindHandlesCallback pfnBindHandles) override;
+    UT_Boolean signal(unsigned int iSignal) override;
+
+    // The walk was refused: destruction then writes nothing more.
+    void abandon() { m_bAbandoned = UT_TRUE; }
+
+    s_Scrivox_1_Listener(const s_Scrivox_1_Listener&) = delete;
+    s_Scrivox_1_Listener& operator=(const s_Scrivox_1_Listener&) = delete;
+
+protected:
+    void _openTag(const char* szPrefix, const char* szSuffix, UT_Boolean bNewLineAfter,
+                  APIndex api);
+    void _openSpan(APIndex apiSpan);
+    void _closeSpan();
+    void _closeBlock();
+    void _closeSection();
+    void _outputData(const UT_UCS2Char* pData, unsigned int length);
+    void _handleStyles();
+    void _handleDataItems();
+
+private:
+    void _write(const char* sz);
+    void _write(const std::string& s);
+    void _writeAttrValue(const char* sz);
+    void _writePrologue();
+    // A high surrogate that ended the last piece of text is written as the
+    // replacement character once anything but more text of the run follows.
+    void _flushPendingSurrogate();
+
+    PD_Document* m_pDocument;
+    IE_Exp_Scrivox_1* m_pie;
+    UT_Boolean m_bInSection;
+    UT_Boolean m_bInBlock;
+    UT_Boolean m_bInSpan;
+    APIndex m_apiLastSpan;
+    UT_UCS2Char m_pendingHighSurrogate; // 0 when none
+    UT_Boolean m_bAbandoned;
+};
+
+#endif

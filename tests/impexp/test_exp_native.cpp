@@ -1,0 +1,412 @@
+// The native document writer, plain and gzip, byte for byte, on documents
+// built by appends.  Every file written is also checked by xmllint.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../common/append_doc.h"
+#include "../common/file_bytes.h"
+#include "../common/temp_dir.h"
+#include "../common/xml_check.h"
+#include "ie_exp_Scrivox.h"
+#include "ie_exp_Scrivox_listener.h"
+#include "xap_App.h"
+
+namespace {
+
+// The start of every file, up to the styles or sections, with this build's
+// strings.
+std::string prologue()
+{
+    std::string s = "<?xml version=\"1.0\"?>\n"
+                     "<scrivox version=\"unnumbered\">\n"
+                     "<!-- =====================================================================  -->\n"
+                     "<!-- This file is an Scrivox document.                                      -->\n"
+                     "<!-- Scrivox is a free, Open Source word processor.                         -->\n"
+                     "<!-- You may obtain more information about Scrivox at www.scrivox.org       -->\n"
+                     "<!-- You should not edit this file by hand.                                 -->\n"
+                     "<!-- =====================================================================  -->\n"
+                     "\n"
+                     "<!--         Build_ID          = (none) -->\n"
+                     "<!--         Build_Version     = unnumbered -->\n"
+                     "<!--         Build_Options     = LicensedTrademarks:Off Debug:Off Gnome:Off -->\n";
+    s += std::string("<!--         Build_Target      = ") + XAP_App::s_szBuild_Target + " -->\n";
+    s += "<!--         Build_CompileTime = 18:14:42 -->\n"
+         "<!--         Build_CompileDate = Feb  2 2001 -->\n"
+         "\n";
+    return s;
+}
+
+// The text-mode file's bytes with each CR LF turned back into LF; a bare LF
+// fails the test.
+std::string fromTextMode(const std::string& raw)
+{
+    std::string lf;
+    for (size_t k = 0; k < raw.size(); k++)
+    {
+        if (raw[k] == '\n' && (k == 0 || raw[k - 1] != '\r'))
+            ADD_FAILURE() << "bare LF at " << k;
+        if (raw[k] == '\r' && k + 1 < raw.size() && raw[k + 1] == '\n')
+            continue;
+        lf += raw[k];
+    }
+    return lf;
+}
+
+// The bytes gzip itself gets out of a compressed file.
+std::string gunzip(const std::string& path)
+{
+    std::string out;
+    FILE* pipe = popen(("gzip -dc '" + path + "'").c_str(), "r");
+    if (!pipe)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0)
+        out.append(buf, n);
+    EXPECT_EQ(0, pclose(pipe)) << path;
+    return out;
+}
+
+class NativeExport : public ::testing::Test
+{
+protected:
+    // The plain file as written (line ends as LF again), checked by xmllint.
+    std::string exportPlain(AppendDoc& doc, const char* name = "out.sqx")
+    {
+        doc.finish();
+        const std::string path = m_temp.path(name);
+        IE_Exp_Scrivox_1 ie(&doc);
+        EXPECT_EQ(STATUS_OK, ie.writeFile(path.c_str()));
+        expectWellFormedXml(path);
+        return fromTextMode(readBinary(path));
+    }
+
+    // The part after the prologue.
+    std::string body(AppendDoc& doc)
+    {
+        const std::string all = exportPlain(doc);
+        const std::string head = prologue();
+        EXPECT_EQ(head, all.substr(0, head.size()));
+        return all.size() > head.size() ? all.substr(head.size()) : std::string();
+    }
+
+    TempDir m_temp{"native_exp"};
+};
+
+TEST_F(NativeExport, EmptyDocumentIsPrologueAndRootEnd)
+{
+    AppendDoc doc;
+    EXPECT_EQ(prologue() + "</scrivox>\n", exportPlain(doc));
+}
+
+TEST_F(NativeExport, BannerAndBuildLines)
+{
+    AppendDoc doc;
+    const std::string all = exportPlain(doc);
+    std::vector<std::string> lines;
+    size_t from = 0;
+    for (size_t nl; (nl = all.find('\n', from)) != std::string::npos; from = nl + 1)
+        lines.push_back(all.substr(from, nl - from));
+    ASSERT_GE(lines.size(), 16u);
+    for (int k = 2; k < 8; k++)
+    {
+        EXPECT_EQ(79u, lines[k].size()) << lines[k];
+        EXPECT_EQ("-->", lines[k].substr(76)) << lines[k];
+        EXPECT_EQ(' ', lines[k][75]) << lines[k];
+    }
+    EXPECT_EQ("<!--         Build_ID          = (none) -->", lines[9]);
+}
+
+TEST_F(NativeExport, ExampleDocument)
+{
+    AppendDoc doc;
+    doc.section();
+    doc.block({"style", "Normal"});
+    doc.text(u"Hello ");
+    doc.fmt({"props", "font-weight:bold"});
+    doc.text(u"world");
+    doc.object(OBJECT_IMAGE, {"dataid", "img1", "props", "width:1in; height:0.5in"});
+    doc.dataItem("img1", "abc");
+    EXPECT_EQ("<section>\n<p style=\"Normal\">Hello <c props=\"font-weight:bold\">world</c>"
+              "<image dataid=\"img1\" props=\"height:0.5in; width:1in\"/></p>\n</section>\n"
+              "<data>\n<d name=\"img1\" mime-type=\"image/png\" base64=\"yes\">\nYWJj\n</d>\n"
+              "</data>\n</scrivox>\n",
+              body(doc));
+}
+
+TEST_F(NativeExport, RunElements)
+{
+    AppendDoc doc;
+    doc.section({"type", "cont"});
+    doc.block();
+    doc.text(u"a");
+    doc.fmt({"props", "font-weight:bold"});
+    doc.text(u"b");
+    doc.fmt({"props", "font-style:italic"});
+    doc.text(u"c");
+    doc.fmt({"props", "font-weight:bold"});
+    doc.text(u"d");
+    doc.fmt();
+    doc.text(u"e");
+    doc.block();
+    doc.fmt({"props", "font-weight:bold"});
+    doc.text(u"f");
+    doc.object(OBJECT_IMAGE, {"dataid", "x"});
+    doc.text(u"g");
+    doc.object(OBJECT_FIELD, {"type", "page_number"});
+    doc.section();
+    doc.block();
+    EXPECT_EQ("<section type=\"cont\">\n"
+              "<p>a<c props=\"font-weight:bold\">b</c><c props=\"font-style:italic\">c</c>"
+              "<c props=\"font-weight:bold\">d</c>e</p>\n"
+              "<p><c props=\"font-weight:bold\">f</c><image dataid=\"x\"/>"
+              "<c props=\"font-weight:bold\">g</c><field type=\"page_number\"/></p>\n"
+              "</section>\n<section>\n<p></p>\n</section>\n</scrivox>\n",
+              body(doc));
+}
+
+TEST_F(NativeExport, PropsOrderAndEmptyValues)
+{
+    struct Case
+    {
+        const char* props;
+        const char* written;
+    } cases[] = {
+        {"font-size:12pt; color:", " props=\"color:; font-size:12pt\""},
+        {"font-weight:bold; font-size:; color:ff0000", " props=\"color:ff0000; font-weight:bold\""},
+        {"Zeta:1; alpha:2; Beta:3", " props=\"alpha:2; Beta:3; Zeta:1\""},
+    };
+    for (const Case& c : cases)
+    {
+        AppendDoc doc;
+        doc.section();
+        doc.block({"style", "Normal", "props", c.props, "A", "1"});
+        EXPECT_EQ(std::string("<section>\n<p a=\"1\" style=\"Normal\"") + c.written +
+                      "></p>\n</section>\n</scrivox>\n",
+                  body(doc))
+            << c.props;
+    }
+}
+
+TEST_F(NativeExport, TextEscapes)
+{
+    AppendDoc doc;
+    doc.section();
+    doc.block();
+    doc.text(u"x<y & \"z\" > 'q'\t\r\u00e9\u0416\u007f\n\u000b\u000c");
+    EXPECT_EQ("<section>\n<p>x&lt;y &amp; \"z\" &gt; 'q'\t\r&#xe9;&#x416;\x7f"
+              "<br/><cbr/><pbr/></p>\n</section>\n</scrivox>\n",
+              body(doc));
+}
+
+// XML cannot carry surrogates, U+FFFE, U+FFFF or control characters: a pair
+// becomes the character it stands for, the others a stand-in.
+TEST_F(NativeExport, CharactersXmlCannotCarry)
+{
+    AppendDoc doc;
+    doc.section();
+    doc.block();
+    doc.text(u"a\U0001F600b\xD800" u"c\xDC00" u"d\xFFFE\xFFFF\x0001\x001F" u"e\xDBFF");
+    doc.fmt({"props", "font-weight:bold"});
+    doc.text(u"\xDFFF");
+    EXPECT_EQ("<section>\n<p>a&#x1f600;b&#xfffd;c&#xfffd;d&#xfffd;&#xfffd;  e&#xfffd;"
+              "<c props=\"font-weight:bold\">&#xfffd;</c></p>\n</section>\n</scrivox>\n",
+              body(doc));
+}
+
+TEST_F(NativeExport, AttributeValuesAreEscaped)
+{
+    AppendDoc doc;
+    doc.section();
+    doc.block({"style", "He said \"A & B\" <x>", "props", "font-family:A&B <Cyr>"});
+    doc.dataItem("n&\"<", "", "image/\"png\"");
+    EXPECT_EQ("<section>\n<p style=\"He said &quot;A &amp; B&quot; &lt;x&gt;\" "
+              "props=\"font-family:A&amp;B &lt;Cyr&gt;\"></p>\n</section>\n"
+              "<data>\n<d name=\"n&amp;&quot;&lt;\" mime-type=\"image/&quot;png&quot;\" "
+              "base64=\"yes\">\n</d>\n</data>\n</scrivox>\n",
+              body(doc));
+}
+
+TEST_F(NativeExport, UsedStylesOnly)
+{
+    AppendDoc doc;
+    doc.style({"name", "Normal", "props", "font-size:11pt"}); // redefines the built-in one
+    doc.style({"name", "mine", "basedon", "Normal"});
+    EXPECT_EQ("<styles>\n<s basedon=\"Normal\" name=\"mine\"/>\n"
+              "<s name=\"Normal\" props=\"font-size:11pt\"/>\n</styles>\n</scrivox>\n",
+              body(doc));
+
+    AppendDoc untouched;
+    EXPECT_EQ("</scrivox>\n", body(untouched));
+}
+
+TEST_F(NativeExport, DataItems)
+{
+    std::string hundred;
+    for (int k = 0; k < 100; k++)
+        hundred += static_cast<char>(k * 7);
+    AppendDoc doc;
+    doc.dataItem("b100", hundred, nullptr);
+    doc.dataItem("c0", "");
+    doc.dataItem("d1", "a]]>b", "IMAGE/SVG-XML");
+    doc.dataItem("d2", "]]>]]>", "image/svg-xml");
+    doc.dataItem("d3", "x]]>y]]>z", "text/mathml");
+    doc.dataItem("d4", "]]", "Text/MathML");
+    doc.dataItem("d5", "", "image/svg-xml");
+    const std::string b = body(doc);
+    const size_t first = b.find("\">\n") + 3;
+    const size_t second = b.find('\n', first) + 1;
+    const size_t third = b.find('\n', second) + 1;
+    EXPECT_EQ(72u, second - first - 1);
+    EXPECT_EQ(64u, third - second - 1);
+    EXPECT_EQ("<data>\n<d name=\"b100\" base64=\"yes\">\n" + b.substr(first, third - first) +
+                  "</d>\n"
+                  "<d name=\"c0\" mime-type=\"image/png\" base64=\"yes\">\n</d>\n"
+                  "<d name=\"d1\" mime-type=\"IMAGE/SVG-XML\" base64=\"no\">\n"
+                  "<![CDATA[a]]&gt;b]]>\n</d>\n"
+                  "<d name=\"d2\" mime-type=\"image/svg-xml\" base64=\"no\">\n"
+                  "<![CDATA[]]&gt;]]&gt;]]>\n</d>\n"
+                  "<d name=\"d3\" mime-type=\"text/mathml\" base64=\"no\">\n"
+                  "<![CDATA[x]]&gt;y]]&gt;z]]>\n</d>\n"
+                  "<d name=\"d4\" mime-type=\"Text/MathML\" base64=\"no\">\n<![CDATA[]]]]>\n</d>\n"
+                  "<d name=\"d5\" mime-type=\"image/svg-xml\" base64=\"no\">\n<![CDATA[]]>\n</d>\n"
+                  "</data>\n</scrivox>\n",
+              b);
+}
+
+// Counts what reaches the file in each write.
+class CountingExporter : public IE_Exp_Scrivox_1
+{
+public:
+    using IE_Exp_Scrivox_1::IE_Exp_Scrivox_1;
+    std::vector<unsigned int> m_blocks;
+    std::string m_bytes;
+
+protected:
+    unsigned int _writeBytes(const unsigned char* p, unsigned int n) override
+    {
+        m_blocks.push_back(n);
+        m_bytes.append(reinterpret_cast<const char*>(p), n);
+        return n;
+    }
+    UT_Boolean _writeBytes(const unsigned char* sz) override
+    {
+        const auto n = static_cast<unsigned int>(strlen(reinterpret_cast<const char*>(sz)));
+        return _writeBytes(sz, n) == n ? UT_TRUE : UT_FALSE;
+    }
+    UT_Boolean _openFile(const char*) override { return UT_TRUE; }
+    UT_Boolean _closeFile() override { return UT_TRUE; }
+};
+
+TEST_F(NativeExport, LongTextGoesOutInBoundedBlocks)
+{
+    AppendDoc doc;
+    doc.section();
+    doc.block();
+    doc.text(std::u16string(2000, u'&'));
+    doc.finish();
+    CountingExporter ie(&doc);
+    ASSERT_EQ(STATUS_OK, ie.writeFile("unused"));
+    const size_t start = ie.m_bytes.find("<p>") + 3;
+    const size_t end = ie.m_bytes.find("</p>");
+    EXPECT_EQ(10000u, end - start);
+    std::string escapes;
+    for (int k = 0; k < 2000; k++)
+        escapes += "&amp;";
+    EXPECT_EQ(escapes, ie.m_bytes.substr(start, end - start));
+    unsigned int textBlocks = 0;
+    for (unsigned int n : ie.m_blocks)
+    {
+        EXPECT_LE(n, 1011u);
+        textBlocks += (n > 100);
+    }
+    EXPECT_GE(textBlocks, 9u);
+}
+
+TEST_F(NativeExport, GzipHoldsThePlainBytesWithBareLineFeeds)
+{
+    AppendDoc doc;
+    doc.section();
+    doc.block({"style", "Normal"});
+    doc.text(u"Hello \u0416\n");
+    doc.dataItem("img", std::string(200, 'x'));
+    doc.dataItem("svg", "<svg/>\n]]>", "image/svg-xml");
+    const std::string plain = exportPlain(doc);
+
+    const std::string path = m_temp.path("out.zsqx");
+    IE_Exp_GZipScrivox gz(&doc);
+    ASSERT_EQ(STATUS_OK, gz.writeFile(path.c_str()));
+    const std::string raw = readBinary(path);
+    ASSERT_GE(raw.size(), 2u);
+    EXPECT_EQ("\x1f\x8b", raw.substr(0, 2));
+    EXPECT_EQ(plain, gunzip(path));
+    expectWellFormedXml(path);
+}
+
+TEST_F(NativeExport, OutputThatCannotBeWritten)
+{
+    AppendDoc doc;
+    doc.section();
+    doc.block();
+    doc.text(u"text");
+    doc.finish();
+    const std::string missing = m_temp.path("no/such/folder/out");
+    IE_Exp_Scrivox_1 plain(&doc);
+    EXPECT_EQ(STATUS_OUTPUT_FAILED, plain.writeFile(missing.c_str()));
+    IE_Exp_GZipScrivox gz(&doc);
+    EXPECT_EQ(STATUS_OUTPUT_FAILED, gz.writeFile(missing.c_str()));
+
+    // Compressed data that cannot be flushed when the stream closes.
+    IE_Exp_GZipScrivox full(&doc);
+    EXPECT_EQ(STATUS_OUTPUT_FAILED, full.writeFile("/dev/full"));
+}
+
+// An exporter whose walk is refused at the first record.
+class RefusedWalkExporter : public IE_Exp_Scrivox_1
+{
+public:
+    using IE_Exp_Scrivox_1::IE_Exp_Scrivox_1;
+    using IE_Exp_Scrivox_1::write;
+    std::string m_bytes;
+
+protected:
+    StatusCode _writeDocument() override
+    {
+        // As the exporter does when the document refuses its walk.
+        auto* pListener = new s_Scrivox_1_Listener(m_pDocument, this);
+        EXPECT_FALSE(pListener->change(nullptr, nullptr));
+        EXPECT_FALSE(pListener->signal(0));
+        pListener->abandon();
+        delete pListener;
+        return STATUS_FAILED;
+    }
+    unsigned int _writeBytes(const unsigned char* p, unsigned int n) override
+    {
+        m_bytes.append(reinterpret_cast<const char*>(p), n);
+        return n;
+    }
+    UT_Boolean _writeBytes(const unsigned char* sz) override
+    {
+        m_bytes += reinterpret_cast<const char*>(sz);
+        return UT_TRUE;
+    }
+    UT_Boolean _openFile(const char*) override { return UT_TRUE; }
+    UT_Boolean _closeFile() override { return UT_TRUE; }
+};
+
+TEST_F(NativeExport, AbandonedWalkWritesNoEnd)
+{
+    AppendDoc doc;
+    doc.section();
+    doc.finish();
+    RefusedWalkExporter ie(&doc);
+    EXPECT_EQ(STATUS_FAILED, ie.writeFile("unused"));
+    EXPECT_EQ(prologue(), ie.m_bytes);
+}
+
+} // namespace
