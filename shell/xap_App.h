@@ -1,12 +1,24 @@
 // The application object of a front end.  The build-information strings are
 // class-static: they exist, and the exporters read them, whether or not an
-// application object is ever made.
+// application object is ever made.  So far an object holds what the
+// preferences need: the application's name, which their file carries and
+// checks.
 #ifndef LEKVANO_XAP_APP_H
 #define LEKVANO_XAP_APP_H
+
+class XAP_Args;
 
 class XAP_App
 {
 public:
+    // Both pointers are kept as given, not copied.
+    XAP_App(XAP_Args* args, const char* appName) : m_pArgs(args), m_szAppName(appName) {}
+    virtual ~XAP_App() {}
+    XAP_App(const XAP_App&) = delete;
+    XAP_App& operator=(const XAP_App&) = delete;
+
+    const char* getApplicationName() const { return m_szAppName; }
+
     // Fixed when the program is built (qel_ver.cpp); never changed or freed
     // by their readers.  A reader takes a null pointer as an empty string.
     static const char* s_szBuild_ID;
@@ -15,6 +27,10 @@ public:
     static const char* s_szBuild_Target;
     static const char* s_szBuild_CompileTime;
     static const char* s_szBuild_CompileDate;
+
+protected:
+    XAP_Args* m_pArgs;
+    const char* m_szAppName;
 };
 
 // The product's web site, named in the banners of the native, HTML and LaTeX

@@ -1,0 +1,795 @@
+#include "xap_Prefs.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <expat.h>
+
+#include "plat_textmode.h"
+#include "ut_growbuf.h"
+#include "ut_string.h"
+#include "xap_App.h"
+
+namespace
+{
+
+const char* const s_szBuiltinName = "_builtin_";
+const char* const s_szCustomName = "_custom_";
+// The maker's address, shown in the file's header comment.
+const char* const s_szMakerAddress = "http://www.norvane.example/";
+
+UT_Boolean isDebugKey(const char* key)
+{
+    return key && UT_strnicmp(key, "DeBuG", 5) == 0;
+}
+
+// Reads a preference text as a truth value: '1', 'T', 't', 'Y' or 'y' first.
+UT_Boolean textIsTrue(const char* text)
+{
+    return std::strchr("1TtYy", text[0]) != nullptr;
+}
+
+void appendEscapedChar(std::string& out, unsigned int c)
+{
+    switch (c)
+    {
+    case '&': out += "&amp;"; break;
+    case '<': out += "&lt;"; break;
+    case '>': out += "&gt;"; break;
+    case '"': out += "&quot;"; break;
+    default:
+        if (c >= 0x20 && c <= 0x7F)
+            out += static_cast<char>(c);
+        else
+        {
+            char ref[16];
+            std::snprintf(ref, sizeof(ref), "&#x%x;", c);
+            out += ref;
+        }
+    }
+}
+
+// An attribute value kept as given, apart from the four characters that
+// would end or break it.
+void appendEscaped(std::string& out, const char* text)
+{
+    for (const char* p = text ? text : ""; *p; p++)
+    {
+        switch (*p)
+        {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += *p;
+        }
+    }
+}
+
+// A scheme value: UTF-8 read as 16-bit characters, everything outside
+// printable ASCII as a character reference.
+void appendValue(std::string& out, const char* value)
+{
+    UT_GrowBuf chars;
+    UT_decodeUTF8string(value, static_cast<unsigned int>(std::strlen(value)), &chars);
+    for (uint32_t k = 0; k < chars.getLength(); k++)
+        appendEscapedChar(out, *chars.getPointer(k));
+}
+
+// Length of the UTF-8 sequence at p that an XML reader accepts as one
+// character, or 0.
+int xmlCharLength(const unsigned char* p)
+{
+    const unsigned char b = p[0];
+    if (b < 0x80)
+        return b >= 0x20 || b == '\t' || b == '\n' || b == '\r' ? 1 : 0;
+    int n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
+    if (n == 0 || b > 0xF4)
+        return 0;
+    uint32_t c = b & (0x7F >> n);
+    for (int k = 1; k < n; k++)
+    {
+        if ((p[k] & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (p[k] & 0x3F);
+    }
+    static const uint32_t s_least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < s_least[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF)
+        return 0;
+    return n;
+}
+
+bool isXmlText(const char* text)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p)
+    {
+        const int n = xmlCharLength(p);
+        if (n == 0)
+            return false;
+        p += n;
+    }
+    return true;
+}
+
+bool hasForbiddenControl(const char* text)
+{
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++)
+        if (*p < 0x20 && *p != '\t' && *p != '\n' && *p != '\r')
+            return true;
+    return false;
+}
+
+// A file name as an attribute value.  Tabs and line ends go as references
+// (a reader would turn them into blanks); a name that is not UTF-8 goes as
+// references of its bytes taken as Latin-1, so that the file still reads.
+void appendFileName(std::string& out, const char* name)
+{
+    const bool utf8 = isXmlText(name);
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; p++)
+    {
+        if (*p >= 0x80 && utf8)
+            out += static_cast<char>(*p);
+        else
+            appendEscapedChar(out, *p);
+    }
+}
+
+void appendLine(std::string& out, const char* indent, const char* name, const std::string& value)
+{
+    out += indent;
+    out += name;
+    out += "=\"";
+    out += value;
+    out += "\"\n";
+}
+
+// The kept count as read from the file, clamped to the int range.
+UT_uint32 parseCount(const char* text)
+{
+    const long v = std::strtol(text, nullptr, 10);
+    if (v < 0)
+        return 0;
+    return v > INT_MAX ? static_cast<UT_uint32>(INT_MAX) : static_cast<UT_uint32>(v);
+}
+
+void XMLCALL startElement(void* data, const XML_Char* name, const XML_Char** atts)
+{
+    static_cast<XAP_Prefs*>(data)->_startElement(name, atts);
+}
+
+void XMLCALL endElement(void* data, const XML_Char* name)
+{
+    static_cast<XAP_Prefs*>(data)->_endElement(name);
+}
+
+void XMLCALL charData(void* data, const XML_Char* s, int len)
+{
+    static_cast<XAP_Prefs*>(data)->_charData(s, len);
+}
+
+void XMLCALL startElement_SystemDefaultFile(void* data, const XML_Char* name, const XML_Char** atts)
+{
+    static_cast<XAP_Prefs*>(data)->_startElement_SystemDefaultFile(name, atts);
+}
+
+struct ParserDeleter
+{
+    void operator()(XML_ParserStruct* p) const { XML_ParserFree(p); }
+};
+
+struct FileCloser
+{
+    void operator()(FILE* fp) const { std::fclose(fp); }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// XAP_PrefsScheme
+
+XAP_PrefsScheme::XAP_PrefsScheme(XAP_Prefs* owner, const char* name)
+    : m_szName(nullptr), m_hash(13), m_pPrefs(owner), m_uTick(0)
+{
+    UT_cloneString(m_szName, name);
+}
+
+XAP_PrefsScheme::~XAP_PrefsScheme()
+{
+    std::free(m_szName);
+}
+
+UT_Boolean XAP_PrefsScheme::setSchemeName(const char* name)
+{
+    std::free(m_szName);
+    m_szName = nullptr;
+    return UT_cloneString(m_szName, name);
+}
+
+UT_Boolean XAP_PrefsScheme::setValue(const char* key, const char* value)
+{
+    if (!value)
+        value = "";
+    m_uTick++;
+    UT_HashEntry* entry = m_hash.findEntry(key);
+    if (!entry)
+        m_hash.addEntry(key, value, nullptr);
+    else if (UT_stricmp(value, entry->pszValue ? entry->pszValue : "") == 0)
+        return UT_TRUE;
+    else
+        m_hash.setEntry(entry, value, nullptr);
+    if (m_pPrefs)
+        m_pPrefs->_markPrefChange(key);
+    return UT_TRUE;
+}
+
+UT_Boolean XAP_PrefsScheme::setValueBool(const char* key, UT_Boolean value)
+{
+    return setValue(key, value ? "1" : "0");
+}
+
+UT_Boolean XAP_PrefsScheme::getValue(const char* key, const char** value) const
+{
+    const UT_HashEntry* entry = m_hash.findEntry(key);
+    if (!entry)
+        return UT_FALSE;
+    if (value)
+        *value = entry->pszValue;
+    return UT_TRUE;
+}
+
+UT_Boolean XAP_PrefsScheme::getValueBool(const char* key, UT_Boolean* value) const
+{
+    *value = UT_FALSE;
+    const char* text = nullptr;
+    if (!getValue(key, &text) || !text || !*text)
+        return UT_FALSE;
+    *value = textIsTrue(text);
+    return UT_TRUE;
+}
+
+UT_Boolean XAP_PrefsScheme::getNthValue(unsigned int n, const char** key, const char** value) const
+{
+    if (n >= static_cast<unsigned int>(m_hash.getIndexCount()))
+        return UT_FALSE;
+    const UT_HashEntry* entry = m_hash.getNthEntryAlpha(static_cast<int>(n));
+    if (key)
+        *key = entry->pszName;
+    if (value)
+        *value = entry->pszValue;
+    return UT_TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// XAP_Prefs: settings, recent files, schemes, lookups
+
+XAP_Prefs::XAP_Prefs(XAP_App* app)
+    : m_pApp(app),
+      m_bAutoSavePrefs(UT_TRUE),
+      m_bUseEnvLocale(UT_TRUE),
+      m_currentScheme(nullptr),
+      m_builtinScheme(nullptr),
+      m_iMaxRecent(4),
+      m_ahashChanges(20),
+      m_bInChangeBlock(UT_FALSE)
+{
+    m_parserState.m_szSelectedSchemeName = nullptr;
+    _resetParserState();
+}
+
+XAP_Prefs::~XAP_Prefs()
+{
+    for (uint32_t k = 0; k < m_vecSchemes.getItemCount(); k++)
+        delete static_cast<XAP_PrefsScheme*>(m_vecSchemes.getNthItem(k));
+    for (uint32_t k = 0; k < m_vecRecent.getItemCount(); k++)
+        std::free(m_vecRecent.getNthItem(k));
+    for (uint32_t k = 0; k < m_vecPrefsListeners.getItemCount(); k++)
+        delete static_cast<ListenerRecord*>(m_vecPrefsListeners.getNthItem(k));
+    std::free(m_parserState.m_szSelectedSchemeName);
+}
+
+void XAP_Prefs::setMaxRecent(UT_uint32 k)
+{
+    m_iMaxRecent = k > 9 ? 9 : k;
+}
+
+UT_uint32 XAP_Prefs::getRecentCount() const
+{
+    return m_vecRecent.getItemCount();
+}
+
+const char* XAP_Prefs::getRecent(UT_uint32 k) const
+{
+    if (k == 0 || k > m_vecRecent.getItemCount())
+        return nullptr;
+    return static_cast<const char*>(m_vecRecent.getNthItem(k - 1));
+}
+
+void XAP_Prefs::addRecent(const char* name)
+{
+    if (m_iMaxRecent == 0 || !name)
+        return;
+    char* entry = nullptr;
+    for (uint32_t k = 0; k < m_vecRecent.getItemCount(); k++)
+    {
+        char* old = static_cast<char*>(m_vecRecent.getNthItem(k));
+        if (old == name || std::strcmp(old, name) == 0)
+        {
+            entry = old;
+            m_vecRecent.deleteNthItem(k);
+            break;
+        }
+    }
+    if (!entry)
+        entry = UT_strdup(name);
+    if (!entry)
+        return;
+    if (m_vecRecent.insertItemAt(entry, 0) != 0)
+        std::free(entry);
+    _pruneRecent();
+}
+
+void XAP_Prefs::removeRecent(UT_uint32 k)
+{
+    if (k == 0 || k > m_vecRecent.getItemCount())
+        return;
+    std::free(m_vecRecent.getNthItem(k - 1));
+    m_vecRecent.deleteNthItem(k - 1);
+}
+
+void XAP_Prefs::_pruneRecent()
+{
+    if (m_iMaxRecent == 0)
+    {
+        for (uint32_t k = 0; k < m_vecRecent.getItemCount(); k++)
+            std::free(m_vecRecent.getNthItem(k));
+        m_vecRecent.clear();
+        return;
+    }
+    while (m_vecRecent.getItemCount() > m_iMaxRecent)
+        removeRecent(m_vecRecent.getItemCount());
+}
+
+XAP_PrefsScheme* XAP_Prefs::getNthScheme(UT_uint32 n) const
+{
+    if (n >= m_vecSchemes.getItemCount())
+        return nullptr;
+    return static_cast<XAP_PrefsScheme*>(m_vecSchemes.getNthItem(n));
+}
+
+XAP_PrefsScheme* XAP_Prefs::getScheme(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    for (uint32_t k = 0; k < m_vecSchemes.getItemCount(); k++)
+    {
+        XAP_PrefsScheme* scheme = getNthScheme(k);
+        if (scheme->getSchemeName() && UT_stricmp(scheme->getSchemeName(), name) == 0)
+            return scheme;
+    }
+    return nullptr;
+}
+
+UT_Boolean XAP_Prefs::addScheme(XAP_PrefsScheme* scheme)
+{
+    const char* name = scheme->getSchemeName();
+    const char* builtin = getBuiltinSchemeName();
+    if (name && builtin && UT_stricmp(name, builtin) == 0)
+        m_builtinScheme = scheme;
+    return m_vecSchemes.addItem(scheme) == 0;
+}
+
+UT_Boolean XAP_Prefs::setCurrentScheme(const char* name)
+{
+    XAP_PrefsScheme* scheme = getScheme(name);
+    if (!scheme)
+        return UT_FALSE;
+    m_currentScheme = scheme;
+    return UT_TRUE;
+}
+
+XAP_PrefsScheme* XAP_Prefs::getCurrentScheme(UT_Boolean create)
+{
+    if (!create || !m_currentScheme || !m_currentScheme->getSchemeName()
+        || std::strcmp(m_currentScheme->getSchemeName(), s_szBuiltinName) != 0)
+        return m_currentScheme;
+    if (setCurrentScheme(s_szCustomName))
+        return m_currentScheme;
+    XAP_PrefsScheme* custom = new XAP_PrefsScheme(this, s_szCustomName);
+    if (!addScheme(custom))
+    {
+        delete custom;
+        return m_currentScheme;
+    }
+    m_currentScheme = custom;
+    return m_currentScheme;
+}
+
+UT_Boolean XAP_Prefs::getPrefsValue(const char* key, const char** value) const
+{
+    if (!m_currentScheme || !m_builtinScheme)
+        return UT_FALSE;
+    if (m_currentScheme->getValue(key, value) || m_builtinScheme->getValue(key, value))
+        return UT_TRUE;
+    if (!isDebugKey(key))
+        return UT_FALSE;
+    if (value)
+        *value = "";
+    return UT_TRUE;
+}
+
+UT_Boolean XAP_Prefs::getPrefsValueBool(const char* key, UT_Boolean* value) const
+{
+    if (!m_currentScheme || !m_builtinScheme)
+        return UT_FALSE;
+    if (m_currentScheme->getValueBool(key, value) || m_builtinScheme->getValueBool(key, value))
+        return UT_TRUE;
+    if (!isDebugKey(key))
+        return UT_FALSE;
+    *value = UT_FALSE;
+    return UT_TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// XAP_Prefs: listeners
+
+void XAP_Prefs::addListener(PrefsListener fn, void* data)
+{
+    ListenerRecord* record = new ListenerRecord{fn, data};
+    if (m_vecPrefsListeners.addItem(record) != 0)
+        delete record;
+}
+
+void XAP_Prefs::removeListener(PrefsListener fn, void* data)
+{
+    uint32_t k = 0;
+    while (k < m_vecPrefsListeners.getItemCount())
+    {
+        ListenerRecord* record = static_cast<ListenerRecord*>(m_vecPrefsListeners.getNthItem(k));
+        if (record->m_pFunc == fn && (!data || record->m_pData == data))
+        {
+            m_vecPrefsListeners.deleteNthItem(k);
+            delete record;
+        }
+        else
+            k++;
+    }
+}
+
+void XAP_Prefs::startBlockChange()
+{
+    m_bInChangeBlock = UT_TRUE;
+}
+
+void XAP_Prefs::endBlockChange()
+{
+    if (!m_bInChangeBlock)
+        return;
+    m_bInChangeBlock = UT_FALSE;
+    _sendPrefsSignal(&m_ahashChanges);
+}
+
+void XAP_Prefs::_markPrefChange(const char* key)
+{
+    void* const changed = reinterpret_cast<void*>(static_cast<uintptr_t>(1));
+    if (!m_bInChangeBlock)
+    {
+        UT_AlphaHashTable single(3);
+        single.addEntry(key, nullptr, changed);
+        _sendPrefsSignal(&single);
+        return;
+    }
+    UT_HashEntry* entry = m_ahashChanges.findEntry(key);
+    if (entry)
+        m_ahashChanges.setEntry(entry, nullptr, changed);
+    else
+        m_ahashChanges.addEntry(key, nullptr, changed);
+}
+
+void XAP_Prefs::_sendPrefsSignal(UT_AlphaHashTable* changedKeys)
+{
+    // Counted again on every round, since a listener may remove itself.
+    for (uint32_t k = 0; k < m_vecPrefsListeners.getItemCount(); k++)
+    {
+        const ListenerRecord* record = static_cast<ListenerRecord*>(m_vecPrefsListeners.getNthItem(k));
+        record->m_pFunc(m_pApp, this, changedKeys, record->m_pData);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// XAP_Prefs: reading the file
+
+void XAP_Prefs::_resetParserState()
+{
+    m_parserState.m_parserStatus = UT_TRUE;
+    m_parserState.m_bFoundQelPreferences = UT_FALSE;
+    m_parserState.m_bFoundSelect = UT_FALSE;
+    m_parserState.m_bFoundRecent = UT_FALSE;
+    std::free(m_parserState.m_szSelectedSchemeName);
+    m_parserState.m_szSelectedSchemeName = nullptr;
+}
+
+// Feeds the file to expat in blocks of 4096 bytes; the last block is the
+// first shorter one (empty when the size is a multiple of the block).
+UT_Boolean XAP_Prefs::_readXML(const char* path, bool systemDefaults)
+{
+    if (!path)
+        return UT_FALSE;
+    std::unique_ptr<FILE, FileCloser> fp(plat_fopen(path, "r"));
+    if (!fp)
+        return UT_FALSE;
+    std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate(nullptr));
+    if (!parser)
+        return UT_FALSE;
+    XML_SetUserData(parser.get(), this);
+    if (systemDefaults)
+        XML_SetElementHandler(parser.get(), startElement_SystemDefaultFile, nullptr);
+    else
+    {
+        XML_SetElementHandler(parser.get(), startElement, endElement);
+        XML_SetCharacterDataHandler(parser.get(), charData);
+    }
+    char buf[4096];
+    bool done = false;
+    while (!done)
+    {
+        const size_t len = std::fread(buf, 1, sizeof(buf), fp.get());
+        if (std::ferror(fp.get()))
+            return UT_FALSE;
+        done = len < sizeof(buf);
+        if (XML_Parse(parser.get(), buf, static_cast<int>(len), done) == XML_STATUS_ERROR)
+            return UT_FALSE;
+        if (!m_parserState.m_parserStatus)
+            return UT_FALSE;
+    }
+    return UT_TRUE;
+}
+
+UT_Boolean XAP_Prefs::loadPrefsFile()
+{
+    _resetParserState();
+    UT_Boolean ok = _readXML(getPrefsPathname(), false);
+    ok = ok && m_parserState.m_bFoundQelPreferences && m_parserState.m_bFoundSelect
+         && setCurrentScheme(m_parserState.m_szSelectedSchemeName);
+    std::free(m_parserState.m_szSelectedSchemeName);
+    m_parserState.m_szSelectedSchemeName = nullptr;
+    return ok;
+}
+
+UT_Boolean XAP_Prefs::loadSystemDefaultPrefsFile(const char* path)
+{
+    // The defaults are set into the built-in scheme.
+    if (!m_builtinScheme)
+        return UT_FALSE;
+    _resetParserState();
+    return _readXML(path, true);
+}
+
+const char* XAP_Prefs::_appName() const
+{
+    const char* name = m_pApp ? m_pApp->getApplicationName() : nullptr;
+    return name ? name : "";
+}
+
+void XAP_Prefs::_startElement(const char* name, const char** atts)
+{
+    if (!m_parserState.m_parserStatus)
+        return;
+    if (UT_stricmp(name, "QelPreferences") == 0)
+        _startRoot(atts);
+    else if (UT_stricmp(name, "Select") == 0)
+        _startSelect(atts);
+    else if (UT_stricmp(name, "Scheme") == 0)
+        _startScheme(atts);
+    else if (UT_stricmp(name, "Recent") == 0)
+        _startRecent(atts);
+}
+
+void XAP_Prefs::_endElement(const char* name)
+{
+}
+
+void XAP_Prefs::_charData(const char* s, int len)
+{
+}
+
+void XAP_Prefs::_startRoot(const char** atts)
+{
+    m_parserState.m_bFoundQelPreferences = UT_TRUE;
+    for (const char** a = atts; a[0]; a += 2)
+        if (UT_stricmp(a[0], "app") == 0 && UT_stricmp(a[1], _appName()) != 0)
+            m_parserState.m_parserStatus = UT_FALSE;
+}
+
+void XAP_Prefs::_startSelect(const char** atts)
+{
+    m_parserState.m_bFoundSelect = UT_TRUE;
+    bool named = false;
+    for (const char** a = atts; a[0]; a += 2)
+    {
+        if (UT_stricmp(a[0], "scheme") == 0)
+        {
+            std::free(m_parserState.m_szSelectedSchemeName);
+            m_parserState.m_szSelectedSchemeName = UT_strdup(a[1]);
+            if (!m_parserState.m_szSelectedSchemeName)
+                m_parserState.m_parserStatus = UT_FALSE;
+            named = a[1][0] != 0;
+        }
+        else if (UT_stricmp(a[0], "autosaveprefs") == 0)
+            m_bAutoSavePrefs = a[1][0] == '1';
+        else if (UT_stricmp(a[0], "useenvlocale") == 0)
+            m_bUseEnvLocale = a[1][0] == '1';
+    }
+    if (!named)
+        m_parserState.m_parserStatus = UT_FALSE;
+}
+
+// A scheme named like the built-in one or like a scheme already present is
+// skipped, and so is one without a name: neither is an error.
+void XAP_Prefs::_startScheme(const char** atts)
+{
+    std::unique_ptr<XAP_PrefsScheme> scheme(new XAP_PrefsScheme(this, nullptr));
+    const char* builtin = getBuiltinSchemeName();
+    for (const char** a = atts; a[0]; a += 2)
+    {
+        if (UT_stricmp(a[0], "name") != 0)
+        {
+            scheme->setValue(a[0], a[1]);
+            continue;
+        }
+        if ((builtin && UT_stricmp(a[1], builtin) == 0) || getScheme(a[1]))
+            return;
+        scheme->setSchemeName(a[1]);
+    }
+    if (!scheme->getSchemeName())
+        return;
+    if (addScheme(scheme.get()))
+        scheme.release();
+    else
+        m_parserState.m_parserStatus = UT_FALSE;
+}
+
+void XAP_Prefs::_startRecent(const char** atts)
+{
+    m_parserState.m_bFoundRecent = UT_TRUE;
+    for (const char** a = atts; a[0]; a += 2)
+    {
+        if (UT_stricmp(a[0], "max") == 0)
+            m_iMaxRecent = parseCount(a[1]);
+        else if (UT_strnicmp(a[0], "name", 4) == 0)
+        {
+            char* copy = UT_strdup(a[1]);
+            if (!copy || m_vecRecent.addItem(copy) != 0)
+            {
+                std::free(copy);
+                m_parserState.m_parserStatus = UT_FALSE;
+            }
+        }
+    }
+    _pruneRecent();
+}
+
+void XAP_Prefs::_startElement_SystemDefaultFile(const char* name, const char** atts)
+{
+    if (UT_stricmp(name, "SystemDefaults") != 0 || !m_builtinScheme)
+        return;
+    for (const char** a = atts; a[0]; a += 2)
+        if (UT_stricmp(a[0], "name") != 0)
+            m_builtinScheme->setValue(a[0], a[1]);
+}
+
+// ---------------------------------------------------------------------------
+// XAP_Prefs: writing the file
+
+void XAP_Prefs::_writeHeader(std::string& out) const
+{
+    static const char* const s_rule =
+        "<!-- =====================================================================  -->\n";
+    out += s_rule;
+    out += "<!-- This file contains Vendrel Preferences.  Vendrel is a suite of Open  -->\n";
+    out += "<!-- Source desktop applications developed by Norvane, Inc.  Information  -->\n";
+    std::string about = "<!-- about this application can be found at ";
+    about += s_szMakerAddress;
+    about.resize(76, ' ');
+    out += about + "-->\n";
+    out += "<!-- You should not edit this file by hand.                                 -->\n";
+    out += s_rule;
+    out += "\n";
+
+    out += "\n<QelPreferences app=\"";
+    appendEscaped(out, _appName());
+    out += "\" ver=\"1.0\">\n";
+
+    out += "\n\t<Select\n";
+    std::string scheme;
+    appendEscaped(scheme, m_currentScheme ? m_currentScheme->getSchemeName() : nullptr);
+    appendLine(out, "\t    ", "scheme", scheme);
+    appendLine(out, "\t    ", "autosaveprefs", m_bAutoSavePrefs ? "1" : "0");
+    appendLine(out, "\t    ", "useenvlocale", m_bUseEnvLocale ? "1" : "0");
+    out += "\t/>\n";
+}
+
+void XAP_Prefs::_writeScheme(std::string& out, const XAP_PrefsScheme* scheme) const
+{
+    const bool isBuiltin = scheme == m_builtinScheme;
+    if (isBuiltin)
+    {
+        out += "\n\t<!-- The following scheme, ";
+        out += scheme->getSchemeName() ? scheme->getSchemeName() : "";
+        out += ", contains the built-in application\n"
+               "\t**** defaults and adjusted by the installation system defaults.  This scheme\n"
+               "\t**** is only written here as a reference.  Any schemes following this one\n"
+               "\t**** only list values that deviate from the built-in values.\n"
+               "\t**** Items values must observe XML encoding for double quote (&quot;),\n"
+               "\t**** ampersand (&amp;), and angle brackets (&lt; and &gt;).\n"
+               "\t-->\n";
+    }
+    out += "\n\t<Scheme\n";
+    std::string name;
+    appendEscaped(name, scheme->getSchemeName());
+    appendLine(out, "\t\t", "name", name);
+
+    const char* key = nullptr;
+    const char* value = nullptr;
+    for (unsigned int n = 0; scheme->getNthValue(n, &key, &value); n++)
+    {
+        if (!value)
+            value = "";
+        if (!isBuiltin && !isDebugKey(key))
+        {
+            const char* builtinValue = nullptr;
+            if (!m_builtinScheme || !m_builtinScheme->getValue(key, &builtinValue) || !builtinValue)
+                builtinValue = "";
+            if (std::strcmp(value, builtinValue) == 0)
+                continue;
+        }
+        std::string text;
+        appendValue(text, value);
+        appendLine(out, "\t\t", key, text);
+    }
+    out += "\t\t/>\n";
+}
+
+// A name holding a control character that XML cannot carry at all is left
+// out, so that the rest of the file stays readable.
+void XAP_Prefs::_writeRecent(std::string& out) const
+{
+    out += "\n\t<Recent\n";
+    appendLine(out, "\t\t", "max", std::to_string(m_iMaxRecent));
+    unsigned int written = 0;
+    for (uint32_t k = 1; k <= getRecentCount(); k++)
+    {
+        if (hasForbiddenControl(getRecent(k)))
+            continue;
+        std::string text;
+        appendFileName(text, getRecent(k));
+        appendLine(out, "\t\t", ("name" + std::to_string(++written)).c_str(), text);
+    }
+    out += "\t\t/>\n";
+}
+
+UT_Boolean XAP_Prefs::savePrefsFile()
+{
+    const char* path = getPrefsPathname();
+    if (!path)
+        return UT_FALSE;
+    FILE* fp = plat_fopen(path, "w");
+    if (!fp)
+        return UT_FALSE;
+
+    std::string out;
+    _writeHeader(out);
+    for (uint32_t k = 0; k < m_vecSchemes.getItemCount(); k++)
+        _writeScheme(out, getNthScheme(k));
+    _writeRecent(out);
+    out += "\n</QelPreferences>\n";
+
+    // A full disk must not leave a cut file reported as saved.
+    bool ok = std::fwrite(out.data(), 1, out.size(), fp) == out.size();
+    ok = std::fflush(fp) == 0 && ok;
+    ok = std::fclose(fp) == 0 && ok;
+    return ok ? UT_TRUE : UT_FALSE;
+}

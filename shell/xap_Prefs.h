@@ -1,0 +1,168 @@
+// The application's settings: named sets of key/value strings (schemes), the
+// most recently used files, listeners told which keys changed, and the XML
+// file all of it is kept in.  A built-in scheme carries the application's
+// defaults; other schemes hold only what the user changed; one scheme is
+// current, and a lookup tries it before the built-in one.
+//
+// The front end derives from XAP_Prefs and supplies the built-in scheme's
+// name and the file's path.
+#ifndef XAP_PREFS_H
+#define XAP_PREFS_H
+
+#include <string>
+
+#include "ut_alphahash.h"
+#include "ut_types.h"
+#include "ut_vector.h"
+
+class XAP_App;
+class XAP_Prefs;
+
+class XAP_PrefsScheme
+{
+public:
+    // A null or empty name leaves the scheme without one.
+    XAP_PrefsScheme(XAP_Prefs* owner, const char* name);
+    ~XAP_PrefsScheme();
+    XAP_PrefsScheme(const XAP_PrefsScheme&) = delete;
+    XAP_PrefsScheme& operator=(const XAP_PrefsScheme&) = delete;
+
+    const char* getSchemeName() const { return m_szName; }
+    UT_Boolean setSchemeName(const char* name);
+
+    // Always UT_TRUE.  Raises the tick on every call; a value equal to the
+    // stored one ignoring case is neither stored nor reported to the owner.
+    UT_Boolean setValue(const char* key, const char* value);
+    UT_Boolean setValueBool(const char* key, UT_Boolean value);
+    // Keys are matched exactly.
+    UT_Boolean getValue(const char* key, const char** value) const;
+    // UT_FALSE (and *value false) when the key is absent or its value empty.
+    UT_Boolean getValueBool(const char* key, UT_Boolean* value) const;
+    // The n-th pair in case-insensitive order of the keys.
+    UT_Boolean getNthValue(unsigned int n, const char** key, const char** value) const;
+
+    // Raised by every setValue: readers compare it with a tick they kept.
+    UT_uint32 getTick() const { return m_uTick; }
+
+protected:
+    char* m_szName;
+    UT_AlphaHashTable m_hash;
+    XAP_Prefs* m_pPrefs;
+    UT_uint32 m_uTick;
+};
+
+// Told of changed keys: (application, preferences, table of the changed keys
+// (entry names), the data given with the listener).
+typedef void (*PrefsListener)(XAP_App* app, XAP_Prefs* prefs, UT_AlphaHashTable* changed, void* data);
+
+class XAP_Prefs
+{
+public:
+    explicit XAP_Prefs(XAP_App* app);
+    virtual ~XAP_Prefs();
+    XAP_Prefs(const XAP_Prefs&) = delete;
+    XAP_Prefs& operator=(const XAP_Prefs&) = delete;
+
+    // The front end's: the built-in scheme's name, and the path of the
+    // preferences file (null when there is none).
+    virtual const char* getBuiltinSchemeName() const = 0;
+    virtual const char* getPrefsPathname() const = 0;
+
+    UT_Boolean getAutoSavePrefs() const { return m_bAutoSavePrefs; }
+    void setAutoSavePrefs(UT_Boolean b) { m_bAutoSavePrefs = b; }
+    UT_Boolean getUseEnvLocale() const { return m_bUseEnvLocale; }
+    void setUseEnvLocale(UT_Boolean b) { m_bUseEnvLocale = b; }
+    UT_uint32 getMaxRecent() const { return m_iMaxRecent; }
+    // At most 9.
+    void setMaxRecent(UT_uint32 k);
+
+    // Recent files count from 1, the most recent first.
+    UT_uint32 getRecentCount() const;
+    const char* getRecent(UT_uint32 k) const;
+    void addRecent(const char* name);
+    void removeRecent(UT_uint32 k);
+
+    XAP_PrefsScheme* getNthScheme(UT_uint32 n) const;
+    // Matched ignoring case.
+    XAP_PrefsScheme* getScheme(const char* name) const;
+    // Takes the scheme over; one named like the built-in scheme becomes it.
+    UT_Boolean addScheme(XAP_PrefsScheme* scheme);
+    UT_Boolean setCurrentScheme(const char* name);
+    // With create, a current "_builtin_" scheme gives way to "_custom_",
+    // made when missing.
+    XAP_PrefsScheme* getCurrentScheme(UT_Boolean create = UT_FALSE);
+
+    // The current scheme's value, else the built-in one's; a key beginning
+    // with "DeBuG" always has one ("" or false).  UT_FALSE without both a
+    // current and a built-in scheme.
+    UT_Boolean getPrefsValue(const char* key, const char** value) const;
+    UT_Boolean getPrefsValueBool(const char* key, UT_Boolean* value) const;
+
+    void addListener(PrefsListener fn, void* data);
+    // Every record of fn with this data, or with any data when data is null.
+    void removeListener(PrefsListener fn, void* data);
+    // Changes inside a block are told together at its end.
+    void startBlockChange();
+    void endBlockChange();
+
+    UT_Boolean loadPrefsFile();
+    // UT_FALSE also when the file could not be written whole.
+    UT_Boolean savePrefsFile();
+    // Sets the attributes of every SystemDefaults element into the built-in
+    // scheme, which must exist.
+    UT_Boolean loadSystemDefaultPrefsFile(const char* path);
+
+    // Called by XAP_PrefsScheme::setValue.
+    void _markPrefChange(const char* key);
+
+    // Reader's element handlers.
+    void _startElement(const char* name, const char** atts);
+    void _endElement(const char* name);
+    void _charData(const char* s, int len);
+    void _startElement_SystemDefaultFile(const char* name, const char** atts);
+
+protected:
+    void _pruneRecent();
+    void _sendPrefsSignal(UT_AlphaHashTable* changedKeys);
+
+private:
+    struct ListenerRecord
+    {
+        PrefsListener m_pFunc;
+        void* m_pData;
+    };
+
+    void _resetParserState();
+    UT_Boolean _readXML(const char* path, bool systemDefaults);
+    void _startRoot(const char** atts);
+    void _startSelect(const char** atts);
+    void _startScheme(const char** atts);
+    void _startRecent(const char** atts);
+    const char* _appName() const;
+    void _writeHeader(std::string& out) const;
+    void _writeScheme(std::string& out, const XAP_PrefsScheme* scheme) const;
+    void _writeRecent(std::string& out) const;
+
+    XAP_App* m_pApp;
+    UT_Boolean m_bAutoSavePrefs;
+    UT_Boolean m_bUseEnvLocale;
+    UT_Vector m_vecSchemes;
+    XAP_PrefsScheme* m_currentScheme;
+    XAP_PrefsScheme* m_builtinScheme;
+    UT_uint32 m_iMaxRecent;
+    UT_Vector m_vecRecent;
+    UT_Vector m_vecPrefsListeners;
+    UT_AlphaHashTable m_ahashChanges;
+    UT_Boolean m_bInChangeBlock;
+
+    struct
+    {
+        UT_Boolean m_parserStatus;
+        UT_Boolean m_bFoundQelPreferences;
+        UT_Boolean m_bFoundSelect;
+        UT_Boolean m_bFoundRecent;
+        char* m_szSelectedSchemeName;
+    } m_parserState;
+};
+
+#endif

@@ -1,0 +1,391 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "../common/temp_dir.h"
+#include "shell_doubles.h"
+
+namespace
+{
+
+// What a text-mode write of text stores.
+std::string crlf(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+    {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+// Preferences with a built-in scheme, a current custom scheme and recent files.
+void fill(TestPrefs& prefs)
+{
+    prefs.addBuiltin({{"Zoom", "100"}, {"Units", "in"}, {"DeBuGTrace", "1"}});
+    XAP_PrefsScheme* custom = prefs.getCurrentScheme(UT_TRUE);
+    custom->setValue("Zoom", "100");          // as built in: not written
+    custom->setValue("Units", "cm");
+    custom->setValue("DeBuGTrace", "1");      // a debug key always is
+    custom->setValue("Title", "Tab\there & \"<\xD0\x96>\"");
+    prefs.setAutoSavePrefs(UT_FALSE);
+    prefs.addRecent("/home/u/b&c.doc");
+    prefs.addRecent("/home/u/\xD0\xB0.doc");
+}
+
+const char* const s_expected =
+    "<!-- =====================================================================  -->\n"
+    "<!-- This file contains Vendrel Preferences.  Vendrel is a suite of Open  -->\n"
+    "<!-- Source desktop applications developed by Norvane, Inc.  Information  -->\n"
+    "<!-- about this application can be found at http://www.norvane.example/     -->\n"
+    "<!-- You should not edit this file by hand.                                 -->\n"
+    "<!-- =====================================================================  -->\n"
+    "\n"
+    "\n"
+    "<QelPreferences app=\"Vendrel\" ver=\"1.0\">\n"
+    "\n"
+    "\t<Select\n"
+    "\t    scheme=\"_custom_\"\n"
+    "\t    autosaveprefs=\"0\"\n"
+    "\t    useenvlocale=\"1\"\n"
+    "\t/>\n"
+    "\n"
+    "\t<!-- The following scheme, _builtin_, contains the built-in application\n"
+    "\t**** defaults and adjusted by the installation system defaults.  This scheme\n"
+    "\t**** is only written here as a reference.  Any schemes following this one\n"
+    "\t**** only list values that deviate from the built-in values.\n"
+    "\t**** Items values must observe XML encoding for double quote (&quot;),\n"
+    "\t**** ampersand (&amp;), and angle brackets (&lt; and &gt;).\n"
+    "\t-->\n"
+    "\n"
+    "\t<Scheme\n"
+    "\t\tname=\"_builtin_\"\n"
+    "\t\tDeBuGTrace=\"1\"\n"
+    "\t\tUnits=\"in\"\n"
+    "\t\tZoom=\"100\"\n"
+    "\t\t/>\n"
+    "\n"
+    "\t<Scheme\n"
+    "\t\tname=\"_custom_\"\n"
+    "\t\tDeBuGTrace=\"1\"\n"
+    "\t\tTitle=\"Tab&#x9;here &amp; &quot;&lt;&#x416;&gt;&quot;\"\n"
+    "\t\tUnits=\"cm\"\n"
+    "\t\t/>\n"
+    "\n"
+    "\t<Recent\n"
+    "\t\tmax=\"4\"\n"
+    "\t\tname1=\"/home/u/\xD0\xB0.doc\"\n"
+    "\t\tname2=\"/home/u/b&amp;c.doc\"\n"
+    "\t\t/>\n"
+    "\n"
+    "</QelPreferences>\n";
+
+TEST(PrefsFile, IsWrittenLineForLineWithTextModeLineEnds)
+{
+    TempDir tmp("prefs-write");
+    ASSERT_TRUE(tmp.ok());
+    TestApp app;
+    TestPrefs prefs(&app, tmp.path("prefs.xml"));
+    fill(prefs);
+    ASSERT_TRUE(prefs.savePrefsFile());
+    const std::string bytes = readBinary(tmp.path("prefs.xml"));
+    EXPECT_EQ(crlf(s_expected), bytes);
+
+    // The header's rules and its padded lines keep their own widths.
+    const std::vector<std::string> lines = splitLines(bytes);
+    ASSERT_GE(lines.size(), 6u);
+    const size_t widths[6] = {79, 77, 77, 79, 79, 79};
+    for (int k = 0; k < 6; k++)
+        EXPECT_EQ(widths[k], lines[k].size()) << lines[k];
+}
+
+TEST(PrefsFile, RoundTripKeepsValuesSettingsAndRecentFiles)
+{
+    TempDir tmp("prefs-roundtrip");
+    ASSERT_TRUE(tmp.ok());
+    TestApp app;
+    {
+        TestPrefs prefs(&app, tmp.path("prefs.xml"));
+        fill(prefs);
+        prefs.getCurrentScheme(UT_FALSE)->setValue("Cyrillic", "\xD0\x9A\xD0\xB8\xD1\x97\xD0\xB2");
+        ASSERT_TRUE(prefs.savePrefsFile());
+    }
+    TestPrefs back(&app, tmp.path("prefs.xml"));
+    back.addBuiltin({{"Zoom", "100"}, {"Units", "in"}});
+    ASSERT_TRUE(back.loadPrefsFile());
+
+    XAP_PrefsScheme* current = back.getCurrentScheme(UT_FALSE);
+    ASSERT_NE(nullptr, current);
+    EXPECT_STREQ("_custom_", current->getSchemeName());
+    const char* v = nullptr;
+    ASSERT_TRUE(current->getValue("Title", &v));
+    EXPECT_STREQ("Tab\there & \"<\xD0\x96>\"", v);
+    ASSERT_TRUE(current->getValue("Cyrillic", &v));
+    EXPECT_STREQ("\xD0\x9A\xD0\xB8\xD1\x97\xD0\xB2", v);
+    ASSERT_TRUE(current->getValue("DeBuGTrace", &v));
+    EXPECT_STREQ("1", v);
+    EXPECT_FALSE(current->getValue("Zoom", &v));   // was as built in
+    ASSERT_TRUE(back.getPrefsValue("Zoom", &v));
+    EXPECT_STREQ("100", v);
+    ASSERT_TRUE(back.getPrefsValue("Units", &v));
+    EXPECT_STREQ("cm", v);
+
+    EXPECT_FALSE(back.getAutoSavePrefs());
+    EXPECT_TRUE(back.getUseEnvLocale());
+    ASSERT_EQ(2u, back.getRecentCount());
+    EXPECT_STREQ("/home/u/\xD0\xB0.doc", back.getRecent(1));
+    EXPECT_STREQ("/home/u/b&c.doc", back.getRecent(2));
+    // The file's built-in scheme is only a reference: the program's own stays.
+    EXPECT_EQ(current, back.getNthScheme(1));
+    EXPECT_EQ(nullptr, back.getNthScheme(2));
+}
+
+TEST(PrefsFile, RecentNamesThatAreNotUtf8StillReadBack)
+{
+    TempDir tmp("prefs-latin1");
+    ASSERT_TRUE(tmp.ok());
+    TestApp app;
+    const char* const latin1 = "/tmp/caf\xE9.doc";
+    const char* const tabbed = "/tmp/a\tb.doc";
+    {
+        TestPrefs prefs(&app, tmp.path("prefs.xml"));
+        prefs.addBuiltin();
+        prefs.addRecent(latin1);
+        prefs.addRecent(tabbed);
+        prefs.addRecent("/tmp/bell\a.doc");   // no XML can carry it: left out
+        ASSERT_TRUE(prefs.savePrefsFile());
+    }
+    const std::string bytes = readBinary(tmp.path("prefs.xml"));
+    EXPECT_NE(std::string::npos, bytes.find("name1=\"/tmp/a&#x9;b.doc\""));
+    EXPECT_NE(std::string::npos, bytes.find("name2=\"/tmp/caf&#xe9;.doc\""));
+
+    TestPrefs back(&app, tmp.path("prefs.xml"));
+    back.addBuiltin();
+    ASSERT_TRUE(back.loadPrefsFile());
+    ASSERT_EQ(2u, back.getRecentCount());
+    EXPECT_STREQ(tabbed, back.getRecent(1));
+    EXPECT_STREQ("/tmp/caf\xC3\xA9.doc", back.getRecent(2));   // read as Latin-1
+}
+
+TEST(PrefsFile, AnotherReaderAcceptsTheFile)
+{
+    if (std::system("python3 -c 'import xml.dom.minidom' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 is not available";
+    TempDir tmp("prefs-python");
+    ASSERT_TRUE(tmp.ok());
+    TestApp app;
+    TestPrefs prefs(&app, tmp.path("prefs.xml"));
+    fill(prefs);
+    prefs.addRecent("/tmp/caf\xE9.doc");
+    ASSERT_TRUE(prefs.savePrefsFile());
+
+    const std::string script =
+        "import sys, xml.dom.minidom as m\n"
+        "d = m.parse(sys.argv[1]).documentElement\n"
+        "s = d.getElementsByTagName('Scheme')[1]\n"
+        "r = d.getElementsByTagName('Recent')[0]\n"
+        "sys.stdout.write(d.getAttribute('app') + '|' + s.getAttribute('Title') + '|' + r.getAttribute('name1'))\n";
+    const std::string scriptPath = tmp.write("check.py", script);
+    const std::string cmd = "python3 " + scriptPath + " " + tmp.path("prefs.xml");
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(nullptr, p);
+    std::string out;
+    char buf[256];
+    for (size_t n; (n = std::fread(buf, 1, sizeof(buf), p)) > 0;)
+        out.append(buf, n);
+    EXPECT_EQ(0, pclose(p));
+    EXPECT_EQ("Vendrel|Tab\there & \"<\xD0\x96>\"|/tmp/caf\xC3\xA9.doc", out);
+}
+
+TEST(PrefsFile, SaveFailsWithoutAPathOrARoom)
+{
+    TestApp app;
+    TestPrefs noPath(&app);
+    noPath.addBuiltin();
+    EXPECT_FALSE(noPath.savePrefsFile());
+    TestPrefs noDir(&app, "/nonexistent-dir/prefs.xml");
+    EXPECT_FALSE(noDir.savePrefsFile());
+    // A full disk: the file opens, but its bytes cannot be stored.
+    TestPrefs full(&app, "/dev/full");
+    full.addBuiltin();
+    EXPECT_FALSE(full.savePrefsFile());
+}
+
+// ---------------------------------------------------------------------------
+// Reading hand-made files
+
+const std::string s_head = "<QelPreferences app=\"vendrel\">\n<Select scheme=\"Mine\" autosaveprefs=\"0\" useenvlocale=\"yes\"/>\n";
+
+struct LoadCase
+{
+    const char* name;
+    std::string text;
+    bool result;
+};
+
+TEST(PrefsFile, LoadResults)
+{
+    const std::string mine = "<Scheme name=\"Mine\" Zoom=\"75\"/>\n";
+    const std::vector<LoadCase> cases = {
+        {"complete", s_head + mine + "</QelPreferences>\n", true},
+        {"elements in any case", "<qelpreferences APP=\"Vendrel\"><SELECT SCHEME=\"mine\"/><scheme NAME=\"MINE\"/></qelpreferences>", true},
+        {"other application", "<QelPreferences app=\"Other\"><Select scheme=\"Mine\"/>" + mine + "</QelPreferences>", false},
+        {"no select", "<QelPreferences app=\"Vendrel\">" + mine + "</QelPreferences>", false},
+        {"select without scheme", "<QelPreferences><Select autosaveprefs=\"1\"/>" + mine + "</QelPreferences>", false},
+        {"select with empty scheme", "<QelPreferences><Select scheme=\"\"/>" + mine + "</QelPreferences>", false},
+        {"no root", "<Other><Select scheme=\"Mine\"/>" + mine + "</Other>", false},
+        {"selected scheme missing", s_head + "</QelPreferences>", false},
+        {"malformed", s_head + mine + "<Recent", false},
+        {"no file content", "", false},
+        {"scheme named like built-in skipped", s_head + "<Scheme name=\"_BUILTIN_\" Zoom=\"1\"/>" + mine + "</QelPreferences>", true},
+        {"scheme without name skipped", s_head + "<Scheme Zoom=\"1\"/>" + mine + "</QelPreferences>", true},
+        {"second scheme of a name skipped", s_head + mine + "<Scheme name=\"mine\" Zoom=\"2\"/></QelPreferences>", true},
+    };
+    TempDir tmp("prefs-load");
+    ASSERT_TRUE(tmp.ok());
+    TestApp app;
+    for (const LoadCase& c : cases)
+    {
+        TestPrefs prefs(&app, tmp.write("p.xml", c.text));
+        prefs.addBuiltin({{"Zoom", "100"}});
+        EXPECT_EQ(c.result, prefs.loadPrefsFile() == UT_TRUE) << c.name;
+        if (!c.result)
+            continue;
+        // The skipped schemes left nothing behind: "Mine" is the second scheme.
+        ASSERT_NE(nullptr, prefs.getNthScheme(1)) << c.name;
+        EXPECT_EQ(nullptr, prefs.getNthScheme(2)) << c.name;
+        const char* v = nullptr;
+        ASSERT_TRUE(prefs.getPrefsValue("Zoom", &v)) << c.name;
+        EXPECT_STREQ(std::string(c.text).find("Zoom=\"75\"") != std::string::npos ? "75" : "100", v) << c.name;
+    }
+}
+
+TEST(PrefsFile, LoadFailsWithoutAPathOrAFile)
+{
+    TestApp app;
+    TestPrefs noPath(&app);
+    EXPECT_FALSE(noPath.loadPrefsFile());
+    TestPrefs missing(&app, "/nonexistent-dir/prefs.xml");
+    EXPECT_FALSE(missing.loadPrefsFile());
+}
+
+TEST(PrefsFile, SettingsReadBeforeAFailureStay)
+{
+    TempDir tmp("prefs-partial");
+    ASSERT_TRUE(tmp.ok());
+    TestApp app;
+    TestPrefs prefs(&app, tmp.write("p.xml", s_head + "<Recent name1=\"x.doc\"/><Broken"));
+    prefs.addBuiltin();
+    EXPECT_FALSE(prefs.loadPrefsFile());
+    EXPECT_FALSE(prefs.getAutoSavePrefs());
+    EXPECT_FALSE(prefs.getUseEnvLocale());   // only a leading '1' is true here
+    EXPECT_EQ(1u, prefs.getRecentCount());
+}
+
+TEST(PrefsFile, RecentElementSetsTheKeptCountWithoutTheSetterLimit)
+{
+    std::string text = s_head + "<Scheme name=\"Mine\"/><Recent max=\"12\"";
+    for (int k = 1; k <= 14; k++)
+        text += " name" + std::to_string(k) + "=\"f" + std::to_string(k) + "\"";
+    text += " NAMEx=\"last\"/></QelPreferences>";
+    TempDir tmp("prefs-recent");
+    ASSERT_TRUE(tmp.ok());
+    TestApp app;
+    TestPrefs prefs(&app, tmp.write("p.xml", text));
+    prefs.addBuiltin();
+    ASSERT_TRUE(prefs.loadPrefsFile());
+    EXPECT_EQ(12u, prefs.getMaxRecent());
+    ASSERT_EQ(12u, prefs.getRecentCount());
+    EXPECT_STREQ("f1", prefs.getRecent(1));
+    EXPECT_STREQ("f12", prefs.getRecent(12));
+}
+
+TEST(PrefsFile, ReadingTellsListenersOfTheSchemesValues)
+{
+    TempDir tmp("prefs-listen");
+    ASSERT_TRUE(tmp.ok());
+    TestApp app;
+    TestPrefs prefs(&app, tmp.write("p.xml", s_head + "<Scheme name=\"Mine\" a=\"1\" b=\"2\"/></QelPreferences>"));
+    prefs.addBuiltin();
+    int told = 0;
+    prefs.addListener([](XAP_App*, XAP_Prefs*, UT_AlphaHashTable*, void* d) { ++*static_cast<int*>(d); }, &told);
+    ASSERT_TRUE(prefs.loadPrefsFile());
+    EXPECT_EQ(2, told);
+}
+
+// A valid file of exactly size bytes: a comment pads it.
+std::string fileOfSize(size_t size)
+{
+    const std::string body = s_head + "<Scheme name=\"Mine\" Zoom=\"75\"/>\n<!--";
+    const std::string tail = "-->\n</QelPreferences>\n";
+    return body + std::string(size - body.size() - tail.size(), 'x') + tail;
+}
+
+TEST(PrefsFile, FileOfExactlyOneBlock)
+{
+    TempDir tmp("prefs-block");
+    ASSERT_TRUE(tmp.ok());
+    TestApp app;
+    const std::string whole = fileOfSize(4096);
+    ASSERT_EQ(4096u, whole.size());
+    TestPrefs prefs(&app, tmp.write("p.xml", whole));
+    prefs.addBuiltin();
+    EXPECT_TRUE(prefs.loadPrefsFile());
+
+    // The empty last block still tells the reader the document has ended.
+    std::string cut = fileOfSize(4100).substr(0, 4096 - 8) + "<Recent ";
+    ASSERT_EQ(4096u, cut.size());
+    TestPrefs cutPrefs(&app, tmp.write("cut.xml", cut));
+    cutPrefs.addBuiltin();
+    EXPECT_FALSE(cutPrefs.loadPrefsFile());
+
+    TestPrefs longer(&app, tmp.write("long.xml", fileOfSize(3 * 4096 + 17)));
+    longer.addBuiltin();
+    EXPECT_TRUE(longer.loadPrefsFile());
+}
+
+// ---------------------------------------------------------------------------
+// System defaults
+
+TEST(PrefsFile, SystemDefaultsGoIntoTheBuiltinScheme)
+{
+    TempDir tmp("prefs-sysdefaults");
+    ASSERT_TRUE(tmp.ok());
+    const std::string path = tmp.write("sys.xml",
+        "<Defaults>\n"
+        "  <SystemDefaults name=\"ignored\" Zoom=\"150\" Units=\"cm\"/>\n"
+        "  <Other Zoom=\"1\"/>\n"
+        "  <systemdefaults Lang=\"uk-UA\"/>\n"
+        "</Defaults>\n");
+    TestApp app;
+    TestPrefs prefs(&app);
+    EXPECT_FALSE(prefs.loadSystemDefaultPrefsFile(path.c_str()));   // no built-in scheme yet
+    XAP_PrefsScheme* builtin = prefs.addBuiltin({{"Zoom", "100"}});
+    ASSERT_TRUE(prefs.loadSystemDefaultPrefsFile(path.c_str()));
+    const char* v = nullptr;
+    ASSERT_TRUE(builtin->getValue("Zoom", &v));
+    EXPECT_STREQ("150", v);
+    ASSERT_TRUE(builtin->getValue("Units", &v));
+    EXPECT_STREQ("cm", v);
+    ASSERT_TRUE(builtin->getValue("Lang", &v));
+    EXPECT_STREQ("uk-UA", v);
+    EXPECT_FALSE(builtin->getValue("name", &v));
+
+    EXPECT_FALSE(prefs.loadSystemDefaultPrefsFile(tmp.path("missing.xml").c_str()));
+    EXPECT_FALSE(prefs.loadSystemDefaultPrefsFile(tmp.write("bad.xml", "<SystemDefaults a=\"1\"").c_str()));
+}
+
+} // namespace
