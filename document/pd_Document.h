@@ -5,8 +5,8 @@
 //
 // Until readFromFile or newDocument has made the piece table, every call
 // that needs it reports failure (UT_FALSE, a null pointer or position 0).
-#ifndef PD_DOCUMENT_H
-#define PD_DOCUMENT_H
+#ifndef LEKVANO_PD_DOCUMENT_H
+#define LEKVANO_PD_DOCUMENT_H
 
 #include "ie_types.h"
 #include "pt_Types.h"

@@ -1,7 +1,7 @@
 // Named styles of a document.  A style is a stored formatting set whose
 // attributes include "name", "type", "basedon" and "followedby".
-#ifndef PD_STYLE_H
-#define PD_STYLE_H
+#ifndef LEKVANO_PD_STYLE_H
+#define LEKVANO_PD_STYLE_H
 
 #include "pt_Types.h"
 #include "ut_types.h"

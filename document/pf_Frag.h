@@ -1,8 +1,8 @@
 // A fragment of the piece table's list: a run of text, an inline object, a
 // structure mark, a formatting mark, or (a plain pf_Frag of kind
 // FRAG_ENDOFDOC and length 0) the end-of-document marker.
-#ifndef PF_FRAG_H
-#define PF_FRAG_H
+#ifndef LEKVANO_PF_FRAG_H
+#define LEKVANO_PF_FRAG_H
 
 #include "pt_Types.h"
 #include "ut_types.h"

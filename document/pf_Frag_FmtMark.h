@@ -1,7 +1,7 @@
 // A formatting mark: takes no room and carries the formatting that text typed
 // at its position will get.
-#ifndef PF_FRAG_FMTMARK_H
-#define PF_FRAG_FMTMARK_H
+#ifndef LEKVANO_PF_FRAG_FMTMARK_H
+#define LEKVANO_PF_FRAG_FMTMARK_H
 
 #include "pf_Frag.h"
 

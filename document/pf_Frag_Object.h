@@ -1,6 +1,6 @@
 // An inline object (image or field): one position long.
-#ifndef PF_FRAG_OBJECT_H
-#define PF_FRAG_OBJECT_H
+#ifndef LEKVANO_PF_FRAG_OBJECT_H
+#define LEKVANO_PF_FRAG_OBJECT_H
 
 #include "pf_Frag.h"
 

@@ -1,7 +1,7 @@
 // A structure mark (section or block).  It keeps, per listener, the format
 // handle the listener gave it; its StruxHandle is the mark itself.
-#ifndef PF_FRAG_STRUX_H
-#define PF_FRAG_STRUX_H
+#ifndef LEKVANO_PF_FRAG_STRUX_H
+#define LEKVANO_PF_FRAG_STRUX_H
 
 #include "pf_Frag.h"
 #include "ut_vector.h"

@@ -1,7 +1,7 @@
 // A run of text: characters that lie one after another in storage and share
 // one formatting set.
-#ifndef PF_FRAG_TEXT_H
-#define PF_FRAG_TEXT_H
+#ifndef LEKVANO_PF_FRAG_TEXT_H
+#define LEKVANO_PF_FRAG_TEXT_H
 
 #include "pf_Frag.h"
 

@@ -1,6 +1,6 @@
 // The doubly linked list of a piece table's fragments; it owns them.
-#ifndef PF_FRAGMENTS_H
-#define PF_FRAGMENTS_H
+#ifndef LEKVANO_PF_FRAGMENTS_H
+#define LEKVANO_PF_FRAGMENTS_H
 
 class pf_Frag;
 

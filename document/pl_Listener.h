@@ -3,8 +3,8 @@
 // During a walk every fragment reaches the listener as the change record of
 // its insertion; an answer of UT_FALSE to populate or populateStrux ends the
 // walk.  The answers to change, insertStrux and signal are not examined.
-#ifndef PL_LISTENER_H
-#define PL_LISTENER_H
+#ifndef LEKVANO_PL_LISTENER_H
+#define LEKVANO_PL_LISTENER_H
 
 #include "pt_Types.h"
 #include "ut_types.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ut_alphahash.h"
+#include "ut_ctype.h"
 #include "ut_string.h"
 #include "ut_vector.h"
 
@@ -20,18 +21,6 @@ int compareNoCase(const char* a, const char* b)
 size_t lengthOf(const char* s)
 {
     return s ? strlen(s) : 0;
-}
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string lowerAscii(const char* name)
-{
-    std::string lowered(name);
-    UT_lowerString(&lowered[0]);
-    return lowered;
 }
 
 // The held entry whose name equals name ignoring case, or null.
@@ -176,7 +165,7 @@ UT_Boolean PP_AttrProp::setAttribute(const char* name, const char* value)
     if (UT_stricmp(name, "props") == 0)
         return _setPropertiesFromString(value);
 
-    const std::string lowered = lowerAscii(name);
+    const std::string lowered = UT_lowerAscii(name);
     if (lowered.empty())
         return UT_FALSE;
     if (!m_pAttributes)
@@ -214,13 +203,13 @@ UT_Boolean PP_AttrProp::_setPropertiesFromString(const char* value)
     size_t pos = 0;
     for (;;)
     {
-        while (pos < text.size() && isBlank(text[pos]))
+        while (pos < text.size() && UT_isSpace(text[pos]))
             pos++;
         const size_t colon = text.find_first_of(":;", pos);
         if (colon == std::string::npos || text[colon] == ';')
             return UT_FALSE;
         size_t start = colon + 1;
-        while (start < text.size() && isBlank(text[start]))
+        while (start < text.size() && UT_isSpace(text[start]))
             start++;
         const size_t end = text.find(';', start);
         const std::string name = text.substr(pos, colon - pos);

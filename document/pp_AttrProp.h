@@ -1,8 +1,8 @@
 // A formatting set: attributes (name/value strings) and properties. The
 // attribute "props" is never held itself; it carries properties written as
 // "name:value; name:value".
-#ifndef PP_ATTRPROP_H
-#define PP_ATTRPROP_H
+#ifndef LEKVANO_PP_ATTRPROP_H
+#define LEKVANO_PP_ATTRPROP_H
 
 #include <memory>
 #include "ut_types.h"

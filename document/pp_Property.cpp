@@ -52,13 +52,6 @@ const PP_Property s_props[] = {
     {"tabstops", "", UT_FALSE},
 };
 
-std::string lowerAscii(const char* name)
-{
-    std::string lowered(name);
-    UT_lowerString(&lowered[0]);
-    return lowered;
-}
-
 // Style chains longer than this (or looping) are cut.
 const int s_maxStyleChain = 10;
 
@@ -112,10 +105,10 @@ const PP_Property* PP_lookupProperty(const char* pszName)
     static const std::unordered_map<std::string, const PP_Property*> s_byName = [] {
         std::unordered_map<std::string, const PP_Property*> byName;
         for (const PP_Property& prop : s_props)
-            byName.emplace(lowerAscii(prop.m_pszName), &prop);  // the first one wins
+            byName.emplace(UT_lowerAscii(prop.m_pszName), &prop);  // the first one wins
         return byName;
     }();
-    const auto found = s_byName.find(lowerAscii(pszName));
+    const auto found = s_byName.find(UT_lowerAscii(pszName));
     return found == s_byName.end() ? nullptr : found->second;
 }
 

@@ -1,7 +1,7 @@
 // The properties the system knows, with their defaults, and the lookup that
 // resolves a property through span, block, section, styles and defaults.
-#ifndef PP_PROPERTY_H
-#define PP_PROPERTY_H
+#ifndef LEKVANO_PP_PROPERTY_H
+#define LEKVANO_PP_PROPERTY_H
 
 #include "ut_types.h"
 

@@ -1,8 +1,8 @@
 // The content of one document: a list of fragments pointing into the text
 // and formatting storage, the change history, the styles and the state of
 // the document (being created, loaded or edited).
-#ifndef PT_PIECETABLE_H
-#define PT_PIECETABLE_H
+#ifndef LEKVANO_PT_PIECETABLE_H
+#define LEKVANO_PT_PIECETABLE_H
 
 #include "pf_Fragments.h"
 #include "pt_Types.h"

@@ -1,7 +1,7 @@
 // Index words, handles and enumerations shared by the document model and
 // everything that fills or walks a document.
-#ifndef PT_TYPES_H
-#define PT_TYPES_H
+#ifndef LEKVANO_PT_TYPES_H
+#define LEKVANO_PT_TYPES_H
 
 #include <cstdint>
 #include "ut_types.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pp_AttrProp.h"
+#include "ut_ctype.h"
 
 namespace
 {
@@ -22,7 +23,7 @@ size_t contentHash(const PP_AttrProp* set)
         for (const char* p : {name, value})
         {
             for (const char* c = p ? p : ""; *c; c++)
-                text.push_back(*c >= 'A' && *c <= 'Z' ? static_cast<char>(*c + ('a' - 'A')) : *c);
+                text.push_back(UT_toLower(*c));
             text.push_back('\0');
         }
     };

@@ -1,8 +1,8 @@
 // Storage of a piece table: the document's characters and its formatting
 // sets, in two halves (filled while loading, and while editing). Index words
 // carry the half in bit 31.
-#ifndef PT_VARSET_H
-#define PT_VARSET_H
+#ifndef LEKVANO_PT_VARSET_H
+#define LEKVANO_PT_VARSET_H
 
 #include <string>
 #include <unordered_map>

@@ -1,6 +1,6 @@
 // Change records for formatting marks.
-#ifndef PX_CR_FMTMARK_H
-#define PX_CR_FMTMARK_H
+#ifndef LEKVANO_PX_CR_FMTMARK_H
+#define LEKVANO_PX_CR_FMTMARK_H
 
 #include "px_ChangeRecord.h"
 

@@ -1,7 +1,7 @@
 // Markers that bracket a group of change records which undo and redo treat
 // as one step.
-#ifndef PX_CR_GLOB_H
-#define PX_CR_GLOB_H
+#ifndef LEKVANO_PX_CR_GLOB_H
+#define LEKVANO_PX_CR_GLOB_H
 
 #include "px_ChangeRecord.h"
 

@@ -1,6 +1,6 @@
 // Change records for inline objects.
-#ifndef PX_CR_OBJECT_H
-#define PX_CR_OBJECT_H
+#ifndef LEKVANO_PX_CR_OBJECT_H
+#define LEKVANO_PX_CR_OBJECT_H
 
 #include "px_ChangeRecord.h"
 

@@ -1,7 +1,7 @@
 // Change records for text: insertion and deletion of a run, and a change of
 // its formatting.
-#ifndef PX_CR_SPAN_H
-#define PX_CR_SPAN_H
+#ifndef LEKVANO_PX_CR_SPAN_H
+#define LEKVANO_PX_CR_SPAN_H
 
 #include "px_ChangeRecord.h"
 

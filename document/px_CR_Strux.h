@@ -1,6 +1,6 @@
 // Change records for section and block marks.
-#ifndef PX_CR_STRUX_H
-#define PX_CR_STRUX_H
+#ifndef LEKVANO_PX_CR_STRUX_H
+#define LEKVANO_PX_CR_STRUX_H
 
 #include "px_ChangeRecord.h"
 

@@ -1,8 +1,8 @@
 // The piece table's undo history: the change records of every edit, an undo
 // position (records before it are applied) and the position at which the
 // document was last clean.
-#ifndef PX_CHANGEHISTORY_H
-#define PX_CHANGEHISTORY_H
+#ifndef LEKVANO_PX_CHANGEHISTORY_H
+#define LEKVANO_PX_CHANGEHISTORY_H
 
 #include "ut_types.h"
 #include "ut_vector.h"

@@ -1,7 +1,7 @@
 // One step of change to a document. The same records feed the undo history,
 // tell listeners about edits, and describe every fragment during a walk.
-#ifndef PX_CHANGERECORD_H
-#define PX_CHANGERECORD_H
+#ifndef LEKVANO_PX_CHANGERECORD_H
+#define LEKVANO_PX_CHANGERECORD_H
 
 #include "ut_types.h"
 #include "pt_Types.h"

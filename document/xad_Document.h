@@ -1,7 +1,7 @@
 // The abstract document shared with the application shell: a reference
 // count, the file name and a list of words to ignore.
-#ifndef XAD_DOCUMENT_H
-#define XAD_DOCUMENT_H
+#ifndef LEKVANO_XAD_DOCUMENT_H
+#define LEKVANO_XAD_DOCUMENT_H
 
 #include "ie_types.h"
 #include "ut_types.h"

@@ -18,6 +18,7 @@
 #include "pd_Document.h"
 #include "pp_AttrProp.h"
 #include "pp_Property.h"
+#include "ut_ctype.h"
 #include "ut_string.h"
 
 namespace
@@ -78,7 +79,7 @@ size_t lengthOf(const char* s)
 bool hasCapital(const char* s)
 {
     for (; *s; ++s)
-        if (*s >= 'A' && *s <= 'Z')
+        if (UT_isUpper(*s))
             return true;
     return false;
 }

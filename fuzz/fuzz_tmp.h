@@ -1,8 +1,8 @@
 // Scratch files for fuzz targets whose code under test reads or writes by
 // path.  Each fuzzing process gets its own directory, so parallel jobs never
 // share a file; the directory goes away when the process ends normally.
-#ifndef FUZZ_TMP_H
-#define FUZZ_TMP_H
+#ifndef LEKVANO_FUZZ_TMP_H
+#define LEKVANO_FUZZ_TMP_H
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // size in pixels (72 to the inch).  A picture puts itself into a document as
 // a data item plus an inline image object, and is recreated from such an
 // object met while walking the document.
-#ifndef FG_GRAPHIC_H
-#define FG_GRAPHIC_H
+#ifndef LEKVANO_FG_GRAPHIC_H
+#define LEKVANO_FG_GRAPHIC_H
 
 #include <string>
 

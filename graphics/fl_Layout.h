@@ -1,7 +1,7 @@
 // Base of layout-side objects bound to one section or paragraph mark of a
 // document; pictures use it to find the attributes at an image object.
-#ifndef FL_LAYOUT_H
-#define FL_LAYOUT_H
+#ifndef LEKVANO_FL_LAYOUT_H
+#define LEKVANO_FL_LAYOUT_H
 
 #include "pt_Types.h"
 #include "ut_types.h"

@@ -1,6 +1,6 @@
 // The drawing abstraction: fonts and the drawing surface.
-#ifndef GR_GRAPHICS_H
-#define GR_GRAPHICS_H
+#ifndef LEKVANO_GR_GRAPHICS_H
+#define LEKVANO_GR_GRAPHICS_H
 
 #include "ut_types.h"
 

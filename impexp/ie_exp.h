@@ -3,8 +3,8 @@
 // Every byte an exporter produces goes through write(); the first failed
 // write sets a sticky flag, after which nothing more reaches the output and
 // the export ends with STATUS_OUTPUT_FAILED.
-#ifndef IE_EXP_H
-#define IE_EXP_H
+#ifndef LEKVANO_IE_EXP_H
+#define LEKVANO_IE_EXP_H
 
 #include <cstdio>
 

@@ -14,6 +14,7 @@
 #include "pd_Document.h"
 #include "pp_Property.h"
 #include "px_CR_Strux.h"
+#include "ut_ctype.h"
 #include "ut_misc.h"
 #include "ut_string.h"
 #include "ut_units.h"
@@ -315,9 +316,8 @@ void IE_Exp_RTF::_rtf_keyword_ifnotdefault_twips(const char* szKey, const char* 
 
 void IE_Exp_RTF::_rtf_nonascii_hex2(int d)
 {
-    static const char digits[] = "0123456789abcdef";
     const unsigned int v = static_cast<unsigned int>(d) & 0xff;
-    const char buf[4] = {'\\', '\'', digits[v >> 4], digits[v & 0xf]};
+    const char buf[4] = {'\\', '\'', UT_hexDigit(v >> 4), UT_hexDigit(v)};
     write(buf, sizeof(buf));
     m_bLastWasKeyword = UT_FALSE;
 }

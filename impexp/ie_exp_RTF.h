@@ -1,8 +1,8 @@
 // RTF exporter: a first walk collects the colour and font tables, then the
 // header is written, a second walk writes the body, and the trailer closes
 // the file's group.
-#ifndef IE_EXP_RTF_H
-#define IE_EXP_RTF_H
+#ifndef LEKVANO_IE_EXP_RTF_H
+#define LEKVANO_IE_EXP_RTF_H
 
 #include <ctime>
 #include <string>

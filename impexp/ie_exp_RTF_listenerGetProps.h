@@ -1,7 +1,7 @@
 // First walk of the RTF exporter: collects the colours and fonts that the
 // header's tables must hold, in the order the text meets them.
-#ifndef IE_EXP_RTF_LISTENERGETPROPS_H
-#define IE_EXP_RTF_LISTENERGETPROPS_H
+#ifndef LEKVANO_IE_EXP_RTF_LISTENERGETPROPS_H
+#define LEKVANO_IE_EXP_RTF_LISTENERGETPROPS_H
 
 #include "ie_exp_RTF.h"
 #include "pt_Types.h"

@@ -13,6 +13,7 @@
 #include "px_CR_Span.h"
 #include "px_ChangeRecord.h"
 #include "ut_bytebuf.h"
+#include "ut_ctype.h"
 #include "ut_png.h"
 #include "ut_string.h"
 #include "ut_units.h"
@@ -440,8 +441,7 @@ void s_RTF_ListenerWriteDoc::_outputData(const UT_UCS2Char* data, unsigned int l
         }
         if (c >= 0x80)
         {
-            static const char digits[] = "0123456789abcdef";
-            const char hex[4] = {'\\', '\'', digits[c >> 4], digits[c & 0xf]};
+            const char hex[4] = {'\\', '\'', UT_hexDigit(c >> 4), UT_hexDigit(c)};
             put(hex, sizeof(hex));
             bKeyword = UT_FALSE;
         }
@@ -503,7 +503,6 @@ void s_RTF_ListenerWriteDoc::_writeImageInRTF(const PX_ChangeRecord_Object* pcro
     m_pie->_rtf_close_brace();
 
     // 32 bytes, as 64 hexadecimal digits, on each line.
-    static const char hex[] = "0123456789abcdef";
     const unsigned int length = pbb->getLength();
     const unsigned char* pData = length ? pbb->getPointer(0) : nullptr;
     char line[64];
@@ -512,8 +511,8 @@ void s_RTF_ListenerWriteDoc::_writeImageInRTF(const PX_ChangeRecord_Object* pcro
         unsigned int n = (length - k < 32) ? length - k : 32;
         for (unsigned int j = 0; j < n; j++)
         {
-            line[2 * j] = hex[pData[k + j] >> 4];
-            line[2 * j + 1] = hex[pData[k + j] & 0x0f];
+            line[2 * j] = UT_hexDigit(pData[k + j] >> 4);
+            line[2 * j + 1] = UT_hexDigit(pData[k + j]);
         }
         m_pie->_rtf_nl();
         m_pie->_rtf_chardata(line, 2 * n);

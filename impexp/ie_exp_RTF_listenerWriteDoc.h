@@ -1,7 +1,7 @@
 // Second walk of the RTF exporter: writes the document format, sections,
 // paragraphs, character groups with their text, and pictures.
-#ifndef IE_EXP_RTF_LISTENERWRITEDOC_H
-#define IE_EXP_RTF_LISTENERWRITEDOC_H
+#ifndef LEKVANO_IE_EXP_RTF_LISTENERWRITEDOC_H
+#define LEKVANO_IE_EXP_RTF_LISTENERWRITEDOC_H
 
 #include <array>
 #include <map>

@@ -1,7 +1,7 @@
 // Base of every document importer, and the registry that picks the importer
 // for a file by its type number, its suffix or its first bytes.
-#ifndef IE_IMP_H
-#define IE_IMP_H
+#ifndef LEKVANO_IE_IMP_H
+#define LEKVANO_IE_IMP_H
 
 #include "ut_types.h"
 #include "pt_Types.h"

@@ -8,6 +8,7 @@
 #include "ie_impGraphic_BMP.h"
 #include "pd_Document.h"
 #include "ut_bytebuf.h"
+#include "ut_ctype.h"
 #include "ut_misc.h"
 #include "ut_string.h"
 
@@ -50,15 +51,6 @@ _IEGraphicFileType firstSupportedType(const _impGraphicTableEntry& row)
     return GRAPHICTYPE_NONE;
 }
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-char lowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // Makes a picture of kept bytes.  The bytes are taken whatever the result: a
 // picture that refuses them still owns them and releases them with itself.
@@ -231,22 +223,22 @@ UT_Boolean IE_ImpGraphic_SVG::RecognizeSuffix(const char* szSuffix)
 UT_Boolean IE_ImpGraphic_SVG::RecognizeContents(const char* szBuf, unsigned int iNumbytes)
 {
     unsigned int i = 0;
-    while (i < iNumbytes && isBlank(szBuf[i]))
+    while (i < iNumbytes && UT_isXmlBlank(szBuf[i]))
         ++i;
     while (i < iNumbytes)
     {
         if (szBuf[i] != '<')
             return UT_FALSE;
-        if (i + 4 < iNumbytes && lowerAscii(szBuf[i + 1]) == 's' &&
-            lowerAscii(szBuf[i + 2]) == 'v' && lowerAscii(szBuf[i + 3]) == 'g' &&
-            isBlank(szBuf[i + 4]))
+        if (i + 4 < iNumbytes && UT_toLower(szBuf[i + 1]) == 's' &&
+            UT_toLower(szBuf[i + 2]) == 'v' && UT_toLower(szBuf[i + 3]) == 'g' &&
+            UT_isXmlBlank(szBuf[i + 4]))
             return UT_TRUE;
         while (i < iNumbytes && szBuf[i] != '>')
             ++i;
         if (i >= iNumbytes)
             return UT_FALSE;
         ++i;
-        while (i < iNumbytes && isBlank(szBuf[i]))
+        while (i < iNumbytes && UT_isXmlBlank(szBuf[i]))
             ++i;
     }
     return UT_FALSE;

@@ -2,8 +2,8 @@
 // picture, or into the bytes documents keep for pictures (PNG or SVG).  The
 // constant registry has one row per picture format: PNG, Windows bitmap and
 // SVG.  IE_Imp_GraphicAsDocument reads one picture file as a document.
-#ifndef IE_IMPGRAPHIC_H
-#define IE_IMPGRAPHIC_H
+#ifndef LEKVANO_IE_IMPGRAPHIC_H
+#define LEKVANO_IE_IMPGRAPHIC_H
 
 #include "ie_imp.h"
 #include "ie_types.h"

@@ -3,8 +3,8 @@
 // header; 1-, 4- and 8-bit palette bitmaps and 24-bit bitmaps.  A converter
 // made for GRAPHICTYPE_DIB also takes a bitmap without its 14-byte file
 // header, as Word documents keep their bitmap pictures.
-#ifndef IE_IMPGRAPHIC_BMP_H
-#define IE_IMPGRAPHIC_BMP_H
+#ifndef LEKVANO_IE_IMPGRAPHIC_BMP_H
+#define LEKVANO_IE_IMPGRAPHIC_BMP_H
 
 #include <png.h>
 

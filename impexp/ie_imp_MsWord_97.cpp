@@ -378,7 +378,7 @@ StatusCode IE_Imp_MsWord_97::_appendProps(int kind, const std::string& text)
 {
     const char* attributes[] = {"PROPS", text.c_str(), nullptr};
     UT_Boolean ok;
-    if (kind < 0)
+    if (kind == kCharacterRun)
         ok = m_pDocument->appendFmt(attributes);
     else
         ok = m_pDocument->appendStrux((_PTStruxType)kind, attributes);
@@ -534,7 +534,7 @@ StatusCode IE_Imp_MsWord_97::_beginCharRun(_wvParseStruct* ps, const void* props
         text += "text-position: subscript;";
 
     cutLastSeparator(text);
-    return _appendProps(-1, text);
+    return _appendProps(kCharacterRun, text);
 }
 
 // ---------------------------------------------------------------------------

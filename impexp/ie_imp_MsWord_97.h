@@ -5,8 +5,8 @@
 //
 // The library's header is not included here (it defines short macros such as
 // U32 and digit); its records are only named.
-#ifndef IE_IMP_MSWORD_97_H
-#define IE_IMP_MSWORD_97_H
+#ifndef LEKVANO_IE_IMP_MSWORD_97_H
+#define LEKVANO_IE_IMP_MSWORD_97_H
 
 #include <cstdint>
 #include <string>
@@ -57,6 +57,9 @@ private:
     StatusCode _beginParagraph(const void* props);
     StatusCode _beginCharRun(_wvParseStruct* ps, const void* props);
     void _appendFontFamily(_wvParseStruct* ps, int fontCode, std::string& text);
+    // kind is a _PTStruxType, or kCharacterRun for the formatting of the
+    // characters that follow.
+    static const int kCharacterRun = -1;
     StatusCode _appendProps(int kind, const std::string& text);
 
     UT_UCS2Char* m_pTextRun;

@@ -1,6 +1,6 @@
 // File-type numbers by which the filter registries are searched.
-#ifndef IE_TYPES_H
-#define IE_TYPES_H
+#ifndef LEKVANO_IE_TYPES_H
+#define LEKVANO_IE_TYPES_H
 
 typedef enum _IEFileType
 {

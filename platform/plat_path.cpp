@@ -1,12 +1,9 @@
 #include "plat_path.h"
 
+#include "ut_ctype.h"
+
 namespace
 {
-
-bool isAsciiLetter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 
 bool isSeparator(char c)
 {
@@ -19,7 +16,7 @@ plat_PathParts plat_splitPath(const std::string& path)
 {
     plat_PathParts parts;
     std::string rest = path;
-    if (rest.size() >= 2 && isAsciiLetter(rest[0]) && rest[1] == ':')
+    if (rest.size() >= 2 && UT_isLetter(rest[0]) && rest[1] == ':')
     {
         parts.drive = rest.substr(0, 2);
         rest.erase(0, 2);

@@ -1,7 +1,7 @@
 // Splitting a path into drive, directory, base name and extension, and
 // joining such parts again.  Parts are never truncated.
-#ifndef PLAT_PATH_H
-#define PLAT_PATH_H
+#ifndef LEKVANO_PLAT_PATH_H
+#define LEKVANO_PLAT_PATH_H
 
 #include <string>
 

@@ -1,8 +1,8 @@
 // Files opened in text mode store each line feed as carriage return and line
 // feed, and give a carriage return followed by a line feed back as a single
 // line feed when read, whatever the host's own convention is.
-#ifndef PLAT_TEXTMODE_H
-#define PLAT_TEXTMODE_H
+#ifndef LEKVANO_PLAT_TEXTMODE_H
+#define LEKVANO_PLAT_TEXTMODE_H
 
 #include <cstdio>
 

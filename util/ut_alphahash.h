@@ -2,8 +2,8 @@
 // names.  A name equal ignoring case to one already indexed is refused with
 // -1, but its entry stays in the plain table (findEntry and getNthEntry still
 // reach it), so owners look a name up ignoring case before adding it.
-#ifndef UT_ALPHAHASH_H
-#define UT_ALPHAHASH_H
+#ifndef LEKVANO_UT_ALPHAHASH_H
+#define LEKVANO_UT_ALPHAHASH_H
 
 #include "ut_hash.h"
 #include "ut_vector.h"

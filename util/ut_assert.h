@@ -1,7 +1,7 @@
 // Assertions report through the converter's UT_UnixAssertMsg, which asks on
 // standard input whether to go on.  Builds with NDEBUG leave them out.
-#ifndef UT_ASSERT_H
-#define UT_ASSERT_H
+#ifndef LEKVANO_UT_ASSERT_H
+#define LEKVANO_UT_ASSERT_H
 
 int UT_UnixAssertMsg(const char* szMsg, const char* szFile, int iLine);
 

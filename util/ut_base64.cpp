@@ -1,6 +1,7 @@
 #include "ut_base64.h"
 
 #include "ut_bytebuf.h"
+#include "ut_ctype.h"
 
 namespace
 {
@@ -11,11 +12,11 @@ const char s_alphabet[] =
 // Characters outside the alphabet (white space, pads, anything) count as 0.
 uint32_t sixBits(UT_Byte c)
 {
-    if (c >= 'A' && c <= 'Z')
+    if (UT_isUpper(c))
         return c - 'A';
-    if (c >= 'a' && c <= 'z')
+    if (UT_isLower(c))
         return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
+    if (UT_isDigit(c))
         return c - '0' + 52;
     if (c == '+')
         return 62;

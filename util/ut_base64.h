@@ -1,6 +1,6 @@
 // Base64 (RFC 4648 alphabet, "=" pads, no line breaks) between byte buffers.
-#ifndef UT_BASE64_H
-#define UT_BASE64_H
+#ifndef LEKVANO_UT_BASE64_H
+#define LEKVANO_UT_BASE64_H
 
 #include "ut_types.h"
 

@@ -3,8 +3,8 @@
 // capacity is a whole number of chunks; they are not terminated.  Positions
 // and lengths count units (bytes or characters).  Blocks grow by whole chunks
 // while small and by at least half their capacity from 64 KiB on.
-#ifndef UT_BYTEBUF_H
-#define UT_BYTEBUF_H
+#ifndef LEKVANO_UT_BYTEBUF_H
+#define LEKVANO_UT_BYTEBUF_H
 
 #include <cstdint>
 #include "ut_types.h"

@@ -1,6 +1,6 @@
 // Growable buffer of 16-bit characters; the design is UT_ByteBuf's.
-#ifndef UT_GROWBUF_H
-#define UT_GROWBUF_H
+#ifndef LEKVANO_UT_GROWBUF_H
+#define LEKVANO_UT_GROWBUF_H
 
 #include "ut_bytebuf.h"
 

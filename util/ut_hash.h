@@ -5,8 +5,8 @@
 //
 // Entry pointers point into the entry array and become invalid when a later
 // add enlarges it: never keep one across an add.
-#ifndef UT_HASH_H
-#define UT_HASH_H
+#ifndef LEKVANO_UT_HASH_H
+#define LEKVANO_UT_HASH_H
 
 #include <cstdint>
 #include "ut_pool.h"

@@ -1,8 +1,8 @@
 // One-character multibyte to wide conversion.  Bytes 0x00-0xFF map to
 // U+0000-U+00FF whatever the process's locale, so every byte completes a
 // character.
-#ifndef UT_MBTOWC_H
-#define UT_MBTOWC_H
+#ifndef LEKVANO_UT_MBTOWC_H
+#define LEKVANO_UT_MBTOWC_H
 
 #include <cstdint>
 #include <cwchar>

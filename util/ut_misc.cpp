@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ut_ctype.h"
 #include "ut_string.h"
 
 UT_RGBColor::UT_RGBColor()
@@ -24,25 +25,9 @@ void UT_setColor(UT_RGBColor& col, unsigned char r, unsigned char g, unsigned ch
 namespace
 {
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;
-}
-
 unsigned char hexByte(const char* p)
 {
-    return static_cast<unsigned char>(hexValue(p[0]) * 16 + hexValue(p[1]));
-}
-
-bool isAsciiAlnum(UT_UCS2Char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return static_cast<unsigned char>(UT_hexDigitValueOrZero(p[0]) * 16 + UT_hexDigitValueOrZero(p[1]));
 }
 
 } // namespace
@@ -128,10 +113,10 @@ const char* UT_getAttribute(const char* name, const char** atts)
 
 UT_Boolean UT_isWordDelimiter(UT_UCS2Char currentChar, UT_UCS2Char followChar)
 {
-    if (isAsciiAlnum(currentChar))
+    if (UT_isAlnum(currentChar))
         return UT_FALSE;
     if (currentChar == 0x27 || currentChar == 0x2019)
-        return isAsciiAlnum(followChar) ? UT_FALSE : UT_TRUE;
+        return UT_isAlnum(followChar) ? UT_FALSE : UT_TRUE;
     return UT_TRUE;
 }
 

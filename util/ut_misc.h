@@ -1,7 +1,7 @@
 // Small value types and helpers: colours, rectangles, file-name suffixes,
 // attribute lists, word delimiters and the halves of a 32-bit word.
-#ifndef UT_MISC_H
-#define UT_MISC_H
+#ifndef LEKVANO_UT_MISC_H
+#define LEKVANO_UT_MISC_H
 
 #include "ut_types.h"
 

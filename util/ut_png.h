@@ -1,6 +1,6 @@
 // The width and height of a PNG picture held in memory, read from its header.
-#ifndef UT_PNG_H
-#define UT_PNG_H
+#ifndef LEKVANO_UT_PNG_H
+#define LEKVANO_UT_PNG_H
 
 #include "ut_types.h"
 

@@ -1,7 +1,7 @@
 // Append-only store of zero-terminated strings in large blocks.  A stored
 // string never moves and lives until the pool is destroyed.
-#ifndef UT_POOL_H
-#define UT_POOL_H
+#ifndef LEKVANO_UT_POOL_H
+#define LEKVANO_UT_POOL_H
 
 #include <cstdint>
 

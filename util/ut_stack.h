@@ -1,7 +1,7 @@
 // Last-in-first-out stack of untyped pointers kept in a vector's storage:
 // item 0 is the bottom, the last item the top.
-#ifndef UT_STACK_H
-#define UT_STACK_H
+#ifndef LEKVANO_UT_STACK_H
+#define LEKVANO_UT_STACK_H
 
 #include "ut_types.h"
 #include "ut_vector.h"

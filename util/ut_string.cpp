@@ -9,6 +9,7 @@
 #include <expat.h>
 
 #include "ut_assert.h"
+#include "ut_ctype.h"
 #include "ut_growbuf.h"
 #include "ut_mbtowc.h"
 #include "ut_wctomb.h"
@@ -16,19 +17,9 @@
 namespace
 {
 // Bytes are compared as signed values: 0x80-0xFF are never letters.
-inline bool isCapital(int c)
-{
-    return c >= 'A' && c <= 'Z';
-}
-
-inline bool isSmall(int c)
-{
-    return c >= 'a' && c <= 'z';
-}
-
 inline int fold(int c)
 {
-    return isCapital(c) ? c + 32 : c;
+    return UT_toLower(c);
 }
 
 // The difference at the first position where the folded bytes differ: a
@@ -36,10 +27,10 @@ inline int fold(int c)
 // letter's own code.
 int foldedDifference(int c1, int c2)
 {
-    if (isSmall(c1))
+    if (UT_isLower(c1))
         return c1 - fold(c2);
-    if (isCapital(c1))
-        return c1 - (isSmall(c2) ? c2 - 32 : c2);
+    if (UT_isUpper(c1))
+        return c1 - (UT_isLower(c2) ? c2 - 32 : c2);
     return c1 - c2;
 }
 
@@ -303,7 +294,7 @@ char* UT_UCS_strcpy_to_char(char* dest, const UT_UCS2Char* src)
 
 UT_UCS2Char UT_UCS_tolower(UT_UCS2Char c)
 {
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+    if (UT_isUpper(c) || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
         return static_cast<UT_UCS2Char>(c + 32);
     return c;
 }
@@ -342,7 +333,7 @@ char* UT_upperString(char* s)
 {
     if (s)
         for (char* p = s; *p; p++)
-            if (isSmall(*p))
+            if (UT_isLower(*p))
                 *p = static_cast<char>(*p - 32);
     return s;
 }
@@ -351,9 +342,15 @@ char* UT_lowerString(char* s)
 {
     if (s)
         for (char* p = s; *p; p++)
-            if (isCapital(*p))
-                *p = static_cast<char>(*p + 32);
+            *p = UT_toLower(*p);
     return s;
+}
+
+std::string UT_lowerAscii(const char* s)
+{
+    std::string lowered(s ? s : "");
+    UT_lowerString(&lowered[0]);
+    return lowered;
 }
 
 UT_Boolean UT_isSmartQuotableCharacter(UT_UCS2Char c)

@@ -4,8 +4,10 @@
 //
 // Case-insensitive comparison folds only the ASCII letters; every byte counts
 // as a signed value, so bytes 0x80-0xFF sort below the terminator.
-#ifndef UT_STRING_H
-#define UT_STRING_H
+#ifndef LEKVANO_UT_STRING_H
+#define LEKVANO_UT_STRING_H
+
+#include <string>
 
 #include "ut_types.h"
 
@@ -53,6 +55,8 @@ UT_UCS2Char* UT_UCS_stristr(const UT_UCS2Char* s, const UT_UCS2Char* sub);
 // Case and classification.
 char* UT_upperString(char* s);
 char* UT_lowerString(char* s);
+// A copy with the ASCII capitals made small; a null s gives "".
+std::string UT_lowerAscii(const char* s);
 UT_Boolean UT_isSmartQuotableCharacter(UT_UCS2Char c);
 UT_Boolean UT_isSmartQuotedCharacter(UT_UCS2Char c);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ut_bytebuf.h"
+#include "ut_ctype.h"
 
 namespace
 {
@@ -20,11 +21,9 @@ public:
     size_t pos() const { return m_pos; }
     const UT_Byte* at(size_t pos) const { return m_p + pos; }
 
-    static bool isBlank(UT_Byte c) { return c == 0x20 || (c >= 0x09 && c <= 0x0D); }
-
     void skipBlanks()
     {
-        while (!atEnd() && isBlank(peek()))
+        while (!atEnd() && UT_isSpace(peek()))
             ++m_pos;
     }
 
@@ -36,10 +35,7 @@ public:
             return false;
         for (size_t i = 0; i < len; ++i)
         {
-            UT_Byte c = m_p[m_pos + i];
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<UT_Byte>(c - 'A' + 'a');
-            if (c != static_cast<UT_Byte>(word[i]))
+            if (UT_toLower(m_p[m_pos + i]) != static_cast<UT_Byte>(word[i]))
                 return false;
         }
         return true;
@@ -190,7 +186,7 @@ UT_Boolean UT_SVG_getDimensions(const UT_ByteBuf* pBB, unsigned char** pszWidth,
     Scanner s(pBB->getPointer(0), n);
     if (!skipProlog(s))
         return UT_FALSE;
-    if (!s.startsWith("<svg") || n - s.pos() < 5 || !Scanner::isBlank(*s.at(s.pos() + 4)))
+    if (!s.startsWith("<svg") || n - s.pos() < 5 || !UT_isSpace(*s.at(s.pos() + 4)))
         return UT_FALSE;
     s.advance(5);
 

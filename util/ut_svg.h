@@ -1,6 +1,6 @@
 // The width and height attribute texts of an SVG picture's root element.
-#ifndef UT_SVG_H
-#define UT_SVG_H
+#ifndef LEKVANO_UT_SVG_H
+#define LEKVANO_UT_SVG_H
 
 #include "ut_types.h"
 

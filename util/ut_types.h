@@ -1,6 +1,6 @@
 // Basic types shared by every layer of the framework.
-#ifndef UT_TYPES_H
-#define UT_TYPES_H
+#ifndef LEKVANO_UT_TYPES_H
+#define LEKVANO_UT_TYPES_H
 
 #include <cstdint>
 #include <cstddef>

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "gr_Graphics.h"
+#include "ut_ctype.h"
 #include "ut_string.h"
 
 namespace
@@ -53,20 +54,10 @@ private:
     locale_t m_old;
 };
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-bool isSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 // The unit part: what follows the leading run of digits, "-" and ".".
 const char* unitPart(const char* text)
 {
-    while (isDigit(*text) || *text == '-' || *text == '.')
+    while (UT_isDigit(*text) || *text == '-' || *text == '.')
         ++text;
     return text;
 }
@@ -77,17 +68,17 @@ const char* unitPart(const char* text)
 size_t numberLength(const char* s)
 {
     const char* p = s;
-    while (isSpace(*p))
+    while (UT_isSpace(*p))
         ++p;
     if (*p == '+' || *p == '-')
         ++p;
     size_t digits = 0;
-    while (isDigit(*p))
+    while (UT_isDigit(*p))
         ++p, ++digits;
     if (*p == '.')
     {
         ++p;
-        while (isDigit(*p))
+        while (UT_isDigit(*p))
             ++p, ++digits;
     }
     if (digits == 0)
@@ -97,9 +88,9 @@ size_t numberLength(const char* s)
         const char* q = p + 1;
         if (*q == '+' || *q == '-')
             ++q;
-        if (isDigit(*q))
+        if (UT_isDigit(*q))
         {
-            while (isDigit(*q))
+            while (UT_isDigit(*q))
                 ++q;
             p = q;
         }
@@ -135,7 +126,7 @@ bool validPrecision(const char* p)
     bool dot = false;
     for (; *p; ++p)
     {
-        if (isDigit(*p))
+        if (UT_isDigit(*p))
         {
             if (++run > 2)
                 return false;

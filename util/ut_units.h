@@ -1,8 +1,8 @@
 // Dimension strings ("1.2500in", "12pt") and unit conversions.  Numbers are
 // read and written with "." as the decimal point whatever the locale.
 // Layout units are 1440 per inch, paper units 100 per inch.
-#ifndef UT_UNITS_H
-#define UT_UNITS_H
+#ifndef LEKVANO_UT_UNITS_H
+#define LEKVANO_UT_UNITS_H
 
 #include "ut_types.h"
 

@@ -1,8 +1,8 @@
 // Growable array of untyped pointers.  The vector never owns what its items
 // point to: destroying or clearing it frees only its own array.  Integers are
 // kept in slots by casting through uintptr_t.
-#ifndef UT_VECTOR_H
-#define UT_VECTOR_H
+#ifndef LEKVANO_UT_VECTOR_H
+#define LEKVANO_UT_VECTOR_H
 
 #include <cstdint>
 

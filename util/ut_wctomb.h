@@ -1,8 +1,8 @@
 // One-character wide to multibyte conversion: U+0000-U+00FF become the
 // bytes 0x00-0xFF whatever the process's locale; other characters are
 // refused.
-#ifndef UT_WCTOMB_H
-#define UT_WCTOMB_H
+#ifndef LEKVANO_UT_WCTOMB_H
+#define LEKVANO_UT_WCTOMB_H
 
 #include <cstdint>
 #include <cwchar>

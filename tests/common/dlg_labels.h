@@ -1,6 +1,6 @@
 // Test helper: the dialog labels a registry enumerates, row by row.
-#ifndef TESTS_COMMON_DLG_LABELS_H
-#define TESTS_COMMON_DLG_LABELS_H
+#ifndef LEKVANO_TESTS_COMMON_DLG_LABELS_H
+#define LEKVANO_TESTS_COMMON_DLG_LABELS_H
 
 #include <gtest/gtest.h>
 

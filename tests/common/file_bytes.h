@@ -1,6 +1,6 @@
 // Test helpers: a whole file read or written as bytes.
-#ifndef TESTS_COMMON_FILE_BYTES_H
-#define TESTS_COMMON_FILE_BYTES_H
+#ifndef LEKVANO_TESTS_COMMON_FILE_BYTES_H
+#define LEKVANO_TESTS_COMMON_FILE_BYTES_H
 
 #include <fstream>
 #include <iterator>

@@ -1,6 +1,6 @@
 // Test helpers: bytes for the picture code, made in memory.
-#ifndef TESTS_COMMON_PICTURE_BYTES_H
-#define TESTS_COMMON_PICTURE_BYTES_H
+#ifndef LEKVANO_TESTS_COMMON_PICTURE_BYTES_H
+#define LEKVANO_TESTS_COMMON_PICTURE_BYTES_H
 
 #include <gtest/gtest.h>
 

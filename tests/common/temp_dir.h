@@ -1,7 +1,7 @@
 // Test helper: a fresh folder of its own for a test, removed with everything
 // in it when the object goes.
-#ifndef TESTS_COMMON_TEMP_DIR_H
-#define TESTS_COMMON_TEMP_DIR_H
+#ifndef LEKVANO_TESTS_COMMON_TEMP_DIR_H
+#define LEKVANO_TESTS_COMMON_TEMP_DIR_H
 
 #include <gtest/gtest.h>
 

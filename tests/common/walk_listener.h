@@ -1,8 +1,8 @@
 // Test helper: the base of listeners that only look at a walk.  Every
 // structure mark is its own handle; edits and signals are acknowledged and
 // ignored.
-#ifndef TESTS_COMMON_WALK_LISTENER_H
-#define TESTS_COMMON_WALK_LISTENER_H
+#ifndef LEKVANO_TESTS_COMMON_WALK_LISTENER_H
+#define LEKVANO_TESTS_COMMON_WALK_LISTENER_H
 
 #include "pl_Listener.h"
 

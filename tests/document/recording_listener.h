@@ -1,7 +1,7 @@
 // Test helpers: a listener that records what a walk hands it, and a
 // document whose piece table the tests can load step by step.
-#ifndef RECORDING_LISTENER_H
-#define RECORDING_LISTENER_H
+#ifndef LEKVANO_TESTS_RECORDING_LISTENER_H
+#define LEKVANO_TESTS_RECORDING_LISTENER_H
 
 #include <cstdint>
 #include <string>
