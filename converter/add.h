@@ -1,8 +1,8 @@
 // The converter's own versions of framework functions: the generic font
 // classification (declared with GR_Font), joining a directory and a file
 // name, and the report of a failed assertion.
-#ifndef ADD_H
-#define ADD_H
+#ifndef LEKVANO_ADD_H
+#define LEKVANO_ADD_H
 
 #include "ut_assert.h"
 

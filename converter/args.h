@@ -1,7 +1,7 @@
 // The command line: argument check, usage text, and the output and
 // temporary paths derived from the input path.
-#ifndef ARGS_H
-#define ARGS_H
+#ifndef LEKVANO_ARGS_H
+#define LEKVANO_ARGS_H
 
 #include <string>
 

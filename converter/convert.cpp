@@ -7,6 +7,8 @@
 #include <memory>
 #include <unistd.h>
 
+#include "ut_ctype.h"
+
 namespace
 {
 
@@ -22,8 +24,8 @@ class Reader
 public:
     explicit Reader(FILE* fp) : m_fp(fp) {}
 
-    // Makes at least `want` bytes visible unless the input ends first;
-    // returns how many are visible (0: the input is used up).
+    // Makes at least `want` bytes visible unless the input ends or fails
+    // first; returns how many are visible (0: the input is used up).
     size_t fill(size_t want)
     {
         if (m_len - m_pos >= want || !m_fp)
@@ -32,17 +34,22 @@ public:
         m_len -= m_pos;
         m_pos = 0;
         const size_t got = std::fread(m_buf + m_len, 1, kBlock - m_len, m_fp);
-        if (got == 0)
-            m_fp = nullptr;   // end or error: nothing more is read
+        if (std::ferror(m_fp))
+            m_failed = true;
+        if (got == 0 || m_failed)
+            m_fp = nullptr;   // nothing more is read
         m_len += got;
         return m_len;
     }
+    // Whether reading stopped at an error rather than at the end.
+    bool failed() const { return m_failed; }
     const char* data() const { return reinterpret_cast<const char*>(m_buf + m_pos); }
     void skip(size_t n) { m_pos += n; }
 
 private:
     static const size_t kBlock = 65536;
     FILE* m_fp;
+    bool m_failed = false;
     unsigned char m_buf[kBlock + kLookahead] = {};
     size_t m_pos = 0;
     size_t m_len = 0;
@@ -86,14 +93,13 @@ public:
     }
     void putHexEscape(unsigned v)
     {
-        static const char digits[] = "0123456789abcdef";
         if (sizeof(m_buf) - m_len < 4)
             drain();
         char* out = m_buf + m_len;
         out[0] = '\\';
         out[1] = '\'';
-        out[2] = digits[(v >> 4) & 0xF];
-        out[3] = digits[v & 0xF];
+        out[2] = UT_hexDigit(v >> 4);
+        out[3] = UT_hexDigit(v);
         m_len += 4;
     }
 
@@ -118,46 +124,40 @@ private:
     size_t m_len = 0;
 };
 
-bool isDigit(int c)
-{
-    return c >= '0' && c <= '9';
-}
-
-bool isLetter(int c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-int hexValue(int c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+// Unicode characters that have a Windows-1251 code, and the codes.
+const long kCapitalA = 0x0410;       // first of the 64 basic Cyrillic letters,
+const long kSmallYa = 0x044F;        // capital A to small ya, in code order
+const int kCodeCapitalA = 0xC0;
+const long kCapitalUkrIe = 0x0404;
+const long kSmallUkrIe = 0x0454;
+const long kCapitalYi = 0x0407;
+const long kSmallYi = 0x0457;
+const long kCapitalByelorussianI = 0x0406;
+const long kSmallByelorussianI = 0x0456;
+const long kFirstDash = 0x2010;      // hyphen to horizontal bar
+const long kLastDash = 0x2015;
+const long kFirstQuote = 0x2018;     // the single and double quotation marks
+const long kLastQuote = 0x201F;
 
 // The single-byte code of a Unicode character, or -1 when it has none here.
 int codeFor(long n)
 {
-    if (n >= 1040 && n <= 1103)
-        return static_cast<int>(n - 848);
+    if (n >= kCapitalA && n <= kSmallYa)
+        return static_cast<int>(n - kCapitalA) + kCodeCapitalA;
     switch (n)
     {
-    case 1028: return 0xaa;
-    case 1108: return 0xba;
-    case 1031: return 0xaf;
-    case 1111: return 0xbf;
-    case 1030: return 0xb2;
-    case 1110: return 0xb3;
+    case kCapitalUkrIe: return 0xaa;
+    case kSmallUkrIe: return 0xba;
+    case kCapitalYi: return 0xaf;
+    case kSmallYi: return 0xbf;
+    case kCapitalByelorussianI: return 0xb2;
+    case kSmallByelorussianI: return 0xb3;
     default: break;
     }
-    if (n >= 8208 && n <= 8213)
-        return 0x2d;
-    if (n >= 8216 && n <= 8223)
-        return 0x22;
+    if (n >= kFirstDash && n <= kLastDash)
+        return '-';
+    if (n >= kFirstQuote && n <= kLastQuote)
+        return '"';
     return -1;
 }
 
@@ -178,13 +178,13 @@ size_t unicodeEscape(const char* p, size_t n, Writer& out)
     const size_t maxDigits = 5;
     size_t count = 0;
     long value = 0;
-    while (count < maxDigits && isDigit(at(p, n, 2 + count)))
+    while (count < maxDigits && UT_isDigit(at(p, n, 2 + count)))
     {
         value = value * 10 + (p[2 + count] - '0');
         count++;
     }
     const int c = at(p, n, 2 + count);
-    if (isDigit(c))
+    if (UT_isDigit(c))
     {
         out.putShort(p, 2 + count);
         return 2 + count;
@@ -200,13 +200,13 @@ size_t unicodeEscape(const char* p, size_t n, Writer& out)
 // hexadecimal digits is copied as read.
 size_t hexEscape(const char* p, size_t n, Writer& out)
 {
-    const int hi = hexValue(at(p, n, 2));
+    const int hi = UT_hexDigitValue(at(p, n, 2));
     if (hi < 0)
     {
         out.putShort(p, 2);
         return 2;
     }
-    const int lo = hexValue(at(p, n, 3));
+    const int lo = UT_hexDigitValue(at(p, n, 3));
     if (lo < 0)
     {
         out.putShort(p, 3);
@@ -262,7 +262,7 @@ size_t controlWord(const char* p, size_t n, Writer& out)
             return 1 + len;
         }
         c = at(p, n, 1 + len);
-    } while (isLetter(c));
+    } while (UT_isLetter(c));
 
     const size_t wordLen = len;
     if (std::strlen(cand->word) != wordLen)
@@ -271,7 +271,7 @@ size_t controlWord(const char* p, size_t n, Writer& out)
         return 1 + len;
     }
     const size_t numLen = std::strlen(cand->number);
-    while (isDigit(c))
+    while (UT_isDigit(c))
     {
         len++;
         if (len - wordLen > numLen || std::strncmp(cand->number, text + wordLen, len - wordLen) != 0)
@@ -296,7 +296,7 @@ size_t escape(const char* p, size_t n, Writer& out)
         out.put('\\');
         return 1;
     case 'u':
-        if (isDigit(at(p, n, 2)))
+        if (UT_isDigit(at(p, n, 2)))
             return unicodeEscape(p, n, out);
         // "\uc0" before the next escape, as the exporter writes it before
         // every letter: the same bytes the plain text after "\u" would give.
@@ -388,6 +388,11 @@ int convert(char* in, char* out)
         written = false;
     if (std::fclose(fout) != 0)
         written = false;
+    if (reader->failed())
+    {
+        std::printf("\n005: Can not read %s ", in);
+        return 1;
+    }
     if (!written)
     {
         std::printf("\n003: Can not write %s ", out);

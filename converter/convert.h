@@ -4,11 +4,11 @@
 // Unicode escapes are dropped, guillemet escapes become the double quotation
 // mark, and the header's code page and font character sets are declared as
 // Windows-1251.
-#ifndef CONVERT_H
-#define CONVERT_H
+#ifndef LEKVANO_CONVERT_H
+#define LEKVANO_CONVERT_H
 
-// 0 done, 1 the input cannot be opened, 2 the output cannot be created,
-// 3 the output could not be written completely.  Each failure prints its
+// 0 done, 1 the input cannot be opened or read to its end, 2 the output
+// cannot be created, 3 the output could not be written completely.  Each failure prints its
 // message on standard output.
 int convert(char* in, char* out);
 

@@ -1,8 +1,8 @@
 // Runs one piece of work in a child process under a time limit, so that a
 // crash or an endless loop inside a library ends the child, never the
 // program, and the program can still say what went wrong.
-#ifndef SUPERVISE_H
-#define SUPERVISE_H
+#ifndef LEKVANO_SUPERVISE_H
+#define LEKVANO_SUPERVISE_H
 
 #include <functional>
 #include <string>

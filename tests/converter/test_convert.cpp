@@ -197,6 +197,15 @@ TEST_F(ConvertTest, MissingInputLeavesOutputUntouched)
     EXPECT_NE(access(m_out.c_str(), F_OK), 0);
 }
 
+// fopen accepts a directory for reading, and the first read fails: an
+// error, not an empty input.
+TEST_F(ConvertTest, ReadErrorIsReported)
+{
+    std::string printed;
+    EXPECT_EQ(runOn(m_dir, m_out, printed), 1);
+    EXPECT_EQ(printed, "\n005: Can not read " + m_dir + " ");
+}
+
 TEST_F(ConvertTest, OutputCreatedOwnerOnlyAndTruncated)
 {
     writeFile(m_out, "old contents that are longer");
