@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fl_Layout.h"
+#include "gr_Graphics.h"
 #include "pd_Document.h"
 #include "pp_AttrProp.h"
 #include "px_CR_Object.h"
@@ -19,8 +20,8 @@
 namespace
 {
 const double kPixelsPerInch = 72.0;
-const int kRasterKind = 1; // GR_Image::GRT_Raster
-const int kVectorKind = 2; // GR_Image::GRT_Vector
+const int kRasterKind = GR_Image::GRT_Raster;
+const int kVectorKind = GR_Image::GRT_Vector;
 
 // Sizes come from picture files; a value beyond int must not reach the
 // conversion, whose result would be undefined.
@@ -42,6 +43,13 @@ int svgPixels(const char* szValue)
     if (UT_determineDimension(szValue, DIM_PIXEL) == DIM_PIXEL)
         return truncateToInt(UT_convertDimensionless(szValue));
     return truncateToInt(UT_convertToInches(szValue) * kPixelsPerInch);
+}
+
+// A picture dimension of so many pixels, on the surface and in twips.
+void sizeFromPixels(const GR_Graphics* pG, double pixels, int& display, int& layout)
+{
+    display = truncateToInt(pixels * pG->getResolution() / kPixelsPerInch);
+    layout = truncateToInt(pixels * (1440.0 / kPixelsPerInch));
 }
 
 }
@@ -124,12 +132,33 @@ UT_Boolean FG_GraphicBytes::_fillFromChangeRecord(const fl_Layout* pFL,
     return UT_TRUE;
 }
 
-// Images are made by a drawing surface, which only a front end provides;
-// this program has no surface, so there is no image to make.
 GR_Image* FG_GraphicBytes::generateImage(GR_Graphics* pG)
 {
-    return nullptr;
+    if (!pG || !m_pSpanAP || !m_pbb)
+        return nullptr;
+    ImageSize size;
+    const char* szWidth = nullptr;
+    const char* szHeight = nullptr;
+    if (m_pSpanAP->getProperty("width", szWidth) && m_pSpanAP->getProperty("height", szHeight) &&
+        szWidth && szHeight && *szWidth && *szHeight)
+    {
+        size.displayWidth = pG->convertDimension(szWidth);
+        size.displayHeight = pG->convertDimension(szHeight);
+        size.layoutWidth = UT_convertToLayoutUnits(szWidth);
+        size.layoutHeight = UT_convertToLayoutUnits(szHeight);
+    }
+    else if (!_pictureSize(pG, size))
+    {
+        return nullptr; // neither the span nor the bytes give a size to draw at
+    }
+
+    GR_Image* pImg = pG->createNewImage(m_pszDataID, m_pbb, size.displayWidth, size.displayHeight,
+                                        static_cast<GR_Image::GRType>(getType()));
+    if (pImg)
+        pImg->setLayoutSize(size.layoutWidth, size.layoutHeight);
+    return pImg;
 }
+
 
 int FG_GraphicBytes::insertIntoDocument(PD_Document* pDoc, double dpi, unsigned int pos,
                                         const char* szName)
@@ -193,6 +222,17 @@ const char* FG_GraphicRaster::_getMimeType() const
     return "image/png";
 }
 
+UT_Boolean FG_GraphicRaster::_pictureSize(const GR_Graphics* pG, ImageSize& size) const
+{
+    int iWidth = 0;
+    int iHeight = 0;
+    if (!UT_PNG_getDimensions(m_pbb, iWidth, iHeight))
+        return UT_FALSE;
+    sizeFromPixels(pG, iWidth, size.displayWidth, size.layoutWidth);
+    sizeFromPixels(pG, iHeight, size.displayHeight, size.layoutHeight);
+    return UT_TRUE;
+}
+
 UT_Boolean FG_GraphicRaster::setRaster_PNG(UT_ByteBuf* pBB)
 {
     _takeBuffer(pBB);
@@ -226,6 +266,36 @@ int FG_GraphicVector::getType() const
 const char* FG_GraphicVector::_getMimeType() const
 {
     return "image/svg-xml";
+}
+
+namespace
+{
+// An svg width or height: a plain or pixel number scales with the surface's
+// resolution, a length converts as a dimension.
+void svgSize(const GR_Graphics* pG, const char* szValue, int& display, int& layout)
+{
+    const _ut_dimension dim = UT_determineDimension(szValue, DIM_PIXEL);
+    if (dim == DIM_PIXEL || dim == DIM_NONE)
+    {
+        sizeFromPixels(pG, UT_convertDimensionless(szValue), display, layout);
+        return;
+    }
+    display = pG->convertDimension(szValue);
+    layout = UT_convertToLayoutUnits(szValue);
+}
+}
+
+UT_Boolean FG_GraphicVector::_pictureSize(const GR_Graphics* pG, ImageSize& size) const
+{
+    unsigned char* szWidth = nullptr;
+    unsigned char* szHeight = nullptr;
+    if (!UT_SVG_getDimensions(m_pbb, &szWidth, &szHeight))
+        return UT_FALSE;
+    svgSize(pG, reinterpret_cast<const char*>(szWidth), size.displayWidth, size.layoutWidth);
+    svgSize(pG, reinterpret_cast<const char*>(szHeight), size.displayHeight, size.layoutHeight);
+    free(szWidth);
+    free(szHeight);
+    return UT_TRUE;
 }
 
 UT_Boolean FG_GraphicVector::setVector_SVG(UT_ByteBuf* pBB)

@@ -63,6 +63,18 @@ protected:
     FG_GraphicBytes();
 
     virtual const char* _getMimeType() const = 0;
+
+    // Display size in device units and layout size in twips.
+    struct ImageSize
+    {
+        int displayWidth = 0;
+        int displayHeight = 0;
+        int layoutWidth = 0;
+        int layoutHeight = 0;
+    };
+    // The size the picture's own bytes give, for a span without one;
+    // UT_FALSE when the bytes give none.
+    virtual UT_Boolean _pictureSize(const GR_Graphics* pG, ImageSize& size) const = 0;
     // "width:X.XXin; height:Y.YYin" for the pixel size at dpi dots per inch.
     std::string _sizeProps(double dpi) const;
     // Deletes a buffer it owned and takes pBB with its ownership.
@@ -101,6 +113,7 @@ public:
 
 protected:
     const char* _getMimeType() const override;
+    UT_Boolean _pictureSize(const GR_Graphics* pG, ImageSize& size) const override;
 };
 
 class FG_GraphicVector : public FG_GraphicBytes
@@ -121,6 +134,7 @@ public:
 
 protected:
     const char* _getMimeType() const override;
+    UT_Boolean _pictureSize(const GR_Graphics* pG, ImageSize& size) const override;
 };
 
 #endif

@@ -22,6 +22,7 @@
 #include "ut_bytebuf.h"
 
 #include "../common/picture_bytes.h"
+#include "../common/recording_surface.h"
 #include "../common/walk_listener.h"
 
 namespace
@@ -81,13 +82,14 @@ public:
 // MIME type is given, that data item.
 struct PictureDoc
 {
-    explicit PictureDoc(const char* szMime, const char* szItem = "pic")
+    explicit PictureDoc(const char* szMime, const char* szItem = "pic",
+                        const char* szProps = "width:1in; height:0.5in")
     {
         EXPECT_TRUE(doc.appendStrux(STRUX_SECTION, nullptr));
         EXPECT_TRUE(doc.appendStrux(STRUX_BLOCK, nullptr));
         const UT_UCS2Char text[] = {'a', 'b'};
         EXPECT_TRUE(doc.appendSpan(text, 2));
-        const char* attributes[] = {"dataid", "pic", "props", "width:1in; height:0.5in",
+        const char* attributes[] = {"dataid", "pic", szProps ? "props" : nullptr, szProps,
                                     nullptr, nullptr};
         EXPECT_TRUE(doc.appendObject(OBJECT_IMAGE, attributes));
         if (szMime)
@@ -219,6 +221,75 @@ TEST(FgGraphic, CreateFromChangeRecordFollowsTheMimeType)
         // No drawing surface exists here: no image.
         EXPECT_EQ(graphic->generateImage(nullptr), nullptr);
     }
+}
+
+namespace
+{
+// Keeps what it was asked to make an image of, and makes raster images too.
+class ImageSurface : public RecordingSurface
+{
+public:
+    explicit ImageSurface(UT_uint32 dpi) : RecordingSurface(dpi) {}
+    GR_Image* createNewImage(const char* szName, const UT_ByteBuf* pBB, int w, int h,
+                             GR_Image::GRType type) override
+    {
+        m_name = szName;
+        m_pBB = pBB;
+        m_type = type;
+        GR_Image* pImg = new GR_Image();
+        pImg->setDisplaySize(w, h);
+        return pImg;
+    }
+    std::string m_name;
+    const UT_ByteBuf* m_pBB = nullptr;
+    GR_Image::GRType m_type = GR_Image::GRT_None;
+};
+}
+
+TEST(FgGraphic, GenerateImageSizesFromTheSpanOrThePicture)
+{
+    struct Case
+    {
+        const char* mime;
+        const char* props; // null: the size comes from the 4 x 2 pixel PNG
+        GR_Image::GRType type;
+        int displayWidth, displayHeight, layoutWidth, layoutHeight;
+    };
+    const Case cases[] = {
+        {"image/png", "width:1in; height:0.5in", GR_Image::GRT_Raster, 144, 72, 1440, 720},
+        {"image/svg-xml", "width:1in; height:0.5in", GR_Image::GRT_Vector, 144, 72, 1440, 720},
+        {"image/png", nullptr, GR_Image::GRT_Raster, 8, 4, 80, 40},
+        {"image/png", "width:1in", GR_Image::GRT_Raster, 8, 4, 80, 40},
+    };
+    for (const Case& c : cases)
+    {
+        PictureDoc pd(c.mime, "pic", c.props);
+        std::unique_ptr<FG_Graphic> graphic(pd.recreate());
+        ASSERT_NE(graphic, nullptr);
+        ImageSurface g(144);
+        std::unique_ptr<GR_Image> img(graphic->generateImage(&g));
+        ASSERT_NE(img, nullptr);
+        EXPECT_EQ(g.m_name, "pic");
+        EXPECT_EQ(g.m_pBB, pd.pBytes);
+        EXPECT_EQ(g.m_type, c.type);
+        EXPECT_EQ(img->getDisplayWidth(), c.displayWidth);
+        EXPECT_EQ(img->getDisplayHeight(), c.displayHeight);
+        EXPECT_EQ(img->getLayoutWidth(), c.layoutWidth);
+        EXPECT_EQ(img->getLayoutHeight(), c.layoutHeight);
+    }
+
+    // The base surface makes the vector placeholder and no raster image;
+    // the PNG bytes under an SVG type give no svg start tag, so no size.
+    PictureDoc vector("image/svg-xml");
+    std::unique_ptr<FG_Graphic> graphic(vector.recreate());
+    RecordingSurface base(100);
+    std::unique_ptr<GR_Image> img(graphic->generateImage(&base));
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(img->getType(), GR_Image::GRT_Vector);
+    EXPECT_EQ(img->getDisplayWidth(), 100);
+    PictureDoc unsized("image/svg-xml", "pic", nullptr);
+    graphic.reset(unsized.recreate());
+    EXPECT_EQ(graphic->generateImage(&base), nullptr);
 }
 
 TEST(FgGraphic, CreateFromChangeRecordWithoutPicture)

@@ -1,6 +1,8 @@
 #include "gr_Graphics.h"
 #include "ut_units.h"
 
+#include "../common/recording_surface.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -94,26 +96,9 @@ TEST(Units, LayoutAndPaperUnits)
     EXPECT_EQ(UT_paperUnitsFromLayoutUnits(INT_MAX), 149130808);
 }
 
-namespace
-{
-
-class FixedSurface : public GR_Graphics
-{
-public:
-    explicit FixedSurface(UT_uint32 dpi) : m_dpi(dpi) {}
-
-protected:
-    UT_uint32 getDeviceResolution() const override { return m_dpi; }
-
-private:
-    UT_uint32 m_dpi;
-};
-
-} // namespace
-
 TEST(Units, DocUnitsFollowTheSurface)
 {
-    FixedSurface g(96);
+    RecordingSurface g(96);
     EXPECT_EQ(UT_docUnitsFromPaperUnits(&g, 850), 816);
     EXPECT_EQ(UT_docUnitsFromPaperUnits(&g, 1), 0);
     EXPECT_EQ(UT_docUnitsFromPaperUnits(&g, -100), -96);
