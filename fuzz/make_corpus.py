@@ -159,9 +159,44 @@ def props_seeds():
           "rlang|ru-RU|props|color:ffffff\nRfont-size|12pt|Font-Size|13pt\n")
 
 
+# --- preferences file ---------------------------------------------------
+
+PREFS_HEAD = ('<QelPreferences app="Vendrel" ver="1.0">\n'
+              '\t<Select\n\t    scheme="_custom_"\n\t    autosaveprefs="1"\n\t    useenvlocale="0"\n\t/>\n')
+
+
+def prefs_seeds():
+    write("prefs", "full.xml",
+          "<!-- header -->\n\n" + PREFS_HEAD +
+          '\t<Scheme\n\t\tname="_builtin_"\n\t\tZoom="100"\n\t\t/>\n'
+          '\t<Scheme\n\t\tname="_custom_"\n\t\tDeBuGTrace="1"\n'
+          '\t\tTitle="Tab&#x9;here &amp; &quot;&lt;&#x416;&gt;&quot;"\n\t\tZoom="75"\n\t\t/>\n'
+          '\t<Recent\n\t\tmax="4"\n\t\tname1="/home/u/\u0430.doc"\n\t\tname2="/tmp/caf&#xe9;.doc"\n\t\t/>\n'
+          "</QelPreferences>\n".replace("\u0430", "\xd0\xb0"))
+    write("prefs", "recent_max.xml",
+          PREFS_HEAD + '<Scheme name="_custom_"/><Recent max="12" name1="a" name9="b" NAMEx="c"/>'
+          "</QelPreferences>")
+    write("prefs", "skipped_schemes.xml",
+          PREFS_HEAD + '<Scheme Zoom="1"/><Scheme name="_BUILTIN_" a="b"/><Scheme name="_custom_"/>'
+          '<Scheme name="_CUSTOM_"/></QelPreferences>')
+    write("prefs", "system_defaults.xml",
+          '<Defaults><SystemDefaults name="x" Zoom="150" Lang="uk-UA"/></Defaults>')
+
+
+# --- custom word list ---------------------------------------------------
+
+def wordlist_seeds():
+    write("wordlist", "line_ends.dic", "\r\none\r\ntwo\nthree\rfour\n\n\r\r\nlast")
+    write("wordlist", "utf8.dic", "na\xc3\xafve\n\xd0\x9a\xd0\xb8\xd1\x97\xd0\xb2\n\xe2\x82\xacuro\n")
+    write("wordlist", "case_variants.dic", "apple\nbanana\nApple\ncherry\n")
+    write("wordlist", "cut_sequences.dic", "ab\xc3\n\xe2\x82\na\x80z\n\xf0\x9f\x98\x80\n")
+
+
 if __name__ == "__main__":
     convert_seeds()
     units_seeds()
     probes_seeds()
     bmp_seeds()
     props_seeds()
+    prefs_seeds()
+    wordlist_seeds()

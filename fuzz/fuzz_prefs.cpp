@@ -1,0 +1,85 @@
+// The preferences reader on arbitrary bytes, as the preferences file and as
+// a system defaults file.  A file that loads must save, and what was saved
+// must load again with the same selection, settings and recent files.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "fuzz_tmp.h"
+#include "xap_App.h"
+#include "xap_Prefs.h"
+
+namespace
+{
+
+class FuzzApp : public XAP_App
+{
+public:
+    FuzzApp() : XAP_App(nullptr, "Vendrel") {}
+};
+
+class FuzzPrefs : public XAP_Prefs
+{
+public:
+    FuzzPrefs(XAP_App* app, const std::string& path) : XAP_Prefs(app), m_path(path)
+    {
+        XAP_PrefsScheme* builtin = new XAP_PrefsScheme(this, "_builtin_");
+        builtin->setValue("Zoom", "100");
+        addScheme(builtin);
+    }
+    const char* getBuiltinSchemeName() const override { return "_builtin_"; }
+    const char* getPrefsPathname() const override { return m_path.c_str(); }
+    void setPath(const std::string& path) { m_path = path; }
+
+private:
+    std::string m_path;
+};
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+void checkSameState(FuzzPrefs& a, FuzzPrefs& b)
+{
+    check(a.getAutoSavePrefs() == b.getAutoSavePrefs());
+    check(a.getUseEnvLocale() == b.getUseEnvLocale());
+    check(a.getMaxRecent() == b.getMaxRecent());
+    check(a.getRecentCount() == b.getRecentCount());
+    for (UT_uint32 k = 1; k <= a.getRecentCount(); k++)
+        check(std::strcmp(a.getRecent(k), b.getRecent(k)) == 0);
+    check(std::strcmp(a.getCurrentScheme()->getSchemeName(), b.getCurrentScheme()->getSchemeName()) == 0);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string s_in = fuzz::scratchPath("prefs.xml");
+    static const std::string s_out = fuzz::scratchPath("saved.xml");
+
+    if (!fuzz::writeFile(s_in, data, size))
+        return 0;
+    FuzzApp app;
+    FuzzPrefs defaults(&app, s_in);
+    defaults.loadSystemDefaultPrefsFile(s_in.c_str());
+
+    FuzzPrefs prefs(&app, s_in);
+    if (prefs.loadPrefsFile())
+    {
+        const char* value = nullptr;
+        check(prefs.getPrefsValue("DeBuGAny", &value));
+        prefs.getPrefsValue("Zoom", &value);
+        prefs.setPath(s_out);
+        check(prefs.savePrefsFile());
+        FuzzPrefs again(&app, s_out);
+        check(again.loadPrefsFile());
+        checkSameState(prefs, again);
+        fuzz::removeFile(s_out);
+    }
+    fuzz::removeFile(s_in);
+    return 0;
+}
