@@ -1,8 +1,8 @@
 // The slots of an action set: one action for each id of a fixed, inclusive
 // range, indexed directly by id.  Both the menu and the toolbar sets keep
 // their actions this way.
-#ifndef EV_ACTIONSET_H
-#define EV_ACTIONSET_H
+#ifndef LEKVANO_EV_ACTIONSET_H
+#define LEKVANO_EV_ACTIONSET_H
 
 #include <cstdint>
 #include <memory>

@@ -13,8 +13,8 @@
 //   bits 28-31  mouse context, 1 to 7
 // A word with operation bits is a mouse event; else bit 19 makes it a
 // named-key event and bit 23 a character event; anything else is no event.
-#ifndef EV_EDITBINDING_H
-#define EV_EDITBINDING_H
+#ifndef LEKVANO_EV_EDITBINDING_H
+#define LEKVANO_EV_EDITBINDING_H
 
 #include <memory>
 

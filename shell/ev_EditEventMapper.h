@@ -1,7 +1,7 @@
 // Turns input events into edit methods through a binding map, following
 // prefix keys into their maps across several events.
-#ifndef EV_EDITEVENTMAPPER_H
-#define EV_EDITEVENTMAPPER_H
+#ifndef LEKVANO_EV_EDITEVENTMAPPER_H
+#define LEKVANO_EV_EDITEVENTMAPPER_H
 
 #include "ev_EditBinding.h"
 #include "ut_types.h"

@@ -2,8 +2,8 @@
 // acts on a view with optional call data.  The container holds the
 // application's methods, a constant array first and methods added at run
 // time after it, and finds them by name.
-#ifndef EV_EDITMETHOD_H
-#define EV_EDITMETHOD_H
+#ifndef LEKVANO_EV_EDITMETHOD_H
+#define LEKVANO_EV_EDITMETHOD_H
 
 #include "ut_types.h"
 #include "ut_vector.h"

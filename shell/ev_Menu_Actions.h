@@ -1,8 +1,8 @@
 // Menu actions: for each menu item id, the edit method the item invokes, how
 // its state is computed, whether it raises a dialog, is checkable, or has a
 // label computed at run time.  A set holds the actions of a range of ids.
-#ifndef EV_MENU_ACTIONS_H
-#define EV_MENU_ACTIONS_H
+#ifndef LEKVANO_EV_MENU_ACTIONS_H
+#define LEKVANO_EV_MENU_ACTIONS_H
 
 #include "ev_ActionSet.h"
 #include "ut_types.h"

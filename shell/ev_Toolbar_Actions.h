@@ -1,8 +1,8 @@
 // Toolbar actions: for each toolbar item id, its kind, the edit method it
 // invokes, the view changes after which its state must be computed again,
 // and how that state is computed.  A set holds the actions of a range of ids.
-#ifndef EV_TOOLBAR_ACTIONS_H
-#define EV_TOOLBAR_ACTIONS_H
+#ifndef LEKVANO_EV_TOOLBAR_ACTIONS_H
+#define LEKVANO_EV_TOOLBAR_ACTIONS_H
 
 #include "ev_ActionSet.h"
 #include "ut_types.h"

@@ -2,8 +2,8 @@
 // line.  Words are keyed by the low 8 bits of their characters; the key
 // index orders them ignoring case and refuses a key equal to one already
 // indexed ignoring case.  The list is written back only when it changed.
-#ifndef XAP_DICTIONARY_H
-#define XAP_DICTIONARY_H
+#ifndef LEKVANO_XAP_DICTIONARY_H
+#define LEKVANO_XAP_DICTIONARY_H
 
 #include <cstdio>
 

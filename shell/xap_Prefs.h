@@ -6,8 +6,8 @@
 //
 // The front end derives from XAP_Prefs and supplies the built-in scheme's
 // name and the file's path.
-#ifndef XAP_PREFS_H
-#define XAP_PREFS_H
+#ifndef LEKVANO_XAP_PREFS_H
+#define LEKVANO_XAP_PREFS_H
 
 #include <string>
 

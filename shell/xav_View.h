@@ -2,8 +2,8 @@
 // the front end's window data, keeps the window size, scroll offsets, focus
 // and insert mode, and tells two kinds of observers about changes: view
 // listeners through a change mask, scroll listeners through plain callbacks.
-#ifndef XAV_VIEW_H
-#define XAV_VIEW_H
+#ifndef LEKVANO_XAV_VIEW_H
+#define LEKVANO_XAV_VIEW_H
 
 #include "ut_types.h"
 #include "ut_vector.h"

@@ -13,6 +13,20 @@ inline std::string readBinary(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// What a text-mode write of text stores: every line feed after a carriage
+// return.
+inline std::string crlf(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+    {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
 // False when the file cannot be written.
 inline bool writeBinary(const std::string& path, const std::string& bytes)
 {

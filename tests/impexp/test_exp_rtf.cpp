@@ -11,30 +11,13 @@
 #include <zlib.h>
 
 #include "../common/append_doc.h"
+#include "../common/file_bytes.h"
 #include "ie_exp_RTF.h"
 #include "pd_Document.h"
 #include "pt_PieceTable.h"
 #include "ut_bytebuf.h"
 
 namespace {
-
-std::string readBinary(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string crlf(const std::string& s)
-{
-    std::string out;
-    for (char c : s)
-    {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 time_t fixedTime()
 {

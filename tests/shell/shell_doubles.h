@@ -1,7 +1,7 @@
 // Test subclasses of the shell's bases: each supplies only the front-end
 // operations the base code calls.
-#ifndef TESTS_SHELL_SHELL_DOUBLES_H
-#define TESTS_SHELL_SHELL_DOUBLES_H
+#ifndef LEKVANO_TESTS_SHELL_SHELL_DOUBLES_H
+#define LEKVANO_TESTS_SHELL_SHELL_DOUBLES_H
 
 #include <string>
 #include <utility>

@@ -5,23 +5,11 @@
 #include <vector>
 
 #include "../common/temp_dir.h"
+#include "../common/xml_check.h"
 #include "shell_doubles.h"
 
 namespace
 {
-
-// What a text-mode write of text stores.
-std::string crlf(const std::string& text)
-{
-    std::string out;
-    for (char c : text)
-    {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 std::vector<std::string> splitLines(const std::string& text)
 {
@@ -103,6 +91,7 @@ TEST(PrefsFile, IsWrittenLineForLineWithTextModeLineEnds)
     ASSERT_TRUE(prefs.savePrefsFile());
     const std::string bytes = readBinary(tmp.path("prefs.xml"));
     EXPECT_EQ(crlf(s_expected), bytes);
+    expectWellFormedXml(tmp.path("prefs.xml"));
 
     // The header's rules and its padded lines keep their own widths.
     const std::vector<std::string> lines = splitLines(bytes);
