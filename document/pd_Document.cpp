@@ -139,16 +139,20 @@ UT_Boolean PD_Document::canDo(UT_Boolean bUndo) const
     return m_pPieceTable ? m_pPieceTable->canDo(bUndo) : UT_FALSE;
 }
 
-// The document has no editing operations yet, so nothing can be undone or
-// redone: every step fails.
 UT_Boolean PD_Document::undoCmd(unsigned int repeatCount)
 {
-    return repeatCount == 0 ? UT_TRUE : UT_FALSE;
+    for (unsigned int i = 0; i < repeatCount; ++i)
+        if (!m_pPieceTable || !m_pPieceTable->undoCmd())
+            return UT_FALSE;
+    return UT_TRUE;
 }
 
 UT_Boolean PD_Document::redoCmd(unsigned int repeatCount)
 {
-    return repeatCount == 0 ? UT_TRUE : UT_FALSE;
+    for (unsigned int i = 0; i < repeatCount; ++i)
+        if (!m_pPieceTable || !m_pPieceTable->redoCmd())
+            return UT_FALSE;
+    return UT_TRUE;
 }
 
 void PD_Document::_setClean()
@@ -262,6 +266,70 @@ UT_Boolean PD_Document::getStruxOfTypeFromPosition(ListenerId listenerId, DocPos
     return m_pPieceTable
                ? m_pPieceTable->getStruxOfTypeFromPosition(listenerId, docPos, pts, psfh)
                : UT_FALSE;
+}
+
+// -------------------------------------------------------------- editing
+
+UT_Boolean PD_Document::insertSpan(DocPos dpos, const UT_UCS2Char* p, unsigned int length,
+                                   PP_AttrProp* p_AttrProp)
+{
+    if (!m_pPieceTable || !m_pPieceTable->isEditableRange(dpos, dpos))
+        return UT_FALSE;
+    if (p_AttrProp)
+        m_pPieceTable->_insertFmtMarkFragWithNotify(CHANGEFMT_ADD, dpos, p_AttrProp);
+    return m_pPieceTable->insertSpan(dpos, p, length);
+}
+
+UT_Boolean PD_Document::deleteSpan(DocPos dpos1, DocPos dpos2, PP_AttrProp* p_AttrProp_Before)
+{
+    return m_pPieceTable ? m_pPieceTable->deleteSpan(dpos1, dpos2, p_AttrProp_Before) : UT_FALSE;
+}
+
+UT_Boolean PD_Document::insertObject(DocPos dpos, _PTObjectType pto, const char** attributes,
+                                     const char** properties)
+{
+    return m_pPieceTable ? m_pPieceTable->insertObject(dpos, pto, attributes, properties)
+                         : UT_FALSE;
+}
+
+UT_Boolean PD_Document::insertStrux(DocPos dpos, _PTStruxType pts)
+{
+    return m_pPieceTable ? m_pPieceTable->insertStrux(dpos, pts) : UT_FALSE;
+}
+
+UT_Boolean PD_Document::changeSpanFmt(_PTChangeFmt ptc, DocPos dpos1, DocPos dpos2,
+                                      const char** attributes, const char** properties)
+{
+    return m_pPieceTable
+               ? m_pPieceTable->changeSpanFmt(ptc, dpos1, dpos2, attributes, properties)
+               : UT_FALSE;
+}
+
+UT_Boolean PD_Document::changeStruxFmt(_PTChangeFmt ptc, DocPos dpos1, DocPos dpos2,
+                                       const char** attributes, const char** properties,
+                                       _PTStruxType pts)
+{
+    return m_pPieceTable
+               ? m_pPieceTable->changeStruxFmt(ptc, dpos1, dpos2, attributes, properties, pts)
+               : UT_FALSE;
+}
+
+void PD_Document::beginUserAtomicGlob()
+{
+    if (m_pPieceTable)
+        m_pPieceTable->beginUserAtomicGlob();
+}
+
+void PD_Document::endUserAtomicGlob()
+{
+    if (m_pPieceTable)
+        m_pPieceTable->endUserAtomicGlob();
+}
+
+void PD_Document::clearIfAtFmtMark(DocPos dpos)
+{
+    if (m_pPieceTable)
+        m_pPieceTable->clearIfAtFmtMark(dpos);
 }
 
 // ------------------------------------------------------------ listeners

@@ -61,6 +61,26 @@ public:
     UT_Boolean getStyle(const char* szName, PD_Style** ppStyle) const;
     UT_Boolean enumStyles(unsigned int k, const char** pszName, const PD_Style** ppStyle) const;
 
+    // Editing (of an editable document only; a position outside the
+    // text bounds fails with UT_FALSE and changes nothing).  insertSpan with
+    // formatting first puts a formatting mark with it at the position, so
+    // the text takes it.
+    UT_Boolean insertSpan(DocPos dpos, const UT_UCS2Char* p, unsigned int length,
+                          PP_AttrProp* p_AttrProp = nullptr);
+    UT_Boolean deleteSpan(DocPos dpos1, DocPos dpos2, PP_AttrProp* p_AttrProp_Before);
+    UT_Boolean insertObject(DocPos dpos, _PTObjectType pto, const char** attributes,
+                            const char** properties);
+    UT_Boolean insertStrux(DocPos dpos, _PTStruxType pts);
+    UT_Boolean changeSpanFmt(_PTChangeFmt ptc, DocPos dpos1, DocPos dpos2,
+                             const char** attributes, const char** properties);
+    UT_Boolean changeStruxFmt(_PTChangeFmt ptc, DocPos dpos1, DocPos dpos2,
+                              const char** attributes, const char** properties,
+                              _PTStruxType pts);
+    // A user-atomic group is undone and redone as one step.
+    void beginUserAtomicGlob();
+    void endUserAtomicGlob();
+    void clearIfAtFmtMark(DocPos dpos);
+
     // Reading the content.
     UT_Boolean getAttrProp(APIndex indexAP, const PP_AttrProp** ppAP) const;
     const UT_UCS2Char* getPointer(BufIndex bi) const;

@@ -16,10 +16,15 @@ class PD_Style;
 class PL_Listener;
 class PP_AttrProp;
 class PX_ChangeRecord;
+class PX_ChangeRecord_Span;
 class UT_GrowBuf;
+class UT_Stack;
 class UT_Vector;
 class pf_Frag;
+class pf_Frag_FmtMark;
+class pf_Frag_Object;
 class pf_Frag_Strux;
+class pf_Frag_Text;
 
 class pt_PieceTable
 {
@@ -50,6 +55,32 @@ public:
     UT_Boolean appendStyle(const char** attributes);
     UT_Boolean getStyle(const char* szName, PD_Style** ppStyle) const;
     UT_Boolean enumStyles(unsigned int k, const char** pszName, const PD_Style** ppStyle) const;
+
+    // Editing (editing state only).  Every position must lie inside the
+    // document's text bounds (getBounds); a call outside them, or before the
+    // document is editable, fails with UT_FALSE and changes nothing.
+    UT_Boolean insertSpan(DocPos dpos, const UT_UCS2Char* p, unsigned int length);
+    UT_Boolean deleteSpan(DocPos dpos1, DocPos dpos2, PP_AttrProp* p_AttrProp_Before);
+    UT_Boolean insertObject(DocPos dpos, _PTObjectType pto, const char** attributes,
+                            const char** properties);
+    UT_Boolean insertStrux(DocPos dpos, _PTStruxType pts);
+    UT_Boolean changeSpanFmt(_PTChangeFmt ptc, DocPos dpos1, DocPos dpos2,
+                             const char** attributes, const char** properties);
+    UT_Boolean changeStruxFmt(_PTChangeFmt ptc, DocPos dpos1, DocPos dpos2,
+                              const char** attributes, const char** properties,
+                              _PTStruxType pts);
+    // True when dpos1..dpos2 lies inside the text bounds of an editable
+    // document.
+    UT_Boolean isEditableRange(DocPos dpos1, DocPos dpos2) const;
+
+    // Groups of records that undo and redo treat as one step.
+    void beginMultiStepGlob();
+    void endMultiStepGlob();
+    void beginUserAtomicGlob();
+    void endUserAtomicGlob();
+    UT_Boolean undoCmd();
+    UT_Boolean redoCmd();
+    void clearIfAtFmtMark(DocPos dpos);
 
     // History.
     UT_Boolean canDo(UT_Boolean bUndo) const;
@@ -87,6 +118,104 @@ public:
     void _unlinkFrag(pf_Frag* pf, pf_Frag** ppfEnd, unsigned int* pfragOffsetEnd);
     UT_Boolean _changePointWithNotify(DocPos dpos);
 
+    // Fragment-level steps of the edits; undo and redo replay them.  The
+    // steps that remove or split fragments report where a walk goes on
+    // (ppfEnd, pfragOffsetEnd: null when nothing follows).
+    APIndex _chooseIndexAP(pf_Frag* pf, unsigned int fragOffset) const;
+    UT_Boolean _insertSpan(pf_Frag* pf, BufIndex bi, unsigned int fragOffset,
+                           unsigned int length, APIndex indexAP);
+    UT_Boolean _canCoalesceInsertSpan(const PX_ChangeRecord_Span* pcrSpan) const;
+    UT_Boolean _tweakDeleteSpan(DocPos& dpos1, DocPos& dpos2, UT_Stack& stDelayStruxDelete) const;
+    UT_Boolean _tweakDeleteSpanOnce(DocPos& dpos1, DocPos& dpos2,
+                                    UT_Stack& stDelayStruxDelete) const;
+    UT_Boolean _isSimpleDeleteSpan(DocPos dpos1, DocPos dpos2) const;
+    UT_Boolean _deleteFormatting(DocPos dpos1, DocPos dpos2);
+    UT_Boolean _deleteComplexSpan(DocPos dpos1, DocPos dpos2);
+    UT_Boolean _deleteSpanWithNotify(DocPos dpos, pf_Frag_Text* pft, unsigned int fragOffset,
+                                     unsigned int length, pf_Frag_Strux* pfs,
+                                     pf_Frag** ppfEnd, unsigned int* pfragOffsetEnd);
+    void _deleteSpan(pf_Frag_Text* pft, unsigned int fragOffset, unsigned int length,
+                     pf_Frag** ppfEnd, unsigned int* pfragOffsetEnd);
+    UT_Boolean _canCoalesceDeleteSpan(const PX_ChangeRecord_Span* pcrSpan) const;
+
+    // Puts pfNew before pf at offset 0, after it at its end, and between
+    // the two halves of a text run inside it.
+    void _insertFragAt(pf_Frag* pf, unsigned int fragOffset, pf_Frag* pfNew);
+    pf_Frag_Object* _createObject(_PTObjectType pto, APIndex indexAP);
+    void _insertObject(pf_Frag* pf, unsigned int fragOffset, pf_Frag_Object* pfo);
+    UT_Boolean _deleteObjectWithNotify(DocPos dpos, pf_Frag_Object* pfo,
+                                       unsigned int fragOffset, unsigned int length,
+                                       pf_Frag_Strux* pfs, pf_Frag** ppfEnd,
+                                       unsigned int* pfragOffsetEnd);
+    void _deleteObject(pf_Frag_Object* pfo, pf_Frag** ppfEnd, unsigned int* pfragOffsetEnd);
+
+    pf_Frag_Strux* _createStrux(_PTStruxType pts, APIndex indexAP);
+    void _insertStrux(pf_Frag* pf, unsigned int fragOffset, pf_Frag_Strux* pfsNew);
+    UT_Boolean _deleteStruxWithNotify(DocPos dpos, pf_Frag_Strux* pfs, pf_Frag** ppfEnd,
+                                      unsigned int* pfragOffsetEnd);
+    UT_Boolean _unlinkStrux(pf_Frag_Strux* pfs, pf_Frag** ppfEnd, unsigned int* pfragOffsetEnd);
+    UT_Boolean _unlinkStrux_Block(pf_Frag_Strux* pfs, pf_Frag** ppfEnd,
+                                  unsigned int* pfragOffsetEnd);
+    UT_Boolean _unlinkStrux_Section(pf_Frag_Strux* pfs, pf_Frag** ppfEnd,
+                                    unsigned int* pfragOffsetEnd);
+
+    UT_Boolean _fmtChangeSpanWithNotify(_PTChangeFmt ptc, pf_Frag_Text* pft,
+                                        unsigned int fragOffset, DocPos dpos,
+                                        unsigned int length, const char** attributes,
+                                        const char** properties, pf_Frag_Strux* pfs,
+                                        pf_Frag** ppfEnd, unsigned int* pfragOffsetEnd);
+    void _fmtChangeSpan(pf_Frag_Text* pft, unsigned int fragOffset, unsigned int length,
+                        APIndex indexNewAP, pf_Frag** ppfEnd, unsigned int* pfragOffsetEnd);
+    UT_Boolean _fmtChangeObjectWithNotify(_PTChangeFmt ptc, pf_Frag_Object* pfo,
+                                          unsigned int fragOffset, DocPos dpos,
+                                          unsigned int length, const char** attributes,
+                                          const char** properties, pf_Frag_Strux* pfs,
+                                          pf_Frag** ppfEnd, unsigned int* pfragOffsetEnd);
+    void _fmtChangeObject(pf_Frag_Object* pfo, APIndex indexNewAP);
+    UT_Boolean _fmtChangeStruxWithNotify(_PTChangeFmt ptc, pf_Frag_Strux* pfs,
+                                         const char** attributes, const char** properties);
+    void _fmtChangeStrux(pf_Frag_Strux* pfs, APIndex indexNewAP);
+    UT_Boolean _fmtChangeStruxWalk(_PTChangeFmt ptc, pf_Frag_Strux* pfsFirst,
+                                   pf_Frag_Strux* pfsLast, const char** attributes,
+                                   const char** properties, _PTStruxType pts);
+    UT_Boolean _fmtChangeStyleWalk(pf_Frag_Strux* pfsFirst, pf_Frag_Strux* pfsLast,
+                                   const char** attributes, const char** properties,
+                                   _PTStruxType pts);
+
+    UT_Boolean _insertFmtMarkFragWithNotify(_PTChangeFmt ptc, DocPos dpos,
+                                            const char** attributes, const char** properties);
+    UT_Boolean _insertFmtMarkFragWithNotify(_PTChangeFmt ptc, DocPos dpos, PP_AttrProp* p_AttrProp);
+    void _insertFmtMark(pf_Frag* pf, unsigned int fragOffset, pf_Frag_FmtMark* pffm);
+    UT_Boolean _insertFmtMarkAfterBlockWithNotify(pf_Frag_Strux* pfsBlock, DocPos dpos,
+                                                  APIndex indexAP);
+    UT_Boolean _deleteFmtMarkWithNotify(DocPos dpos, pf_Frag_FmtMark* pffm, pf_Frag_Strux* pfs,
+                                        pf_Frag** ppfEnd, unsigned int* pfragOffsetEnd);
+    void _deleteFmtMark(pf_Frag_FmtMark* pffm, pf_Frag** ppfEnd, unsigned int* pfragOffsetEnd);
+    UT_Boolean _fmtChangeFmtMarkWithNotify(_PTChangeFmt ptc, pf_Frag_FmtMark* pffm, DocPos dpos,
+                                           const char** attributes, const char** properties,
+                                           pf_Frag_Strux* pfs, pf_Frag** ppfEnd,
+                                           unsigned int* pfragOffsetEnd);
+    void _fmtChangeFmtMark(pf_Frag_FmtMark* pffm, APIndex indexNewAP);
+    UT_Boolean _computeFmtMarkForNewBlock(pf_Frag_Strux* pfsNewBlock, pf_Frag* pf,
+                                          unsigned int fragOffset, APIndex* pFmtMarkAP) const;
+    UT_Boolean _lastUndoIsThisFmtMark(DocPos dpos) const;
+
+    UT_Boolean _doTheDo(const PX_ChangeRecord* pcr, UT_Boolean bUndo);
+    // The parts of _doTheDo, by the kind of fragment a record is about.
+    UT_Boolean _replaySpan(const PX_ChangeRecord* pcr);
+    UT_Boolean _replayStrux(const PX_ChangeRecord* pcr);
+    UT_Boolean _replayObject(const PX_ChangeRecord* pcr);
+    UT_Boolean _replayFmtMark(const PX_ChangeRecord* pcr);
+    // Records a group marker (GlobFlags) and tells the listeners.
+    void _addGlob(UT_Byte flags);
+    // Adds a record of an edit step to the history, opening first a group
+    // that waits for its first record.
+    UT_Boolean _addChangeRecord(PX_ChangeRecord* pcr);
+    // A group that is recorded only once a step in it records something,
+    // so that a change which changes nothing leaves no trace.
+    void _beginLazyMultiStepGlob();
+    void _endLazyMultiStepGlob();
+
     UT_Boolean _tellAndMaybeAddListener(PL_Listener* pListener, ListenerId listenerId,
                                         UT_Boolean bAdd);
     UT_Boolean _loadBuiltinStyles();
@@ -103,6 +232,8 @@ protected:
     UT_AlphaHashTable m_hashStyles; // name -> PD_Style*, owned
     APIndex m_loading_indexAP;      // formatting of load-time text
     PD_Document* m_pDocument;
+    bool m_bGlobPending = false; // a lazy group waits for its first record
+    bool m_bGlobOpened = false;  // a lazy group has recorded its start
 };
 
 #endif

@@ -170,9 +170,11 @@ int FG_GraphicBytes::insertIntoDocument(PD_Document* pDoc, double dpi, unsigned 
     if (!pDoc->createDataItem(szName, UT_FALSE, m_pbb, szMime, nullptr))
         free(szMime); // a refused item leaves the token with us
 
-    // The image object itself is placed by the document's editing
-    // operations, which this build does not have: only the data item is
-    // stored, and the object step waits for them.
+    // The attribute name is matched ignoring case, so "PROPS" carries the
+    // size as properties.
+    const std::string props = _sizeProps(dpi);
+    const char* attributes[] = {"dataid", szName, "PROPS", props.c_str(), nullptr, nullptr};
+    pDoc->insertObject(pos, OBJECT_IMAGE, attributes, nullptr);
     return 0;
 }
 

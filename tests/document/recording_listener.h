@@ -12,6 +12,7 @@
 #include "pl_Listener.h"
 #include "pt_PieceTable.h"
 #include "px_CR_FmtMark.h"
+#include "px_CR_Glob.h"
 #include "px_CR_Object.h"
 #include "px_CR_Span.h"
 #include "px_CR_Strux.h"
@@ -79,10 +80,41 @@ public:
         return answer(r);
     }
 
+    // Text records keep their length, block offset and buffer index, group
+    // markers their flags (in subtype), mark records their kind.
     UT_Boolean change(FmtHandle sfh, const PX_ChangeRecord* pcr) override
     {
         WalkRecord r = base('c', pcr);
         r.handle = sfh;
+        switch (pcr->getType())
+        {
+        case PX_ChangeRecord::CR_INSERT_SPAN:
+        case PX_ChangeRecord::CR_DELETE_SPAN:
+        {
+            auto* p = static_cast<const PX_ChangeRecord_Span*>(pcr);
+            r.length = p->getLength();
+            r.blockOffset = p->getBlockOffset();
+            r.bufIndex = p->getBufIndex();
+            break;
+        }
+        case PX_ChangeRecord::CR_CHANGE_SPAN:
+        {
+            auto* p = static_cast<const PX_ChangeRecord_SpanChange*>(pcr);
+            r.length = p->getLength();
+            r.blockOffset = p->getBlockOffset();
+            r.bufIndex = p->getBufIndex();
+            break;
+        }
+        case PX_ChangeRecord::CR_INSERT_STRUX:
+        case PX_ChangeRecord::CR_DELETE_STRUX:
+            r.subtype = static_cast<const PX_ChangeRecord_Strux*>(pcr)->getStruxType();
+            break;
+        case PX_ChangeRecord::CR_GLOB:
+            r.subtype = static_cast<const PX_ChangeRecord_Glob*>(pcr)->getFlags();
+            break;
+        default:
+            break;
+        }
         records.push_back(r);
         return UT_TRUE;
     }

@@ -21,6 +21,7 @@
 #include "pl_Listener.h"
 #include "ut_bytebuf.h"
 
+#include "../common/doc_listing.h"
 #include "../common/picture_bytes.h"
 #include "../common/recording_surface.h"
 #include "../common/walk_listener.h"
@@ -193,6 +194,27 @@ TEST(FgGraphic, InsertIntoDocumentStoresTheBytesAndSizesTheObject)
     EXPECT_EQ(vector.insertIntoDocument(&doc, 72.0, 2, "drawing"), 0);
     ASSERT_TRUE(doc.getDataItemDataByName("drawing", nullptr, &pToken, nullptr));
     EXPECT_STREQ(static_cast<const char*>(pToken), "image/svg-xml");
+}
+
+TEST(FgGraphic, InsertIntoAnEditableDocumentPlacesTheImageObject)
+{
+    InspectableRaster raster;
+    ASSERT_TRUE(raster.setRaster_PNG(makePng(144, 72)));
+    PD_Document doc;
+    ASSERT_EQ(doc.newDocument(), STATUS_OK);
+    EXPECT_EQ(raster.insertIntoDocument(&doc, 144.0, 2, "image7"), 0);
+
+    const std::vector<std::string> units = listUnits(doc);
+    ASSERT_EQ(units.size(), 3u);
+    EXPECT_EQ(units[2], "O@ dataid=image7|height=0.50in,width=1.00in");
+    EXPECT_TRUE(doc.isDirty());
+    ASSERT_TRUE(doc.undoCmd(1));
+    EXPECT_EQ(listUnits(doc).size(), 2u);
+
+    // Outside the document: the data item is stored, no object.
+    EXPECT_EQ(raster.insertIntoDocument(&doc, 144.0, 9, "image8"), 0);
+    EXPECT_TRUE(doc.getDataItemDataByName("image8", nullptr, nullptr, nullptr));
+    EXPECT_EQ(listUnits(doc).size(), 2u);
 }
 
 TEST(FgGraphic, CreateFromChangeRecordFollowsTheMimeType)
