@@ -298,7 +298,9 @@ UT_Boolean pt_PieceTable::_tweakDeleteSpanOnce(DocPos& dpos1, DocPos& dpos2,
         if (isStruxOfType(pf1, STRUX_SECTION) && dpos1 + pf1->getLength() == dpos2)
         {
             // Exactly a section mark: its first block mark goes with it.
-            if (pf1->getNext())
+            // Text right behind the mark (a section put inside a paragraph)
+            // stays: how far it reaches depends on how its runs are split.
+            if (isStruxOfType(pf1->getNext(), STRUX_BLOCK))
                 dpos2 += pf1->getNext()->getLength();
             return UT_TRUE;
         }
