@@ -622,3 +622,58 @@ TEST(UndoRedo, PositionsOutsideTheDocumentChangeNothing)
     EXPECT_FALSE(empty.insertSpan(2, px, 1));
     EXPECT_FALSE(empty.undoCmd(1));
 }
+
+TEST(UndoRedo, ListenersBindHandlesOfMarksThatComeBack)
+{
+    EditDoc doc;
+    doc.load({"#", "/", "ab", "/", "cd"});
+    doc.ready(); // handles 0, 1 and 2 for the three marks
+
+    ASSERT_TRUE(doc.deleteSpan(4, 5, nullptr));
+    EXPECT_EQ(sketch(doc), "#/abcd");
+    bool toldDeletion = false;
+    for (const WalkRecord& r : doc.listener.records)
+        if (r.type == DEL_STRUX)
+        {
+            toldDeletion = true;
+            EXPECT_EQ(r.handle, doc.listener.handleOf(2)); // the mark's own
+        }
+    EXPECT_TRUE(toldDeletion);
+
+    doc.listener.records.clear();
+    ASSERT_TRUE(doc.undoCmd(1));
+    EXPECT_EQ(sketch(doc), "#/ab/cd");
+    const WalkRecord* back = nullptr;
+    for (const WalkRecord& r : doc.listener.records)
+        if (r.call == 'i')
+            back = &r;
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->handle, doc.listener.handleOf(1)); // the mark before it
+
+    // Steps about the mark that came back carry the handle just bound.
+    doc.listener.records.clear();
+    ASSERT_TRUE(doc.redoCmd(1));
+    toldDeletion = false;
+    for (const WalkRecord& r : doc.listener.records)
+        if (r.type == DEL_STRUX)
+        {
+            toldDeletion = true;
+            EXPECT_EQ(r.handle, doc.listener.handleOf(3));
+        }
+    EXPECT_TRUE(toldDeletion);
+    ASSERT_TRUE(doc.undoCmd(1));
+    ASSERT_TRUE(doc.type(6, "x"));
+    EXPECT_EQ(doc.last().handle, doc.listener.handleOf(4));
+}
+
+TEST(Editing, ANewBlockAfterAnImageCarriesNoFormatting)
+{
+    EditDoc doc;
+    doc.load({"#", "/", "ab", "@"});
+    doc.ready();
+    ASSERT_TRUE(doc.insertStrux(5, STRUX_BLOCK));
+    EXPECT_EQ(sketch(doc), "#/ab@/");
+    EXPECT_EQ(doc.told(), (std::vector<int>{INS_STRUX}));
+    ASSERT_TRUE(doc.insertStrux(4, STRUX_BLOCK)); // after text: a mark
+    EXPECT_EQ(sketch(doc), "#/ab/^@/");
+}
