@@ -55,10 +55,7 @@ UT_Boolean pt_PieceTable::_insertFmtMarkFragWithNotify(_PTChangeFmt ptc, DocPos 
     _insertFmtMark(pf, fragOffset, new pf_Frag_FmtMark(this, indexNewAP));
     PX_ChangeRecord_FmtMark* pcr = new PX_ChangeRecord_FmtMark(
         PX_ChangeRecord::CR_INSERT_FMTMARK, dpos, indexNewAP, blockOffset);
-    if (_addChangeRecord(pcr))
-        m_pDocument->notifyListeners(pfs, pcr);
-    else
-        delete pcr;
+    _recordChange(pcr, pfs);
     return UT_TRUE;
 }
 
@@ -87,13 +84,7 @@ UT_Boolean pt_PieceTable::_insertFmtMarkAfterBlockWithNotify(pf_Frag_Strux* pfsB
     m_fragments.insertFrag(pfsBlock, new pf_Frag_FmtMark(this, indexAP));
     PX_ChangeRecord_FmtMark* pcr =
         new PX_ChangeRecord_FmtMark(PX_ChangeRecord::CR_INSERT_FMTMARK, dpos, indexAP, 0);
-    if (!_addChangeRecord(pcr))
-    {
-        delete pcr;
-        return UT_FALSE;
-    }
-    m_pDocument->notifyListeners(pfsBlock, pcr);
-    return UT_TRUE;
+    return _recordChange(pcr, pfsBlock);
 }
 
 void pt_PieceTable::_deleteFmtMark(pf_Frag_FmtMark* pffm, pf_Frag** ppfEnd,
@@ -107,19 +98,11 @@ UT_Boolean pt_PieceTable::_deleteFmtMarkWithNotify(DocPos dpos, pf_Frag_FmtMark*
                                                    pf_Frag_Strux* pfs, pf_Frag** ppfEnd,
                                                    unsigned int* pfragOffsetEnd)
 {
-    pf_Frag_Strux* pfsBlock = nullptr;
-    _getStruxFromFrag(pffm, &pfsBlock);
-    const unsigned int blockOffset = pfsBlock ? _computeBlockOffset(pfsBlock, pffm) : 0;
+    const unsigned int blockOffset = _blockOffsetOf(pffm);
     PX_ChangeRecord_FmtMark* pcr = new PX_ChangeRecord_FmtMark(
         PX_ChangeRecord::CR_DELETE_FMTMARK, dpos, pffm->getIndexAP(), blockOffset);
     _deleteFmtMark(pffm, ppfEnd, pfragOffsetEnd);
-    if (!_addChangeRecord(pcr))
-    {
-        delete pcr;
-        return UT_FALSE;
-    }
-    m_pDocument->notifyListeners(pfs, pcr);
-    return UT_TRUE;
+    return _recordChange(pcr, pfs);
 }
 
 void pt_PieceTable::_fmtChangeFmtMark(pf_Frag_FmtMark* pffm, APIndex indexNewAP)
@@ -142,16 +125,11 @@ UT_Boolean pt_PieceTable::_fmtChangeFmtMarkWithNotify(_PTChangeFmt ptc, pf_Frag_
     if (indexNewAP == indexOldAP)
         return UT_TRUE;
 
-    pf_Frag_Strux* pfsBlock = nullptr;
-    _getStruxFromFrag(pffm, &pfsBlock);
-    const unsigned int blockOffset = pfsBlock ? _computeBlockOffset(pfsBlock, pffm) : 0;
+    const unsigned int blockOffset = _blockOffsetOf(pffm);
     PX_ChangeRecord_FmtMarkChange* pcr = new PX_ChangeRecord_FmtMarkChange(
         PX_ChangeRecord::CR_CHANGE_FMTMARK, dpos, indexOldAP, indexNewAP, blockOffset);
     _fmtChangeFmtMark(pffm, indexNewAP);
-    if (_addChangeRecord(pcr))
-        m_pDocument->notifyListeners(pfs, pcr);
-    else
-        delete pcr;
+    _recordChange(pcr, pfs);
     return UT_TRUE;
 }
 

@@ -154,17 +154,12 @@ UT_Boolean pt_PieceTable::_fmtChangeSpanWithNotify(_PTChangeFmt ptc, pf_Frag_Tex
         return UT_TRUE;
     }
 
-    pf_Frag_Strux* pfsBlock = nullptr;
-    _getStruxFromFrag(pft, &pfsBlock);
-    const unsigned int blockOffset = pfsBlock ? _computeBlockOffset(pfsBlock, pft) : 0;
+    const unsigned int blockOffset = _blockOffsetOf(pft);
     PX_ChangeRecord_SpanChange* pcr = new PX_ChangeRecord_SpanChange(
         PX_ChangeRecord::CR_CHANGE_SPAN, dpos, indexOldAP, indexNewAP,
         m_varset.getBufIndex(pft->getBufIndex(), fragOffset), length, blockOffset + fragOffset);
     _fmtChangeSpan(pft, fragOffset, length, indexNewAP, ppfEnd, pfragOffsetEnd);
-    if (_addChangeRecord(pcr))
-        m_pDocument->notifyListeners(pfs, pcr);
-    else
-        delete pcr;
+    _recordChange(pcr, pfs);
     return UT_TRUE;
 }
 
@@ -192,17 +187,12 @@ UT_Boolean pt_PieceTable::_fmtChangeObjectWithNotify(_PTChangeFmt ptc, pf_Frag_O
     if (indexNewAP == indexOldAP)
         return UT_TRUE;
 
-    pf_Frag_Strux* pfsBlock = nullptr;
-    _getStruxFromFrag(pfo, &pfsBlock);
-    const unsigned int blockOffset = pfsBlock ? _computeBlockOffset(pfsBlock, pfo) : 0;
+    const unsigned int blockOffset = _blockOffsetOf(pfo);
     PX_ChangeRecord_ObjectChange* pcr = new PX_ChangeRecord_ObjectChange(
         PX_ChangeRecord::CR_CHANGE_OBJECT, dpos, indexOldAP, indexNewAP, pfo->getObjectType(),
         blockOffset + fragOffset);
     _fmtChangeObject(pfo, indexNewAP);
-    if (_addChangeRecord(pcr))
-        m_pDocument->notifyListeners(pfs, pcr);
-    else
-        delete pcr;
+    _recordChange(pcr, pfs);
     return UT_TRUE;
 }
 
@@ -313,10 +303,7 @@ UT_Boolean pt_PieceTable::_fmtChangeStruxWithNotify(_PTChangeFmt ptc, pf_Frag_St
         PX_ChangeRecord::CR_CHANGE_STRUX, getFragPosition(pfs) + pfs->getLength(), indexOldAP,
         indexNewAP);
     _fmtChangeStrux(pfs, indexNewAP);
-    if (_addChangeRecord(pcr))
-        m_pDocument->notifyListeners(pfs, pcr);
-    else
-        delete pcr;
+    _recordChange(pcr, pfs);
     return UT_TRUE;
 }
 

@@ -261,10 +261,8 @@ UT_Boolean pt_PieceTable::insertSpan(DocPos dpos, const UT_UCS2Char* p, unsigned
             m_pDocument->notifyListeners(pfsContainer, pcr);
             delete pcr;
         }
-        else if (_addChangeRecord(pcr))
-            m_pDocument->notifyListeners(pfsContainer, pcr);
         else
-            delete pcr;
+            _recordChange(pcr, pfsContainer);
     }
     if (bGlob)
         endMultiStepGlob();
@@ -484,9 +482,7 @@ UT_Boolean pt_PieceTable::_deleteSpanWithNotify(DocPos dpos, pf_Frag_Text* pft,
         *pfragOffsetEnd = 0;
         return UT_TRUE;
     }
-    pf_Frag_Strux* pfsBlock = nullptr;
-    _getStruxFromFrag(pft, &pfsBlock);
-    const unsigned int blockOffset = pfsBlock ? _computeBlockOffset(pfsBlock, pft) : 0;
+    const unsigned int blockOffset = _blockOffsetOf(pft);
     PX_ChangeRecord_Span* pcr = new PX_ChangeRecord_Span(
         PX_ChangeRecord::CR_DELETE_SPAN, dpos, pft->getIndexAP(),
         m_varset.getBufIndex(pft->getBufIndex(), fragOffset), length, blockOffset + fragOffset);
@@ -498,10 +494,8 @@ UT_Boolean pt_PieceTable::_deleteSpanWithNotify(DocPos dpos, pf_Frag_Text* pft,
         m_pDocument->notifyListeners(pfs, pcr);
         delete pcr;
     }
-    else if (_addChangeRecord(pcr))
-        m_pDocument->notifyListeners(pfs, pcr);
     else
-        delete pcr;
+        _recordChange(pcr, pfs);
     return UT_TRUE;
 }
 

@@ -65,13 +65,7 @@ UT_Boolean pt_PieceTable::insertObject(DocPos dpos, _PTObjectType pto, const cha
 
     PX_ChangeRecord_Object* pcr = new PX_ChangeRecord_Object(
         PX_ChangeRecord::CR_INSERT_OBJECT, dpos, indexAP, pto, blockOffset);
-    if (!_addChangeRecord(pcr))
-    {
-        delete pcr;
-        return UT_FALSE;
-    }
-    m_pDocument->notifyListeners(pfs, pcr);
-    return UT_TRUE;
+    return _recordChange(pcr, pfs);
 }
 
 void pt_PieceTable::_deleteObject(pf_Frag_Object* pfo, pf_Frag** ppfEnd,
@@ -86,20 +80,12 @@ UT_Boolean pt_PieceTable::_deleteObjectWithNotify(DocPos dpos, pf_Frag_Object* p
                                                   unsigned int /*length*/, pf_Frag_Strux* pfs,
                                                   pf_Frag** ppfEnd, unsigned int* pfragOffsetEnd)
 {
-    pf_Frag_Strux* pfsBlock = nullptr;
-    _getStruxFromFrag(pfo, &pfsBlock);
-    const unsigned int blockOffset = pfsBlock ? _computeBlockOffset(pfsBlock, pfo) : 0;
+    const unsigned int blockOffset = _blockOffsetOf(pfo);
     PX_ChangeRecord_Object* pcr =
         new PX_ChangeRecord_Object(PX_ChangeRecord::CR_DELETE_OBJECT, dpos, pfo->getIndexAP(),
                                    pfo->getObjectType(), blockOffset + fragOffset);
     _deleteObject(pfo, ppfEnd, pfragOffsetEnd);
-    if (!_addChangeRecord(pcr))
-    {
-        delete pcr;
-        return UT_FALSE;
-    }
-    m_pDocument->notifyListeners(pfs, pcr);
-    return UT_TRUE;
+    return _recordChange(pcr, pfs);
 }
 
 // ------------------------------------------------------ structure marks
@@ -222,10 +208,7 @@ UT_Boolean pt_PieceTable::_deleteStruxWithNotify(DocPos dpos, pf_Frag_Strux* pfs
     }
     PX_ChangeRecord_Strux* pcr = new PX_ChangeRecord_Strux(
         PX_ChangeRecord::CR_DELETE_STRUX, dpos, pfs->getIndexAP(), pfs->getStruxType());
-    if (_addChangeRecord(pcr))
-        m_pDocument->notifyListeners(pfs, pcr);
-    else
-        delete pcr;
+    _recordChange(pcr, pfs);
     delete pfs;
     return UT_TRUE;
 }

@@ -50,6 +50,24 @@ UT_Boolean pt_PieceTable::_addChangeRecord(PX_ChangeRecord* pcr)
     return m_history.addChangeRecord(pcr);
 }
 
+UT_Boolean pt_PieceTable::_recordChange(PX_ChangeRecord* pcr, pf_Frag_Strux* pfs)
+{
+    if (!_addChangeRecord(pcr))
+    {
+        delete pcr;
+        return UT_FALSE;
+    }
+    m_pDocument->notifyListeners(pfs, pcr);
+    return UT_TRUE;
+}
+
+unsigned int pt_PieceTable::_blockOffsetOf(pf_Frag* pf) const
+{
+    pf_Frag_Strux* pfs = nullptr;
+    _getStruxFromFrag(pf, &pfs);
+    return pfs ? _computeBlockOffset(pfs, pf) : 0;
+}
+
 void pt_PieceTable::_beginLazyMultiStepGlob()
 {
     m_bGlobPending = true;

@@ -208,6 +208,11 @@ public:
     UT_Boolean _replayFmtMark(const PX_ChangeRecord* pcr);
     // Records a group marker (GlobFlags) and tells the listeners.
     void _addGlob(UT_Byte flags);
+    // Records an edit step and tells the listeners with pfs; a record the
+    // history cannot take is deleted (UT_FALSE).
+    UT_Boolean _recordChange(PX_ChangeRecord* pcr, pf_Frag_Strux* pfs);
+    // The block offset of pf: from the mark before it (0 with none).
+    unsigned int _blockOffsetOf(pf_Frag* pf) const;
     // Adds a record of an edit step to the history, opening first a group
     // that waits for its first record.
     UT_Boolean _addChangeRecord(PX_ChangeRecord* pcr);
