@@ -6,8 +6,8 @@
 // same.  sketch gives the content alone in one line: "#" a section mark,
 // "/" a block mark, "^" a formatting mark, "@" an image, "&" a field, and
 // each character as itself (characters above 0x7E as "\uXXXX").
-#ifndef TESTS_COMMON_DOC_LISTING_H
-#define TESTS_COMMON_DOC_LISTING_H
+#ifndef LEKVANO_TESTS_COMMON_DOC_LISTING_H
+#define LEKVANO_TESTS_COMMON_DOC_LISTING_H
 
 #include <cstdio>
 #include <string>

@@ -8,8 +8,8 @@
 // history, so a fault in how the document keeps its fragments shows as a
 // difference between the two.  Values are compared ignoring case, as the
 // document does when it shares equal formatting.
-#ifndef TESTS_COMMON_EDIT_MODEL_H
-#define TESTS_COMMON_EDIT_MODEL_H
+#ifndef LEKVANO_TESTS_COMMON_EDIT_MODEL_H
+#define LEKVANO_TESTS_COMMON_EDIT_MODEL_H
 
 #include <cstddef>
 #include <map>
@@ -22,26 +22,14 @@
 #include "px_CR_Object.h"
 #include "px_CR_Span.h"
 #include "px_CR_Strux.h"
+#include "ut_string.h"
 
 namespace edit_model
 {
 
 inline bool sameIgnoringCase(const std::string& a, const std::string& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-    {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
+    return UT_stricmp(a.c_str(), b.c_str()) == 0;
 }
 
 typedef std::map<std::string, std::string> Table;
