@@ -192,6 +192,24 @@ def wordlist_seeds():
     write("wordlist", "cut_sequences.dic", "ab\xc3\n\xe2\x82\na\x80z\n\xf0\x9f\x98\x80\n")
 
 
+# --- editing, undo and redo ---------------------------------------------
+
+def edit_seeds():
+    # Each operation: its byte (modulo 13), a position byte, an end byte,
+    # then the bytes of its own arguments (see fuzz_edit.cpp).
+    def op(kind, pos, end, *rest):
+        return bytes([kind, pos, end] + list(rest))
+    typing = b"".join(op(0, 2 + i, 0, 0, 2 * i) for i in range(6))
+    write("edit", "typing", typing + op(10, 0, 0))
+    write("edit", "delete_join", op(1, 3, 9) + op(10, 0, 0) + op(1, 1, 20) + op(8, 0, 0, 2))
+    write("edit", "split_format",
+          op(2, 3, 0) + op(5, 2, 6, 0, 1, 0, 2, 1, 1) + op(6, 0, 12, 2, 0, 1, 3, 0)
+          + op(0, 4, 0, 1, 7) + op(11, 5, 0, 2, 9, 9, 1, 2, 0))
+    write("edit", "atomic_undo",
+          op(7, 0, 0) + op(4, 3, 0, 0) + op(3, 6, 0) + op(5, 4, 4, 0, 1, 1, 0, 0) + op(7, 0, 0)
+          + op(8, 0, 0, 0) + op(9, 0, 0, 0) + op(12, 4, 0) + op(1, 0, 30))
+
+
 if __name__ == "__main__":
     convert_seeds()
     units_seeds()
@@ -200,3 +218,4 @@ if __name__ == "__main__":
     props_seeds()
     prefs_seeds()
     wordlist_seeds()
+    edit_seeds()
