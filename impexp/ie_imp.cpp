@@ -8,6 +8,7 @@
 
 #include "ie_impGraphic.h"
 #include "ie_imp_MsWord_97.h"
+#include "ie_imp_RTF.h"
 #include "ut_misc.h"
 #include "ut_string.h"
 
@@ -99,18 +100,6 @@ UT_Boolean GZip_GetDlgLabels(const char** d, const char** p, _IEFileType* ft)
 }
 UT_Boolean GZip_SupportsFileType(_IEFileType ft) { return ft == FILETYPE_NATIVE_GZIP; }
 
-// Row 2: RTF.
-UT_Boolean RTF_RecognizeContents(const char* szBuf, unsigned int iNumbytes)
-{
-    return startsWith(szBuf, iNumbytes, 0, "{\\rtf");
-}
-UT_Boolean RTF_RecognizeSuffix(const char* szSuffix) { return suffixIs(szSuffix, ".rtf"); }
-UT_Boolean RTF_GetDlgLabels(const char** d, const char** p, _IEFileType* ft)
-{
-    return setLabels(d, p, ft, "Rich Text Format (.rtf)", "*.rtf", FILETYPE_RTF);
-}
-UT_Boolean RTF_SupportsFileType(_IEFileType ft) { return ft == FILETYPE_RTF; }
-
 // Rows 4 and 5: UTF-8 and plain text are never chosen by contents.
 UT_Boolean Text_RecognizeContents(const char*, unsigned int) { return UT_FALSE; }
 UT_Boolean UTF8_RecognizeSuffix(const char* szSuffix) { return suffixIs(szSuffix, ".utf8"); }
@@ -136,15 +125,15 @@ struct ImpRow
     UT_Boolean (*fpSupportsFileType)(_IEFileType ft);
 };
 
-// The native, RTF, UTF-8 and text importers are not part of this build yet:
+// The native, UTF-8 and text importers are not part of this build yet:
 // their rows decide types but construct nothing.
 const ImpRow s_impTable[] = {
     {Native_RecognizeContents, Native_RecognizeSuffix, unavailableImporter,
      Native_GetDlgLabels, Native_SupportsFileType},
     {GZip_RecognizeContents, GZip_RecognizeSuffix, unavailableImporter,
      GZip_GetDlgLabels, GZip_SupportsFileType},
-    {RTF_RecognizeContents, RTF_RecognizeSuffix, unavailableImporter,
-     RTF_GetDlgLabels, RTF_SupportsFileType},
+    {IE_Imp_RTF::RecognizeContents, IE_Imp_RTF::RecognizeSuffix, IE_Imp_RTF::StaticConstructor,
+     IE_Imp_RTF::GetDlgLabels, IE_Imp_RTF::SupportsFileType},
     {IE_Imp_MsWord_97::RecognizeContents, IE_Imp_MsWord_97::RecognizeSuffix,
      IE_Imp_MsWord_97::StaticConstructor, IE_Imp_MsWord_97::GetDlgLabels,
      IE_Imp_MsWord_97::SupportsFileType},

@@ -10,6 +10,7 @@
 #include "ie_imp.h"
 #include "ie_impGraphic.h"
 #include "ie_imp_MsWord_97.h"
+#include "ie_imp_RTF.h"
 #include "pd_Document.h"
 
 #include "../common/dlg_labels.h"
@@ -69,7 +70,30 @@ TEST_F(ImpRegistry, SuffixDecidesBeforeContents)
     EXPECT_EQ(reported, FILETYPE_MSWORD_97);
 }
 
-// The native, RTF, text and UTF-8 importers are not part of the build: the
+// The RTF importer by its type, its suffix or its first five bytes.
+TEST_F(ImpRegistry, RtfRowBuildsTheRtfImporter)
+{
+    const struct
+    {
+        std::string path;
+        _IEFileType given;
+    } cases[] = {
+        {m_temp.path("does-not-exist"), FILETYPE_RTF},
+        {m_temp.path("NOTE.RTF"), FILETYPE_NONE},
+        {m_temp.write("x.dat", "{\\rtf"), FILETYPE_NONE},
+    };
+    for (const auto& c : cases)
+    {
+        IE_Imp* imp;
+        _IEFileType reported;
+        EXPECT_EQ(construct(c.path, c.given, &imp, &reported), STATUS_OK) << c.path;
+        std::unique_ptr<IE_Imp> owned(imp);
+        EXPECT_NE(dynamic_cast<IE_Imp_RTF*>(imp), nullptr) << c.path;
+        EXPECT_EQ(reported, FILETYPE_RTF) << c.path;
+    }
+}
+
+// The native, text and UTF-8 importers are not part of the build: the
 // registry decides their type but hands out no importer.
 TEST_F(ImpRegistry, RowsWithoutAnImporterFailWithAStatus)
 {
@@ -80,7 +104,6 @@ TEST_F(ImpRegistry, RowsWithoutAnImporterFailWithAStatus)
         _IEFileType reported;
     } cases[] = {
         {m_temp.write("x.txt", "{\\rtf1 hello}"), FILETYPE_NONE, FILETYPE_TEXT},
-        {m_temp.write("x.dat", "{\\rtf"), FILETYPE_NONE, FILETYPE_RTF},
         {m_temp.write("y.dat", "{\\rt"), FILETYPE_NONE, FILETYPE_TEXT},
         {m_temp.write("z.dat", "one\ntwo\n<scrivox version=\"1\">\n" + std::string(40, '.')),
          FILETYPE_NONE, FILETYPE_NATIVE},

@@ -1,0 +1,713 @@
+// RTF importer: the character sources, the group state, the keyword scanner
+// and the keyword table, and the decision when pending text is handed over.
+// The tables and the document calls are in ie_imp_RTF_tables.cpp.
+
+#include "ie_imp_RTF.h"
+
+#include <climits>
+#include <cstring>
+#include <memory>
+
+#include "plat_textmode.h"
+#include "ut_string.h"
+
+// ---------------------------------------------------------------------------
+// Group state
+
+RTFProps_ParaProps::RTFProps_ParaProps(const RTFProps_ParaProps& other)
+{
+    *this = other;
+}
+
+RTFProps_ParaProps& RTFProps_ParaProps::operator=(const RTFProps_ParaProps& other)
+{
+    if (this == &other)
+        return *this;
+    m_justification = other.m_justification;
+    m_spaceBefore = other.m_spaceBefore;
+    m_spaceAfter = other.m_spaceAfter;
+    m_indentLeft = other.m_indentLeft;
+    m_indentRight = other.m_indentRight;
+    m_indentFirst = other.m_indentFirst;
+    m_lineSpaceVal = other.m_lineSpaceVal;
+    m_lineSpaceExact = other.m_lineSpaceExact;
+    m_tabStops.copy(&other.m_tabStops);
+    m_tabTypes.copy(&other.m_tabTypes);
+    return *this;
+}
+
+namespace
+{
+
+// Every open group keeps a copy of the tab stops, so deep nesting multiplies
+// them; past this many copied stops the input is refused rather than letting
+// it exhaust memory.
+const uint64_t kMaxSavedTabStops = 1u << 20;
+
+bool isAsciiLetter(unsigned char ch)
+{
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+}
+
+bool isAsciiDigit(unsigned char ch)
+{
+    return ch >= '0' && ch <= '9';
+}
+
+// -1 for a character that is not a hexadecimal digit.
+int hexDigitValue(unsigned char ch)
+{
+    if (isAsciiDigit(ch))
+        return ch - '0';
+    if (ch >= 'a' && ch <= 'f')
+        return ch - 'a' + 10;
+    if (ch >= 'A' && ch <= 'F')
+        return ch - 'A' + 10;
+    return -1;
+}
+
+// A toggle keyword turns its flag on, or off when it has a parameter whose
+// low byte is 0.
+UT_Boolean toggleState(int32_t param, UT_Boolean fParam)
+{
+    return (fParam && (param & 0xFF) == 0) ? UT_FALSE : UT_TRUE;
+}
+
+// What each known control word or symbol does.
+enum class KeywordAction
+{
+    Bold,
+    Italic,
+    Underline,
+    UnderlineNone,
+    Overline,
+    Strikeout,
+    Superscript,
+    Subscript,
+    Deleted,
+    FontSize,
+    Font,
+    Colour,
+    FontTable,
+    ColourTable,
+    Character, // the entry's character through ParseChar
+    Literal,   // the same, but the result is not examined
+    SkipDestination,
+    Columns,
+    FirstIndent,
+    LeftIndent,
+    RightIndent,
+    SpaceBefore,
+    SpaceAfter,
+    LineSpacing,
+    LineMultiple,
+    Justify, // the entry's value is the justification
+    TabStop,
+    Par,
+    Sect,
+    Plain,
+    Pard,
+    Sectd,
+    UnicodeFallback,
+    Unicode,
+    Star,
+    Hex
+};
+
+struct KeywordEntry
+{
+    const char* name;
+    KeywordAction action;
+    unsigned int value;
+};
+
+const KeywordEntry s_keywords[] = {
+    {"b", KeywordAction::Bold, 0},
+    {"bullet", KeywordAction::Character, 0x2022},
+    {"colortbl", KeywordAction::ColourTable, 0},
+    {"cf", KeywordAction::Colour, 0},
+    {"cols", KeywordAction::Columns, 0},
+    {"deleted", KeywordAction::Deleted, 0},
+    {"emdash", KeywordAction::Character, 0x2014},
+    {"endash", KeywordAction::Character, 0x2013},
+    {"emspace", KeywordAction::Character, 0x2003},
+    {"enspace", KeywordAction::Character, 0x2002},
+    {"fonttbl", KeywordAction::FontTable, 0},
+    {"fs", KeywordAction::FontSize, 0},
+    {"f", KeywordAction::Font, 0},
+    {"fi", KeywordAction::FirstIndent, 0},
+    {"i", KeywordAction::Italic, 0},
+    {"info", KeywordAction::SkipDestination, 0},
+    {"lquote", KeywordAction::Character, 0x2018},
+    {"ldblquote", KeywordAction::Character, 0x201C},
+    {"li", KeywordAction::LeftIndent, 0},
+    {"line", KeywordAction::Character, 0x000A},
+    {"ol", KeywordAction::Overline, 0},
+    {"par", KeywordAction::Par, 0},
+    {"plain", KeywordAction::Plain, 0},
+    {"pard", KeywordAction::Pard, 0},
+    {"page", KeywordAction::Character, 0x000C},
+    // Picture data is hexadecimal text; other programs write pictures
+    // outside "*" groups too.
+    {"pict", KeywordAction::SkipDestination, 0},
+    {"ql", KeywordAction::Justify, RTFProps_ParaProps::pjLeft},
+    {"qc", KeywordAction::Justify, RTFProps_ParaProps::pjCentre},
+    {"qr", KeywordAction::Justify, RTFProps_ParaProps::pjRight},
+    {"qj", KeywordAction::Justify, RTFProps_ParaProps::pjFull},
+    {"rquote", KeywordAction::Character, 0x2019},
+    {"rdblquote", KeywordAction::Character, 0x201D},
+    {"ri", KeywordAction::RightIndent, 0},
+    {"stylesheet", KeywordAction::SkipDestination, 0},
+    {"strike", KeywordAction::Strikeout, 0},
+    {"striked", KeywordAction::Strikeout, 0},
+    {"sect", KeywordAction::Sect, 0},
+    {"sectd", KeywordAction::Sectd, 0},
+    {"sa", KeywordAction::SpaceAfter, 0},
+    {"sb", KeywordAction::SpaceBefore, 0},
+    {"sl", KeywordAction::LineSpacing, 0},
+    {"slmult", KeywordAction::LineMultiple, 0},
+    {"super", KeywordAction::Superscript, 0},
+    {"sub", KeywordAction::Subscript, 0},
+    {"tab", KeywordAction::Character, 0x0009},
+    {"tx", KeywordAction::TabStop, 0},
+    {"ul", KeywordAction::Underline, 0},
+    {"uld", KeywordAction::Underline, 0},
+    {"uldash", KeywordAction::Underline, 0},
+    {"uldashd", KeywordAction::Underline, 0},
+    {"uldashdd", KeywordAction::Underline, 0},
+    {"uldb", KeywordAction::Underline, 0},
+    {"ulth", KeywordAction::Underline, 0},
+    {"ulw", KeywordAction::Underline, 0},
+    {"ulwave", KeywordAction::Underline, 0},
+    {"ulnone", KeywordAction::UnderlineNone, 0},
+    {"uc", KeywordAction::UnicodeFallback, 0},
+    {"u", KeywordAction::Unicode, 0},
+    {"*", KeywordAction::Star, 0},
+    {"'", KeywordAction::Hex, 0},
+    {"\\", KeywordAction::Literal, '\\'},
+    {"{", KeywordAction::Literal, '{'},
+    {"}", KeywordAction::Literal, '}'},
+    {"~", KeywordAction::Literal, 0x00A0},
+    {"_", KeywordAction::Literal, 0x002D},
+};
+
+// Null for a keyword that is ignored.  Names compare exactly.
+const KeywordEntry* findKeyword(const unsigned char* pKeyword)
+{
+    const char* name = reinterpret_cast<const char*>(pKeyword);
+    for (const KeywordEntry& entry : s_keywords)
+        if (strcmp(entry.name, name) == 0)
+            return &entry;
+    return nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Construction and the registry row
+
+IE_Imp_RTF::IE_Imp_RTF(PD_Document* pDocument)
+    : IE_Imp(pDocument),
+      m_gbBlock(1024),
+      m_newParaFlagged(UT_FALSE),
+      m_newSectionFlagged(UT_FALSE),
+      m_pImportFile(nullptr),
+      m_pPasteBuffer(nullptr),
+      m_lenPasteBuffer(0),
+      m_pCurrentCharInPasteBuffer(nullptr),
+      m_dposPaste(0),
+      m_savedTabStops(0)
+{
+}
+
+IE_Imp_RTF::~IE_Imp_RTF()
+{
+    // Saved states of groups still open at the end go with the stack.
+    _clearFontTable();
+}
+
+UT_Boolean IE_Imp_RTF::RecognizeContents(const char* szBuf, unsigned int iNumbytes)
+{
+    return (szBuf && iNumbytes >= 5 && memcmp(szBuf, "{\\rtf", 5) == 0) ? UT_TRUE : UT_FALSE;
+}
+
+UT_Boolean IE_Imp_RTF::RecognizeSuffix(const char* szSuffix)
+{
+    return (szSuffix && UT_stricmp(szSuffix, ".rtf") == 0) ? UT_TRUE : UT_FALSE;
+}
+
+StatusCode IE_Imp_RTF::StaticConstructor(PD_Document* pDocument, IE_Imp** ppie)
+{
+    *ppie = new IE_Imp_RTF(pDocument);
+    return STATUS_OK;
+}
+
+UT_Boolean IE_Imp_RTF::GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
+                                    _IEFileType* ft)
+{
+    *pszDesc = "Rich Text Format (.rtf)";
+    *pszSuffixList = "*.rtf";
+    *ft = FILETYPE_RTF;
+    return UT_TRUE;
+}
+
+UT_Boolean IE_Imp_RTF::SupportsFileType(_IEFileType ft)
+{
+    return ft == FILETYPE_RTF ? UT_TRUE : UT_FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// Import
+
+StatusCode IE_Imp_RTF::importFile(const char* szFilename)
+{
+    m_newParaFlagged = UT_TRUE;
+    m_newSectionFlagged = UT_TRUE;
+
+    FILE* fp = szFilename ? plat_fopen(szFilename, "r") : nullptr;
+    if (!fp)
+        return STATUS_INPUT_UNREADABLE;
+    StatusCode status = _writeHeader(fp);
+    if (status == STATUS_OK)
+        status = _parseFile(fp);
+    fclose(fp);
+    m_pImportFile = nullptr;
+    return status;
+}
+
+StatusCode IE_Imp_RTF::_writeHeader(FILE*)
+{
+    return STATUS_OK;
+}
+
+StatusCode IE_Imp_RTF::_parseFile(FILE* fp)
+{
+    m_pImportFile = fp;
+    m_currentRTFState.m_destinationState = RTFStateStore::rdsNorm;
+    m_currentRTFState.m_internalState = RTFStateStore::risNorm;
+
+    UT_Boolean ok = UT_TRUE;
+    int hexDigitsLeft = 2;
+    unsigned int hexValue = 0;
+    unsigned char c = 0;
+    while (ok && ReadCharFromFile(&c))
+    {
+        if (c == '{')
+            ok = PushRTFState();
+        else if (c == '}')
+            ok = PopRTFState();
+        else if (c == '\\')
+            ok = ParseRTFKeyword();
+        else if (m_currentRTFState.m_internalState == RTFStateStore::risNorm)
+            ok = ParseChar(c);
+        else
+        {
+            const int digit = hexDigitValue(c);
+            if (digit < 0)
+                ok = UT_FALSE;
+            else
+            {
+                hexValue = hexValue * 16 + (unsigned int)digit;
+                if (--hexDigitsLeft == 0)
+                {
+                    ok = ParseChar((UT_UCS2Char)hexValue);
+                    hexDigitsLeft = 2;
+                    hexValue = 0;
+                    m_currentRTFState.m_internalState = RTFStateStore::risNorm;
+                }
+            }
+        }
+    }
+    if (ok)
+        ok = FlushStoredChars(UT_TRUE);
+    return ok ? STATUS_OK : STATUS_FAILED;
+}
+
+// ---------------------------------------------------------------------------
+// Character sources
+
+UT_Boolean IE_Imp_RTF::ReadCharFromFileWithCRLF(unsigned char* pCh)
+{
+    if (m_pImportFile)
+        return fread(pCh, 1, 1, m_pImportFile) == 1 ? UT_TRUE : UT_FALSE;
+    if (!m_pPasteBuffer ||
+        m_pCurrentCharInPasteBuffer >= m_pPasteBuffer + m_lenPasteBuffer)
+        return UT_FALSE;
+    *pCh = *m_pCurrentCharInPasteBuffer++;
+    return UT_TRUE;
+}
+
+UT_Boolean IE_Imp_RTF::ReadCharFromFile(unsigned char* pCh)
+{
+    // Line ends in RTF are only there to keep lines short.
+    do
+    {
+        if (!ReadCharFromFileWithCRLF(pCh))
+            return UT_FALSE;
+    } while (*pCh == '\r' || *pCh == '\n');
+    return UT_TRUE;
+}
+
+UT_Boolean IE_Imp_RTF::SkipBackChar(unsigned char ch)
+{
+    if (m_pImportFile)
+        return ungetc(ch, m_pImportFile) != EOF ? UT_TRUE : UT_FALSE;
+    if (!m_pPasteBuffer || m_pCurrentCharInPasteBuffer <= m_pPasteBuffer)
+        return UT_FALSE;
+    m_pCurrentCharInPasteBuffer--;
+    return UT_TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Keywords
+
+UT_Boolean IE_Imp_RTF::ReadKeyword(unsigned char* pKeyword, int32_t* pParam,
+                                   UT_Boolean* pParamUsed)
+{
+    *pParam = 0;
+    *pParamUsed = UT_FALSE;
+    pKeyword[0] = 0;
+
+    unsigned char ch = 0;
+    if (!ReadCharFromFileWithCRLF(&ch))
+        return UT_FALSE;
+    if (!isAsciiLetter(ch))
+    {
+        // A control symbol is one character and ends there.
+        pKeyword[0] = ch;
+        pKeyword[1] = 0;
+        return UT_TRUE;
+    }
+
+    unsigned int len = 0;
+    while (isAsciiLetter(ch))
+    {
+        if (len + 1 >= kKeywordBufferSize)
+            return UT_FALSE;
+        pKeyword[len++] = ch;
+        if (!ReadCharFromFileWithCRLF(&ch))
+            return UT_FALSE;
+    }
+    pKeyword[len] = 0;
+
+    const bool negative = (ch == '-');
+    if (negative && !ReadCharFromFileWithCRLF(&ch))
+        return UT_FALSE;
+    if (isAsciiDigit(ch))
+    {
+        // The magnitude saturates just past the int range.
+        const int64_t kCap = (int64_t)INT_MAX + 1;
+        int64_t magnitude = 0;
+        unsigned int digits = 0;
+        while (isAsciiDigit(ch))
+        {
+            if (++digits >= kKeywordBufferSize)
+                return UT_FALSE;
+            magnitude = magnitude * 10 + (ch - '0');
+            if (magnitude > kCap)
+                magnitude = kCap;
+            if (!ReadCharFromFileWithCRLF(&ch))
+                return UT_FALSE;
+        }
+        if (negative)
+            *pParam = (int32_t)(-magnitude);
+        else
+            *pParam = (int32_t)(magnitude > INT_MAX ? INT_MAX : magnitude);
+        *pParamUsed = UT_TRUE;
+    }
+
+    if (ch == ' ' || ch == '\n' || ch == '\r')
+        return UT_TRUE;
+    return SkipBackChar(ch);
+}
+
+UT_Boolean IE_Imp_RTF::ParseRTFKeyword()
+{
+    unsigned char keyword[kKeywordBufferSize];
+    int32_t param = 0;
+    UT_Boolean fParam = UT_FALSE;
+    if (!ReadKeyword(keyword, &param, &fParam))
+        return UT_FALSE;
+    return TranslateKeyword(keyword, param, fParam);
+}
+
+UT_Boolean IE_Imp_RTF::HandleStarKeyword()
+{
+    // "\*" marks a destination that a reader may skip; overline is the one
+    // such control word understood here.
+    unsigned char keyword[kKeywordBufferSize];
+    int32_t param = 0;
+    UT_Boolean fParam = UT_FALSE;
+    if (ReadKeyword(keyword, &param, &fParam) && strcmp((const char*)keyword, "\\") == 0 &&
+        ReadKeyword(keyword, &param, &fParam) && strcmp((const char*)keyword, "ol") == 0)
+        return HandleOverline(toggleState(param, fParam));
+    m_currentRTFState.m_destinationState = RTFStateStore::rdsSkip;
+    return UT_TRUE;
+}
+
+UT_Boolean IE_Imp_RTF::TranslateKeyword(const unsigned char* pKeyword, int32_t param,
+                                        UT_Boolean fParam)
+{
+    const KeywordEntry* entry = findKeyword(pKeyword);
+    if (!entry)
+        return UT_TRUE;
+
+    RTFProps_ParaProps& para = m_currentRTFState.m_paraProps;
+    const UT_Boolean on = toggleState(param, fParam);
+    switch (entry->action)
+    {
+    case KeywordAction::Bold: return HandleBold(on);
+    case KeywordAction::Italic: return HandleItalic(on);
+    case KeywordAction::Underline: return HandleUnderline(on);
+    case KeywordAction::UnderlineNone: return HandleUnderline(UT_FALSE);
+    case KeywordAction::Overline: return HandleOverline(on);
+    case KeywordAction::Strikeout: return HandleStrikeout(on);
+    case KeywordAction::Superscript: return HandleSuperscript(on);
+    case KeywordAction::Subscript: return HandleSubscript(on);
+    case KeywordAction::Deleted: return HandleDeleted(on);
+    case KeywordAction::FontSize: return HandleFontSize(fParam ? param : 24);
+    case KeywordAction::Font: return HandleFace((uint32_t)param);
+    case KeywordAction::Colour: return HandleColour((uint32_t)param);
+    case KeywordAction::FontTable: return ReadFontTable();
+    case KeywordAction::ColourTable: return ReadColourTable();
+    case KeywordAction::Character: return ParseChar((UT_UCS2Char)entry->value);
+    case KeywordAction::Literal: ParseChar((UT_UCS2Char)entry->value); return UT_TRUE;
+    case KeywordAction::SkipDestination:
+        m_currentRTFState.m_destinationState = RTFStateStore::rdsSkip;
+        return UT_TRUE;
+    case KeywordAction::Columns:
+        m_currentRTFState.m_sectionProps.m_numCols = (uint32_t)param;
+        return UT_TRUE;
+    case KeywordAction::FirstIndent: para.m_indentFirst = param; return UT_TRUE;
+    case KeywordAction::LeftIndent: para.m_indentLeft = param; return UT_TRUE;
+    case KeywordAction::RightIndent: para.m_indentRight = param; return UT_TRUE;
+    case KeywordAction::SpaceBefore: para.m_spaceBefore = (uint32_t)param; return UT_TRUE;
+    case KeywordAction::SpaceAfter: para.m_spaceAfter = (uint32_t)param; return UT_TRUE;
+    case KeywordAction::LineSpacing:
+        para.m_lineSpaceVal = (fParam && param != 0) ? (double)param : 360.0;
+        return UT_TRUE;
+    case KeywordAction::LineMultiple:
+        para.m_lineSpaceExact = (fParam && param != 0) ? UT_FALSE : UT_TRUE;
+        return UT_TRUE;
+    case KeywordAction::Justify:
+        return SetParaJustification((RTFProps_ParaProps::ParaJustification)entry->value);
+    case KeywordAction::TabStop: return AddTabstop(param);
+    case KeywordAction::Par: return StartNewPara();
+    case KeywordAction::Sect: return StartNewSection();
+    case KeywordAction::Plain: return ResetCharacterAttributes();
+    case KeywordAction::Pard: return ResetParagraphAttributes();
+    case KeywordAction::Sectd: return ResetSectionAttributes();
+    case KeywordAction::UnicodeFallback:
+        m_currentRTFState.m_unicodeAlternateSkipCount = param;
+        m_currentRTFState.m_unicodeInAlternate = 0;
+        return UT_TRUE;
+    case KeywordAction::Unicode:
+    {
+        // Negative values stand for their 16-bit form.
+        const UT_Boolean ok = ParseChar((UT_UCS2Char)(uint32_t)param);
+        m_currentRTFState.m_unicodeInAlternate =
+            m_currentRTFState.m_unicodeAlternateSkipCount;
+        return ok;
+    }
+    case KeywordAction::Star: return HandleStarKeyword();
+    case KeywordAction::Hex:
+        m_currentRTFState.m_internalState = RTFStateStore::risHex;
+        return UT_TRUE;
+    }
+    return UT_TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Text and groups
+
+UT_Boolean IE_Imp_RTF::ParseChar(UT_UCS2Char ch)
+{
+    if (m_currentRTFState.m_destinationState != RTFStateStore::rdsNorm)
+        return UT_TRUE;
+    if (m_currentRTFState.m_unicodeInAlternate > 0)
+    {
+        // A substitute of the Unicode escape before it.
+        m_currentRTFState.m_unicodeInAlternate--;
+        return UT_TRUE;
+    }
+    const bool text = ch >= 0x20 || ch == 0x09 || ch == 0x0A || ch == 0x0C;
+    if (text && !m_currentRTFState.m_charProps.m_deleted)
+        return AddChar(ch);
+    return UT_TRUE;
+}
+
+UT_Boolean IE_Imp_RTF::AddChar(UT_UCS2Char ch)
+{
+    return m_gbBlock.append(&ch, 1);
+}
+
+UT_Boolean IE_Imp_RTF::PushRTFState()
+{
+    const uint32_t nTabs = m_currentRTFState.m_paraProps.m_tabStops.getItemCount();
+    if (m_savedTabStops + nTabs > kMaxSavedTabStops)
+        return UT_FALSE;
+    m_stateStack.push_back(std::make_unique<RTFStateStore>(m_currentRTFState));
+    m_savedTabStops += nTabs;
+    m_currentRTFState.m_internalState = RTFStateStore::risNorm;
+    return UT_TRUE;
+}
+
+UT_Boolean IE_Imp_RTF::PopRTFState()
+{
+    if (m_stateStack.empty())
+        return UT_FALSE;
+    std::unique_ptr<RTFStateStore> saved = std::move(m_stateStack.back());
+    m_stateStack.pop_back();
+    m_savedTabStops -= saved->m_paraProps.m_tabStops.getItemCount();
+
+    // The group's text takes the group's formatting.
+    const UT_Boolean ok = FlushStoredChars(UT_FALSE);
+    m_currentRTFState = *saved;
+    m_currentRTFState.m_unicodeInAlternate = 0;
+    return ok;
+}
+
+UT_Boolean IE_Imp_RTF::StartNewPara()
+{
+    const UT_Boolean ok = FlushStoredChars(UT_TRUE);
+    m_newParaFlagged = UT_TRUE;
+    return ok;
+}
+
+UT_Boolean IE_Imp_RTF::StartNewSection()
+{
+    const UT_Boolean ok = FlushStoredChars(UT_TRUE);
+    m_newParaFlagged = UT_TRUE;
+    m_newSectionFlagged = UT_TRUE;
+    return ok;
+}
+
+UT_Boolean IE_Imp_RTF::FlushStoredChars(UT_Boolean forceInsertPara)
+{
+    // Marks are emitted late, so that properties set after "\par" or
+    // "\sect" and before the text belong to the new paragraph or section.
+    const bool haveText = m_gbBlock.getLength() > 0;
+    UT_Boolean ok = UT_TRUE;
+    if (m_newSectionFlagged && (forceInsertPara || haveText))
+    {
+        ok = ApplySectionAttributes();
+        m_newSectionFlagged = UT_FALSE;
+    }
+    if (ok && m_newParaFlagged && (forceInsertPara || haveText))
+    {
+        ok = ApplyParagraphAttributes();
+        m_newParaFlagged = UT_FALSE;
+    }
+    if (ok && haveText)
+        ok = ApplyCharacterAttributes();
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Property setters
+
+UT_Boolean IE_Imp_RTF::HandleBoolCharacterProp(UT_Boolean state, UT_Boolean* pBool)
+{
+    const UT_Boolean ok = FlushStoredChars(UT_FALSE);
+    *pBool = state;
+    return ok;
+}
+
+UT_Boolean IE_Imp_RTF::HandleDeleted(UT_Boolean state)
+{
+    return HandleBoolCharacterProp(state, &m_currentRTFState.m_charProps.m_deleted);
+}
+
+UT_Boolean IE_Imp_RTF::HandleBold(UT_Boolean state)
+{
+    return HandleBoolCharacterProp(state, &m_currentRTFState.m_charProps.m_bold);
+}
+
+UT_Boolean IE_Imp_RTF::HandleItalic(UT_Boolean state)
+{
+    return HandleBoolCharacterProp(state, &m_currentRTFState.m_charProps.m_italic);
+}
+
+UT_Boolean IE_Imp_RTF::HandleUnderline(UT_Boolean state)
+{
+    return HandleBoolCharacterProp(state, &m_currentRTFState.m_charProps.m_underline);
+}
+
+UT_Boolean IE_Imp_RTF::HandleOverline(UT_Boolean state)
+{
+    return HandleBoolCharacterProp(state, &m_currentRTFState.m_charProps.m_overline);
+}
+
+UT_Boolean IE_Imp_RTF::HandleStrikeout(UT_Boolean state)
+{
+    return HandleBoolCharacterProp(state, &m_currentRTFState.m_charProps.m_strikeout);
+}
+
+UT_Boolean IE_Imp_RTF::HandleSuperscript(UT_Boolean state)
+{
+    return HandleBoolCharacterProp(state, &m_currentRTFState.m_charProps.m_superscript);
+}
+
+UT_Boolean IE_Imp_RTF::HandleSubscript(UT_Boolean state)
+{
+    return HandleBoolCharacterProp(state, &m_currentRTFState.m_charProps.m_subscript);
+}
+
+UT_Boolean IE_Imp_RTF::HandleFontSize(int32_t sizeInHalfPoints)
+{
+    const UT_Boolean ok = FlushStoredChars(UT_FALSE);
+    m_currentRTFState.m_charProps.m_fontSize = sizeInHalfPoints * 0.5;
+    return ok;
+}
+
+UT_Boolean IE_Imp_RTF::HandleU32CharacterProp(uint32_t val, uint32_t* pValue)
+{
+    const UT_Boolean ok = FlushStoredChars(UT_FALSE);
+    *pValue = val;
+    return ok;
+}
+
+UT_Boolean IE_Imp_RTF::HandleFace(uint32_t fontNumber)
+{
+    return HandleU32CharacterProp(fontNumber, &m_currentRTFState.m_charProps.m_fontNumber);
+}
+
+UT_Boolean IE_Imp_RTF::HandleColour(uint32_t colourNumber)
+{
+    return HandleU32CharacterProp(colourNumber, &m_currentRTFState.m_charProps.m_colourNumber);
+}
+
+UT_Boolean IE_Imp_RTF::SetParaJustification(RTFProps_ParaProps::ParaJustification just)
+{
+    m_currentRTFState.m_paraProps.m_justification = just;
+    return UT_TRUE;
+}
+
+UT_Boolean IE_Imp_RTF::AddTabstop(int32_t stopDist)
+{
+    RTFProps_ParaProps& para = m_currentRTFState.m_paraProps;
+    para.m_tabStops.addItem(reinterpret_cast<void*>((intptr_t)stopDist));
+    para.m_tabTypes.addItem(nullptr);
+    return UT_TRUE;
+}
+
+UT_Boolean IE_Imp_RTF::ResetCharacterAttributes()
+{
+    const UT_Boolean ok = FlushStoredChars(UT_FALSE);
+    m_currentRTFState.m_charProps = RTFProps_CharProps();
+    return ok;
+}
+
+UT_Boolean IE_Imp_RTF::ResetParagraphAttributes()
+{
+    const UT_Boolean ok = FlushStoredChars(UT_FALSE);
+    m_currentRTFState.m_paraProps = RTFProps_ParaProps();
+    return ok;
+}
+
+UT_Boolean IE_Imp_RTF::ResetSectionAttributes()
+{
+    const UT_Boolean ok = FlushStoredChars(UT_FALSE);
+    m_currentRTFState.m_sectionProps = RTFProps_SectionProps();
+    return ok;
+}

@@ -1,0 +1,407 @@
+// RTF importer: the font and colour tables, the property texts built from
+// the group state, the hand-over of marks and text to the document, and the
+// paste entry.
+
+#include "ie_imp_RTF.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "pd_Document.h"
+#include "ut_string.h"
+#include "ut_units.h"
+
+namespace
+{
+
+// Font numbers come from the file; the table is indexed by them.
+const int32_t kMaxFontNumber = 32767;
+// Font names are cut to this many bytes.
+const size_t kMaxFontName = 1023;
+
+RTFFontTableItem::FontFamilyEnum familyFromKeyword(const char* szKeyword)
+{
+    static const char* const s_families[] = {"fnil",   "froman", "fswiss", "fmodern",
+                                             "fscript", "fdecor", "ftech",  "fbidi"};
+    for (int i = 0; i < 8; i++)
+        if (strcmp(szKeyword, s_families[i]) == 0)
+            return (RTFFontTableItem::FontFamilyEnum)i;
+    return RTFFontTableItem::ffNil;
+}
+
+// A name of blanks would make an empty property value, which the document
+// refuses; such a name counts as no name.
+bool hasVisibleCharacter(const char* sz)
+{
+    for (; sz && *sz; sz++)
+        if (*sz != ' ')
+            return true;
+    return false;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Font table
+
+RTFFontTableItem::RTFFontTableItem(FontFamilyEnum family, int32_t charSet, int32_t codepage,
+                                   FontPitch pitch, const unsigned char* panose,
+                                   const char* szFontName, const char* szAlternativeFontName)
+    : m_family(family),
+      m_charSet(charSet),
+      m_codepage(codepage),
+      m_pitch(pitch),
+      m_pFontName(nullptr),
+      m_pAlternativeFontName(nullptr)
+{
+    if (panose)
+        memcpy(m_panose, panose, sizeof(m_panose));
+    else
+        memset(m_panose, 0, sizeof(m_panose));
+    UT_cloneString(m_pFontName, szFontName);
+    UT_cloneString(m_pAlternativeFontName, szAlternativeFontName);
+}
+
+RTFFontTableItem::~RTFFontTableItem()
+{
+    free(m_pFontName);
+    free(m_pAlternativeFontName);
+}
+
+void IE_Imp_RTF::_clearFontTable()
+{
+    for (uint32_t i = m_fontTable.getItemCount(); i > 0; i--)
+        delete static_cast<RTFFontTableItem*>(m_fontTable.getNthItem(i - 1));
+    m_fontTable.clear();
+}
+
+UT_Boolean IE_Imp_RTF::ReadFontTable()
+{
+    _clearFontTable();
+    unsigned char ch = 0;
+    if (!ReadCharFromFile(&ch))
+        return UT_FALSE;
+    if (ch == '\\')
+    {
+        // Without groups only the first entry is read; the rest of the table
+        // was passed over up to its closing brace.
+        if (!ReadOneFontFromTable())
+            return UT_FALSE;
+        return SkipBackChar('}');
+    }
+    if (ch != '{')
+        return UT_FALSE;
+    for (;;)
+    {
+        // The entry's backslash.
+        if (!ReadCharFromFile(&ch) || !ReadOneFontFromTable())
+            return UT_FALSE;
+        do
+        {
+            if (!ReadCharFromFile(&ch))
+                return UT_FALSE;
+        } while (ch != '}' && ch != '{');
+        if (ch == '}')
+            return SkipBackChar('}');
+    }
+}
+
+UT_Boolean IE_Imp_RTF::_readFontPanose(unsigned char* panose)
+{
+    // A separator, then ten bytes of two decimal digits each.
+    unsigned char ch = 0;
+    if (!ReadCharFromFile(&ch))
+        return UT_FALSE;
+    for (int i = 0; i < 10; i++)
+    {
+        char pair[3] = {0, 0, 0};
+        for (int k = 0; k < 2; k++)
+        {
+            if (!ReadCharFromFile(&ch))
+                return UT_FALSE;
+            pair[k] = (char)ch;
+        }
+        panose[i] = (unsigned char)atoi(pair);
+    }
+    return UT_TRUE;
+}
+
+void IE_Imp_RTF::_storeFont(uint32_t fontNumber, RTFFontTableItem* pItem)
+{
+    while (m_fontTable.getItemCount() <= fontNumber)
+        m_fontTable.addItem(nullptr);
+    void* pOld = nullptr;
+    m_fontTable.setNthItem(fontNumber, pItem, &pOld);
+    delete static_cast<RTFFontTableItem*>(pOld);
+}
+
+UT_Boolean IE_Imp_RTF::_readFontKeyword(int32_t* pCharSet, int32_t* pCodepage,
+                                         unsigned char* panose)
+{
+    unsigned char keyword[kKeywordBufferSize];
+    int32_t param = 0;
+    UT_Boolean fParam = UT_FALSE;
+    if (!ReadKeyword(keyword, &param, &fParam))
+        return UT_FALSE;
+    if (strcmp((const char*)keyword, "fcharset") == 0)
+        *pCharSet = param;
+    else if (strcmp((const char*)keyword, "cpg") == 0)
+        *pCodepage = param;
+    else if (strcmp((const char*)keyword, "panose") == 0)
+        return _readFontPanose(panose);
+    return UT_TRUE;
+}
+
+UT_Boolean IE_Imp_RTF::ReadOneFontFromTable()
+{
+    unsigned char keyword[kKeywordBufferSize];
+    int32_t param = 0;
+    UT_Boolean fParam = UT_FALSE;
+    if (!ReadKeyword(keyword, &param, &fParam) || strcmp((const char*)keyword, "f") != 0 ||
+        !fParam)
+        return UT_FALSE;
+    const int32_t fontNumber = param;
+
+    unsigned char ch = 0;
+    if (!ReadCharFromFile(&ch) || ch != '\\' || !ReadKeyword(keyword, &param, &fParam))
+        return UT_FALSE;
+    const RTFFontTableItem::FontFamilyEnum family = familyFromKeyword((const char*)keyword);
+
+    int32_t charSet = 0;
+    int32_t codepage = 0;
+    unsigned char panose[10] = {0};
+    if (!ReadCharFromFile(&ch))
+        return UT_FALSE;
+    while (ch == '\\' || ch == '{')
+    {
+        // A group's first backslash is dropped: "{\*\panose ...}", whose
+        // closing brace the panose bytes take with them.
+        if (ch == '{' && !ReadCharFromFile(&ch))
+            return UT_FALSE;
+        if (!_readFontKeyword(&charSet, &codepage, panose) || !ReadCharFromFile(&ch))
+            return UT_FALSE;
+    }
+
+    std::string name;
+    while (ch != ';' && ch != '}' && ch != '\\' && ch != '{')
+    {
+        if (name.size() < kMaxFontName)
+            name += (char)ch;
+        if (!ReadCharFromFile(&ch))
+            return UT_FALSE;
+    }
+    // The rest of the entry, up to its own closing brace.  A group after
+    // the name ("Arial{\*\falt Helvetica};") is passed over whole, so its
+    // brace does not end the entry; escaped braces do not count.
+    int depth = 0;
+    while (ch != '}' || depth > 0)
+    {
+        if (ch == '\\')
+        {
+            if (!ReadCharFromFile(&ch))
+                return UT_FALSE;
+        }
+        else if (ch == '{')
+            depth++;
+        else if (ch == '}')
+            depth--;
+        if (!ReadCharFromFile(&ch))
+            return UT_FALSE;
+    }
+
+    // An entry whose number is out of range is read but left out, so that a
+    // number from the file never decides how far the table grows.
+    if (fontNumber < 0 || fontNumber > kMaxFontNumber)
+        return UT_TRUE;
+    _storeFont((uint32_t)fontNumber, new RTFFontTableItem(family, charSet, codepage,
+                                                          RTFFontTableItem::fpDefault, panose,
+                                                          name.c_str(), nullptr));
+    return UT_TRUE;
+}
+
+RTFFontTableItem* IE_Imp_RTF::GetNthTableFont(uint32_t fontNum) const
+{
+    if (fontNum >= m_fontTable.getItemCount())
+        return nullptr;
+    return static_cast<RTFFontTableItem*>(m_fontTable.getNthItem(fontNum));
+}
+
+// ---------------------------------------------------------------------------
+// Colour table
+
+UT_Boolean IE_Imp_RTF::_readColourComponent(const char* szName, int32_t* pValue)
+{
+    unsigned char keyword[kKeywordBufferSize];
+    UT_Boolean fParam = UT_FALSE;
+    return (ReadKeyword(keyword, pValue, &fParam) && fParam &&
+            strcmp((const char*)keyword, szName) == 0) ? UT_TRUE : UT_FALSE;
+}
+
+UT_Boolean IE_Imp_RTF::_readColourEntry()
+{
+    // Exactly "\redN\greenN\blueN;", the first backslash already read.
+    int32_t red = 0;
+    int32_t green = 0;
+    int32_t blue = 0;
+    unsigned char ch = 0;
+    if (!_readColourComponent("red", &red) || !ReadCharFromFile(&ch) || ch != '\\' ||
+        !_readColourComponent("green", &green) || !ReadCharFromFile(&ch) || ch != '\\' ||
+        !_readColourComponent("blue", &blue) || !ReadCharFromFile(&ch) || ch != ';')
+        return UT_FALSE;
+    const uintptr_t colour = ((uintptr_t)(red & 0xFF) << 16) |
+                             ((uintptr_t)(green & 0xFF) << 8) | (uintptr_t)(blue & 0xFF);
+    return m_colourTable.addItem(reinterpret_cast<void*>(colour)) == 0 ? UT_TRUE : UT_FALSE;
+}
+
+UT_Boolean IE_Imp_RTF::ReadColourTable()
+{
+    // A second table adds to the first.
+    unsigned char ch = 0;
+    for (;;)
+    {
+        if (!ReadCharFromFile(&ch))
+            return UT_FALSE;
+        if (ch == '}')
+            return SkipBackChar(ch);
+        if (ch == ';')
+        {
+            if (m_colourTable.addItem(nullptr) != 0)
+                return UT_FALSE;
+        }
+        else if (ch != '\\' || !_readColourEntry())
+            return UT_FALSE;
+    }
+}
+
+uint32_t IE_Imp_RTF::GetNthTableColour(uint32_t colNum) const
+{
+    if (colNum >= m_colourTable.getItemCount())
+        return 0;
+    return (uint32_t)reinterpret_cast<uintptr_t>(m_colourTable.getNthItem(colNum));
+}
+
+// ---------------------------------------------------------------------------
+// Hand-over to the document
+
+UT_Boolean IE_Imp_RTF::ApplyCharacterAttributes()
+{
+    const RTFProps_CharProps& cp = m_currentRTFState.m_charProps;
+    std::string props = "font-weight:";
+    props += cp.m_bold ? "bold" : "normal";
+    props += "; font-style:";
+    props += cp.m_italic ? "italic" : "normal";
+
+    std::string decoration;
+    if (cp.m_underline)
+        decoration += "underline";
+    if (cp.m_overline)
+        decoration += decoration.empty() ? "overline" : " overline";
+    if (cp.m_strikeout)
+        decoration += decoration.empty() ? "line-through" : " line-through";
+    props += "; text-decoration:";
+    props += decoration.empty() ? "none" : decoration;
+
+    props += "; text-position:";
+    props += cp.m_superscript ? "superscript" : (cp.m_subscript ? "subscript" : "normal");
+
+    char number[48];
+    snprintf(number, sizeof(number), "; font-size:%dpt", (int)(cp.m_fontSize + 0.5));
+    props += number;
+
+    const RTFFontTableItem* pFont = GetNthTableFont(cp.m_fontNumber);
+    if (pFont && hasVisibleCharacter(pFont->m_pFontName))
+    {
+        props += "; font-family:";
+        props += pFont->m_pFontName;
+    }
+    snprintf(number, sizeof(number), "; color:%06x", GetNthTableColour(cp.m_colourNumber));
+    props += number;
+
+    const char* attributes[] = {"PROPS", props.c_str(), nullptr};
+    const UT_Boolean ok = _appendCharacterRun(attributes);
+    m_gbBlock.truncate(0);
+    return ok;
+}
+
+UT_Boolean IE_Imp_RTF::ApplyParagraphAttributes()
+{
+    const RTFProps_ParaProps& pp = m_currentRTFState.m_paraProps;
+    std::string props;
+    // The dimension helpers share one static buffer: each value is copied
+    // before the next is made.
+    const uint32_t nTabs = pp.m_tabStops.getItemCount();
+    if (nTabs > 0)
+    {
+        props += "tabstops:";
+        for (uint32_t i = 0; i < nTabs; i++)
+        {
+            const intptr_t twips = reinterpret_cast<intptr_t>(pp.m_tabStops.getNthItem(i));
+            if (i > 0)
+                props += ",";
+            props += UT_convertInchesToDimensionString(DIM_INCH, twips / 1440.0, "04");
+            props += "/L";
+        }
+        props += "; ";
+    }
+
+    static const char* const s_align[] = {"left", "center", "right", "justify"};
+    const unsigned int just = (unsigned int)pp.m_justification;
+    props += "text-align:";
+    props += just < 4 ? s_align[just] : "left";
+
+    const struct
+    {
+        const char* name;
+        double inches;
+    } margins[] = {
+        {"; margin-top:", pp.m_spaceBefore / 1440.0},
+        {"; margin-bottom:", pp.m_spaceAfter / 1440.0},
+        {"; margin-left:", pp.m_indentLeft / 1440.0},
+        {"; margin-right:", pp.m_indentRight / 1440.0},
+        {"; text-indent:", pp.m_indentFirst / 1440.0},
+    };
+    for (const auto& margin : margins)
+    {
+        props += margin.name;
+        props += UT_convertInchesToDimensionString(DIM_INCH, margin.inches);
+    }
+
+    props += "; line-height:";
+    if (pp.m_lineSpaceExact)
+        props += "1.0";
+    else
+        props += UT_convertToDimensionlessString(fabs(pp.m_lineSpaceVal / 240.0));
+
+    const char* attributes[] = {"PROPS", props.c_str(), nullptr};
+    return _appendStrux(STRUX_BLOCK, attributes);
+}
+
+UT_Boolean IE_Imp_RTF::ApplySectionAttributes()
+{
+    char props[32];
+    snprintf(props, sizeof(props), "columns:%d",
+             (int)m_currentRTFState.m_sectionProps.m_numCols);
+    const char* attributes[] = {"PROPS", props, nullptr};
+    return _appendStrux(STRUX_SECTION, attributes);
+}
+
+UT_Boolean IE_Imp_RTF::_appendCharacterRun(const char** attributes)
+{
+    const uint32_t count = m_gbBlock.getLength();
+    return (m_pDocument->appendFmt(attributes) &&
+            m_pDocument->appendSpan(m_gbBlock.getPointer(0), count)) ? UT_TRUE : UT_FALSE;
+}
+
+UT_Boolean IE_Imp_RTF::_appendStrux(_PTStruxType pts, const char** attributes)
+{
+    return m_pDocument->appendStrux(pts, attributes);
+}
+
+// ---------------------------------------------------------------------------
+// Paste
+
+void IE_Imp_RTF::pasteFromBuffer(PD_DocumentRange*, unsigned char*, unsigned int)
+{
+}

@@ -1,0 +1,589 @@
+// The RTF importer: the reader, group state and keywords, the font and
+// colour tables, the property texts it hands to the document, hostile input,
+// and files written by the RTF exporter and by another program.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ie_imp_RTF.h"
+#include "pd_Document.h"
+#include "pl_Listener.h"
+#include "pp_AttrProp.h"
+#include "pt_PieceTable.h"
+#include "px_CR_Span.h"
+#include "px_CR_Strux.h"
+
+#include "../common/temp_dir.h"
+
+namespace
+{
+
+typedef std::map<std::string, std::string> Props;
+
+// A document in its loading state, as an importer sees it.
+class LoadingDoc : public PD_Document
+{
+public:
+    LoadingDoc()
+    {
+        m_pPieceTable = new pt_PieceTable(this);
+        m_pPieceTable->setPieceTableState(PTSTATE_LOADING);
+    }
+};
+
+// One structure mark ('S' section, 'B' block) or text run ('T').
+struct Item
+{
+    char kind;
+    Props props;
+    std::u16string text;
+};
+
+class Recorder : public PL_Listener
+{
+public:
+    explicit Recorder(PD_Document* pDoc) : m_pDoc(pDoc) {}
+
+    UT_Boolean populate(FmtHandle, const PX_ChangeRecord* pcr) override
+    {
+        if (pcr->getType() != PX_ChangeRecord::CR_INSERT_SPAN)
+            return UT_TRUE;
+        const auto* span = static_cast<const PX_ChangeRecord_Span*>(pcr);
+        const UT_UCS2Char* p = m_pDoc->getPointer(span->getBufIndex());
+        items.push_back({'T', propsOf(pcr->getIndexAP()),
+                         std::u16string(p, p + span->getLength())});
+        return UT_TRUE;
+    }
+    UT_Boolean populateStrux(StruxHandle sdh, const PX_ChangeRecord* pcr, FmtHandle* psfh) override
+    {
+        const auto* strux = static_cast<const PX_ChangeRecord_Strux*>(pcr);
+        items.push_back({strux->getStruxType() == STRUX_SECTION ? 'S' : 'B',
+                         propsOf(pcr->getIndexAP()), u""});
+        *psfh = sdh;
+        return UT_TRUE;
+    }
+    UT_Boolean change(FmtHandle, const PX_ChangeRecord*) override { return UT_TRUE; }
+    UT_Boolean insertStrux(FmtHandle, const PX_ChangeRecord*, StruxHandle, ListenerId,
+                           BindHandlesCallback) override
+    {
+        return UT_TRUE;
+    }
+    UT_Boolean signal(unsigned int) override { return UT_TRUE; }
+
+    std::vector<Item> items;
+
+private:
+    Props propsOf(APIndex api) const
+    {
+        Props props;
+        const PP_AttrProp* ap = nullptr;
+        if (!m_pDoc->getAttrProp(api, &ap) || !ap)
+            return props;
+        const char* name = nullptr;
+        const char* value = nullptr;
+        for (int n = 0; ap->getNthProperty(n, name, value); n++)
+            props[name] = value;
+        return props;
+    }
+
+    PD_Document* m_pDoc;
+};
+
+// Adjacent runs of equal formatting are merged: how the document splits
+// text into fragments is not the importer's business.
+std::vector<Item> walk(PD_Document& doc)
+{
+    Recorder rec(&doc);
+    doc.tellListener(&rec);
+    std::vector<Item> items;
+    for (const Item& item : rec.items)
+    {
+        if (item.kind == 'T' && !items.empty() && items.back().kind == 'T' &&
+            items.back().props == item.props)
+            items.back().text += item.text;
+        else
+            items.push_back(item);
+    }
+    return items;
+}
+
+// "S B T:abc B": kinds in order, each run with its text.
+std::string shape(const std::vector<Item>& items)
+{
+    std::string out;
+    for (const Item& item : items)
+    {
+        if (!out.empty())
+            out += ' ';
+        out += item.kind;
+        if (item.kind != 'T')
+            continue;
+        out += ':';
+        for (char16_t c : item.text)
+        {
+            if (c >= 0x20 && c < 0x7F)
+                out += (char)c;
+            else
+            {
+                char buf[16];
+                snprintf(buf, sizeof(buf), "<%04X>", (unsigned)c);
+                out += buf;
+            }
+        }
+    }
+    return out;
+}
+
+// Properties from a "name:value; name:value" text as the importer writes it.
+Props parseProps(const std::string& text)
+{
+    Props props;
+    size_t pos = 0;
+    while (pos < text.size())
+    {
+        size_t end = text.find("; ", pos);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string piece = text.substr(pos, end - pos);
+        const size_t colon = piece.find(':');
+        props[piece.substr(0, colon)] = piece.substr(colon + 1);
+        pos = end + 2;
+    }
+    return props;
+}
+
+const char kDefaultRun[] = "font-weight:normal; font-style:normal; text-decoration:none; "
+                           "text-position:normal; font-size:12pt; color:000000";
+const char kDefaultBlock[] = "text-align:left; margin-top:0.0000in; margin-bottom:0.0000in; "
+                             "margin-left:0.0000in; margin-right:0.0000in; "
+                             "text-indent:0.0000in; line-height:1.000000";
+
+class ImpRtf : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_temp.ok()); }
+
+    // Imports the bytes into a fresh loading document; the walk lands in
+    // items.
+    StatusCode import(const std::string& rtf)
+    {
+        m_doc.reset(new LoadingDoc);
+        m_imp.reset(new IE_Imp_RTF(m_doc.get()));
+        const StatusCode status = m_imp->importFile(m_temp.write("in.rtf", rtf).c_str());
+        items = walk(*m_doc);
+        return status;
+    }
+
+    // The runs' properties, in order.
+    std::vector<Props> runs() const
+    {
+        std::vector<Props> out;
+        for (const Item& item : items)
+            if (item.kind == 'T')
+                out.push_back(item.props);
+        return out;
+    }
+    std::vector<Props> blocks() const
+    {
+        std::vector<Props> out;
+        for (const Item& item : items)
+            if (item.kind == 'B')
+                out.push_back(item.props);
+        return out;
+    }
+
+    TempDir m_temp{"lekvano-imprtf"};
+    std::unique_ptr<LoadingDoc> m_doc;
+    std::unique_ptr<IE_Imp_RTF> m_imp;
+    std::vector<Item> items;
+};
+
+TEST_F(ImpRtf, TextAndMarks)
+{
+    const struct
+    {
+        std::string rtf;
+        std::string shape;
+    } cases[] = {
+        {"{\\rtf1 abc}", "S B T:abc"},
+        {"", "S B"},
+        {"abc", "S B T:abc"}, // no header, no group
+        {"{\\rtf1 a\r\nb\nc\r}", "S B T:abc"},
+        {"{\\rtf1 a\\line b\\page c\\tab d}", "S B T:a<000A>b<000C>c<0009>d"},
+        {"{\\rtf1 a\\par b}", "S B T:a B T:b"},
+        {"{\\rtf1 a\\par}", "S B T:a B"},
+        {"{\\rtf1 a\\par\\par b}", "S B T:a B B T:b"},
+        {"{\\rtf1 a\\sect b}", "S B T:a S B T:b"},
+        {"{\\rtf1 {abc", "S B T:abc"}, // a group never closed keeps its text
+        {"{\\rtf1 a\x01\x1a" "b\x0c}", "S B T:ab<000C>"},
+        {"{\\rtf1 a\\\nb}", "S B T:ab"},            // an escaped line end
+        {"{\\rtf1 \\B x\\unknown7 y}", "S B T:xy"}, // keywords compare exactly
+        {"{\\rtf1 \\b-x}", "S B T:x"},              // "-" without digits is lost
+        {"{\\rtf1 \\'e9\\'E9\\'41}", "S B T:<00E9><00E9>A"},
+        {"{\\rtf1 \\uc1\\u1060?x}", "S B T:<0424>x"},
+        {"{\\rtf1 \\u-4064?}", "S B T:<F020>"},
+        {"{\\rtf1 \\uc0\\u1060?}", "S B T:<0424>?"},
+        {"{\\rtf1 \\uc2\\u1060\\'e9\\'e9x}", "S B T:<0424>x"},
+        {"{\\rtf1 {\\uc2\\u1060?}x}", "S B T:<0424>x"}, // "}" ends the substitutes
+        {"{\\rtf1 \\bullet\\emdash\\endash\\emspace\\enspace}",
+         "S B T:<2022><2014><2013><2003><2002>"},
+        {"{\\rtf1 \\lquote\\rquote\\ldblquote\\rdblquote}", "S B T:<2018><2019><201C><201D>"},
+        {"{\\rtf1 \\~\\_\\\\\\{\\}}", "S B T:<00A0>-\\{}"},
+        {"{\\rtf1 {\\*\\foo x}y}", "S B T:y"},
+        {"{\\rtf1 {\\info {\\title x}}y}", "S B T:y"},
+        {"{\\rtf1 {\\stylesheet {\\s0 Normal;}}y}", "S B T:y"},
+        {"{\\rtf1 {\\pict\\pngblip 89504e47}y}", "S B T:y"},
+        {"{\\rtf1 {\\*\\shppict{\\pict 00}}{\\nonshppict{\\pict 01}}y}", "S B T:y"},
+        {"{\\rtf1 {\\deleted x}y}", "S B T:y"},
+        {"{\\rtf1 \\'e9{\\*\\foo \\'e9}}", "S B T:<00E9>"},
+        {"{\\rtf1 a\\'e", "S B T:a"}, // the input ends inside an escape
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(import(c.rtf), STATUS_OK) << c.rtf;
+        EXPECT_EQ(shape(items), c.shape) << c.rtf;
+    }
+}
+
+TEST_F(ImpRtf, FailuresStopTheParse)
+{
+    const struct
+    {
+        std::string rtf;
+        std::string shape; // what reached the document before the failure
+    } cases[] = {
+        {"abc}", ""}, // an unmatched "}" comes before any flush
+        {"{\\rtf1 \\'g9}", ""},
+        {"{\\rtf1 a\\par b\\'zz}", "S B T:a"},
+        {"{\\rtf1 abc\\par", ""}, // the input ends inside a control word
+        {"{\\rtf1 abc\\", ""},
+        {"{\\rtf1 abc\\b1", ""},
+        {"{\\colortbl;\\red1\\green2\\blue3; \\red4\\green5\\blue6;}x", ""},
+        {"{\\colortbl;\\green2\\red1\\blue3;}x", ""},
+        {"{\\colortbl;\\red1\\green2\\blue3}x", ""},
+        {"{\\colortbl;\\red\\green2\\blue3;}x", ""},
+        {"{\\colortbl;", ""},
+        {"{\\fonttbl{\\fnil Arial;}}x", ""},
+        {"{\\fonttbl{\\f0 Arial;}}x", ""},
+        {"{\\fonttbl x}", ""},
+        {"{\\fonttbl{\\f0\\fswiss Arial;}", ""},
+        {"{\\fonttbl}", ""},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(import(c.rtf), STATUS_FAILED) << c.rtf;
+        EXPECT_EQ(shape(items), c.shape) << c.rtf;
+    }
+}
+
+TEST_F(ImpRtf, DefaultPropertyTexts)
+{
+    ASSERT_EQ(import("{\\rtf1 x}"), STATUS_OK);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].props, parseProps("columns:1"));
+    EXPECT_EQ(items[1].props, parseProps(kDefaultBlock));
+    EXPECT_EQ(items[2].props, parseProps(kDefaultRun));
+}
+
+TEST_F(ImpRtf, CharacterToggles)
+{
+    // Each run ends at the next formatting keyword.
+    ASSERT_EQ(import("{\\rtf1 \\b a\\b0 b\\b1 c\\b256 d\\b2 e\\i f\\i0 g}"), STATUS_OK);
+    std::string weights;
+    for (const Props& run : runs())
+        weights += run.at("font-weight") == "bold" ? 'B' : '-';
+    EXPECT_EQ(weights, "B-B-BBB");
+    EXPECT_EQ(runs()[5].at("font-style"), "italic");
+
+    const struct
+    {
+        const char* rtf;
+        const char* decoration;
+    } decorations[] = {
+        {"\\ul x", "underline"},
+        {"\\ul2 x", "underline"},
+        {"\\ul256 x", "none"},
+        {"\\uldb\\ulnone x", "none"},
+        {"\\ulwave x", "underline"},
+        {"\\ul\\strike x", "underline line-through"},
+        {"\\striked1 x", "line-through"},
+        {"\\ol x", "overline"},
+        {"{\\*\\ol x}", "overline"},
+        {"\\ul\\ol\\strike x", "underline overline line-through"},
+        {"\\ol\\strike x", "overline line-through"},
+        {"\\ul\\plain x", "none"},
+    };
+    for (const auto& d : decorations)
+    {
+        ASSERT_EQ(import(std::string("{\\rtf1 ") + d.rtf + "}"), STATUS_OK) << d.rtf;
+        ASSERT_EQ(runs().size(), 1u) << d.rtf;
+        EXPECT_EQ(runs()[0].at("text-decoration"), d.decoration) << d.rtf;
+    }
+
+    const struct
+    {
+        const char* rtf;
+        const char* position;
+    } positions[] = {
+        {"\\super x", "superscript"},
+        {"\\sub x", "subscript"},
+        {"\\sub\\super x", "superscript"},
+        {"\\super\\super0 x", "normal"},
+    };
+    for (const auto& p : positions)
+    {
+        ASSERT_EQ(import(std::string("{\\rtf1 ") + p.rtf + "}"), STATUS_OK) << p.rtf;
+        EXPECT_EQ(runs()[0].at("text-position"), p.position) << p.rtf;
+    }
+}
+
+TEST_F(ImpRtf, GroupsScopeTheFormatting)
+{
+    ASSERT_EQ(import("{\\rtf1 a{\\b b{\\i c}d}e}"), STATUS_OK);
+    EXPECT_EQ(shape(items), "S B T:a T:b T:c T:d T:e");
+    const std::vector<Props> r = runs();
+    EXPECT_EQ(r[0], parseProps(kDefaultRun));
+    EXPECT_EQ(r[1].at("font-weight"), "bold");
+    EXPECT_EQ(r[2].at("font-style"), "italic");
+    EXPECT_EQ(r[2].at("font-weight"), "bold");
+    EXPECT_EQ(r[3].at("font-style"), "normal");
+    EXPECT_EQ(r[4], parseProps(kDefaultRun));
+}
+
+TEST_F(ImpRtf, FontSizes)
+{
+    const struct
+    {
+        const char* rtf;
+        const char* size;
+    } cases[] = {
+        {"\\fs25 x", "13pt"}, {"\\fs24 x", "12pt"}, {"\\fs7 x", "4pt"},
+        {"\\fs40\\fs x", "12pt"}, {"\\fs0 x", "0pt"},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_EQ(import(std::string("{\\rtf1 ") + c.rtf + "}"), STATUS_OK) << c.rtf;
+        EXPECT_EQ(runs()[0].at("font-size"), c.size) << c.rtf;
+    }
+}
+
+TEST_F(ImpRtf, ColourTable)
+{
+    const std::string table = "{\\colortbl;\\red255\\green0\\blue0;}";
+    const struct
+    {
+        std::string rtf;
+        const char* colour;
+    } cases[] = {
+        {table + "\\cf1 x", "ff0000"},
+        {table + "\\cf0 x", "000000"},
+        {table + "\\cf5 x", "000000"},
+        {table + "\\cf-1 x", "000000"},
+        {"{\\colortbl\r\n\\red1\\green2\\blue3;\n\\red256\\green257\\blue-1;}\\cf1 x", "0001ff"},
+        // A second table adds to the first.
+        {"{\\colortbl;}{\\colortbl\\red0\\green0\\blue255;}\\cf1 x", "0000ff"},
+        {"{\\colortbl \\red0\\green0\\blue255;}\\cf0 x", "0000ff"},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_EQ(import(c.rtf), STATUS_OK) << c.rtf;
+        ASSERT_EQ(runs().size(), 1u) << c.rtf;
+        EXPECT_EQ(runs()[0].at("color"), c.colour) << c.rtf;
+    }
+}
+
+TEST_F(ImpRtf, FontTable)
+{
+    // Grouped: every entry.
+    ASSERT_EQ(import("{\\rtf1{\\fonttbl{\\f0\\fswiss Arial;}\r\n{\\f1\\froman\\fcharset204\\cpg1251 "
+                     "Times;}}\\f1 x\\f0 y}"),
+              STATUS_OK);
+    ASSERT_NE(m_imp->GetNthTableFont(0), nullptr);
+    ASSERT_NE(m_imp->GetNthTableFont(1), nullptr);
+    EXPECT_EQ(m_imp->GetNthTableFont(2), nullptr);
+    EXPECT_EQ(m_imp->GetNthTableFont(0)->m_family, RTFFontTableItem::ffSwiss);
+    EXPECT_STREQ(m_imp->GetNthTableFont(0)->m_pFontName, "Arial");
+    EXPECT_EQ(m_imp->GetNthTableFont(1)->m_family, RTFFontTableItem::ffRoman);
+    EXPECT_EQ(m_imp->GetNthTableFont(1)->m_charSet, 204);
+    EXPECT_EQ(m_imp->GetNthTableFont(1)->m_codepage, 1251);
+    EXPECT_STREQ(m_imp->GetNthTableFont(1)->m_pFontName, "Times");
+    EXPECT_EQ(runs()[0].at("font-family"), "Times");
+    EXPECT_EQ(runs()[1].at("font-family"), "Arial");
+
+    // Without groups only the first entry is read.
+    ASSERT_EQ(import("{\\rtf1{\\fonttbl\\f0\\fswiss Arial;\\f1\\froman Times;}\\f1 x}"),
+              STATUS_OK);
+    EXPECT_NE(m_imp->GetNthTableFont(0), nullptr);
+    EXPECT_EQ(m_imp->GetNthTableFont(1), nullptr);
+    EXPECT_EQ(shape(items), "S B T:x");
+    EXPECT_EQ(runs()[0].count("font-family"), 0u);
+
+    // Numbers above the others leave gaps; text in a gap has no family.
+    ASSERT_EQ(import("{\\rtf1{\\fonttbl{\\f5\\fdecor Deco;}}\\f3 x\\f5 y}"), STATUS_OK);
+    for (uint32_t n = 0; n < 5; n++)
+        EXPECT_EQ(m_imp->GetNthTableFont(n), nullptr) << n;
+    EXPECT_EQ(m_imp->GetNthTableFont(5)->m_family, RTFFontTableItem::ffDecor);
+    EXPECT_EQ(runs()[0].count("font-family"), 0u);
+    EXPECT_EQ(runs()[1].at("font-family"), "Deco");
+
+    // Every family keyword; an unknown one is nil; blanks in names stay.
+    ASSERT_EQ(import("{\\fonttbl{\\f0\\fnil A;}{\\f1\\froman B;}{\\f2\\fswiss C;}{\\f3\\fmodern D;}"
+                     "{\\f4\\fscript E;}{\\f5\\fdecor F;}{\\f6\\ftech G;}{\\f7\\fbidi H;}"
+                     "{\\f8\\fweird I;}{\\f9\\fnil Times New Roman ;}}"),
+              STATUS_OK);
+    for (int n = 0; n < 8; n++)
+        EXPECT_EQ(m_imp->GetNthTableFont(n)->m_family, n) << n;
+    EXPECT_EQ(m_imp->GetNthTableFont(8)->m_family, RTFFontTableItem::ffNil);
+    EXPECT_STREQ(m_imp->GetNthTableFont(9)->m_pFontName, "Times New Roman ");
+}
+
+TEST_F(ImpRtf, FontEntriesWithGroupsAndOddNames)
+{
+    // A panose group and an alternative-name group inside entries: the
+    // entries end at their own braces.
+    ASSERT_EQ(import("{\\rtf1{\\fonttbl{\\f0\\froman\\fprq2{\\*\\panose 02020603050405020304}"
+                     "Times New Roman;}{\\f1\\fswiss Arial{\\*\\falt Helvetica};}}\\f1 x}"),
+              STATUS_OK);
+    EXPECT_EQ(shape(items), "S B T:x");
+    const RTFFontTableItem* times = m_imp->GetNthTableFont(0);
+    ASSERT_NE(times, nullptr);
+    // The 21 characters after the keyword's blank are taken, the first one
+    // passed over, so the group's brace goes with the last pair.
+    const unsigned char panose[10] = {20, 20, 60, 30, 50, 40, 50, 20, 30, 4};
+    EXPECT_EQ(memcmp(times->m_panose, panose, 10), 0);
+    EXPECT_STREQ(times->m_pFontName, "Times New Roman");
+    EXPECT_EQ(times->m_pAlternativeFontName, nullptr);
+    EXPECT_STREQ(m_imp->GetNthTableFont(1)->m_pFontName, "Arial");
+    EXPECT_EQ(runs()[0].at("font-family"), "Arial");
+
+    // An empty name, and a name of blanks, give no font-family.
+    ASSERT_EQ(import("{\\fonttbl{\\f0\\fnil;}{\\f1\\fnil   ;}}\\f0 x\\f1 y"), STATUS_OK);
+    EXPECT_EQ(m_imp->GetNthTableFont(0)->m_pFontName, nullptr);
+    EXPECT_STREQ(m_imp->GetNthTableFont(1)->m_pFontName, "  ");
+    ASSERT_EQ(runs().size(), 1u);
+    EXPECT_EQ(runs()[0], parseProps(kDefaultRun));
+
+    // A name ended by a control word: the rest of the entry is passed over.
+    ASSERT_EQ(import("{\\fonttbl{\\f0\\fnil Caf\\'e9 \\{x;}{\\f1\\fnil B;}}\\f1 y"), STATUS_OK);
+    EXPECT_STREQ(m_imp->GetNthTableFont(0)->m_pFontName, "Caf");
+    EXPECT_STREQ(m_imp->GetNthTableFont(1)->m_pFontName, "B");
+    EXPECT_EQ(shape(items), "S B T:y");
+
+    // A second table replaces the first.
+    ASSERT_EQ(import("{\\fonttbl{\\f0\\fnil A;}{\\f1\\fnil B;}}{\\fonttbl{\\f1\\fnil C;}}\\f1 x"),
+              STATUS_OK);
+    EXPECT_EQ(m_imp->GetNthTableFont(0), nullptr);
+    EXPECT_EQ(runs()[0].at("font-family"), "C");
+}
+
+TEST_F(ImpRtf, ParagraphProperties)
+{
+    ASSERT_EQ(import("{\\rtf1\\pard\\tx720\\tx1440\\qc x\\par\\pard\\qr y\\par\\qj z\\par"
+                     "\\pard\\sl0 w\\par\\sl-480 v\\par\\sl480\\slmult1 u\\par\\slmult t\\par"
+                     "\\pard\\ql\\tx-720 s}"),
+              STATUS_OK);
+    const std::vector<Props> b = blocks();
+    ASSERT_EQ(b.size(), 8u);
+    EXPECT_EQ(b[0].at("tabstops"), "0.500000in/L,1.000000in/L");
+    EXPECT_EQ(b[0].at("text-align"), "center");
+    EXPECT_EQ(b[1].count("tabstops"), 0u);
+    EXPECT_EQ(b[1].at("text-align"), "right");
+    EXPECT_EQ(b[2].at("text-align"), "justify"); // no \pard: "\qj" on top of "\qr"
+    EXPECT_EQ(b[3].at("line-height"), "1.500000");
+    EXPECT_EQ(b[4].at("line-height"), "2.000000");
+    EXPECT_EQ(b[5].at("line-height"), "2.000000");
+    EXPECT_EQ(b[6].at("line-height"), "1.0");
+    EXPECT_EQ(b[7].at("tabstops"), "-0.500000in/L");
+    EXPECT_EQ(b[7].at("text-align"), "left");
+
+    // Five different values come out as five different values.
+    ASSERT_EQ(import("{\\rtf1\\sb120\\sa240\\li360\\ri480\\fi-720 x}"), STATUS_OK);
+    const Props p = blocks()[0];
+    EXPECT_EQ(p.at("margin-top"), "0.0833in");
+    EXPECT_EQ(p.at("margin-bottom"), "0.1667in");
+    EXPECT_EQ(p.at("margin-left"), "0.2500in");
+    EXPECT_EQ(p.at("margin-right"), "0.3333in");
+    EXPECT_EQ(p.at("text-indent"), "-0.5000in");
+
+    // Properties set between "\par" and the text belong to the new paragraph.
+    ASSERT_EQ(import("{\\rtf1 a\\par\\qc b}"), STATUS_OK);
+    EXPECT_EQ(blocks()[0].at("text-align"), "left");
+    EXPECT_EQ(blocks()[1].at("text-align"), "center");
+}
+
+TEST_F(ImpRtf, SectionColumns)
+{
+    ASSERT_EQ(import("{\\rtf1\\cols2 a\\sect\\sectd b\\sect\\cols3 c}"), STATUS_OK);
+    EXPECT_EQ(shape(items), "S B T:a S B T:b S B T:c");
+    EXPECT_EQ(items[0].props.at("columns"), "2");
+    EXPECT_EQ(items[3].props.at("columns"), "1");
+    EXPECT_EQ(items[6].props.at("columns"), "3");
+}
+
+TEST_F(ImpRtf, HostileInput)
+{
+    const std::string longWord(10000, 'x');
+    const std::string digits300(300, '7');
+    std::string nested;
+    for (int i = 0; i < 100000; i++)
+        nested += '{';
+    nested += "\\b deep";
+    for (int i = 0; i < 100000; i++)
+        nested += '}';
+
+    // Control words and numbers that do not fit their buffers end the parse.
+    EXPECT_EQ(import("{\\rtf1 a\\" + longWord + " b}"), STATUS_FAILED);
+    EXPECT_EQ(import("{\\rtf1 a\\fs" + digits300 + " b}"), STATUS_FAILED);
+    EXPECT_EQ(import("{\\rtf1 a\\" + std::string(255, 'x') + " b}"), STATUS_OK);
+    EXPECT_EQ(shape(items), "S B T:ab");
+    EXPECT_EQ(import("{\\rtf1 a\\" + std::string(256, 'x') + " b}"), STATUS_FAILED);
+
+    // Parameters saturate at the int range.
+    ASSERT_EQ(import("{\\rtf1\\fs99999999999 a\\fs-99999999999 b\\li99999999999 c}"), STATUS_OK);
+    EXPECT_EQ(runs()[0].at("font-size"), "1073741824pt");
+    EXPECT_EQ(runs()[1].at("font-size"), "-1073741823pt");
+    ASSERT_EQ(import("{\\rtf1\\li-2147483648\\ri2147483647 c}"), STATUS_OK);
+    EXPECT_EQ(blocks()[0].at("margin-left"), "-1491308.0889in");
+    EXPECT_EQ(blocks()[0].at("margin-right"), "1491308.0882in");
+
+    // Font numbers outside 0 to 32767 are read and left out.
+    ASSERT_EQ(import("{\\rtf1{\\fonttbl{\\f2000000000\\fnil Huge;}{\\f-5\\fnil Neg;}"
+                     "{\\f32768\\fnil Over;}{\\f32767\\fnil Last;}}\\f2000000000 x\\f32767 y}"),
+              STATUS_OK);
+    EXPECT_EQ(m_imp->GetNthTableFont(2000000000), nullptr);
+    EXPECT_EQ(m_imp->GetNthTableFont(32768), nullptr);
+    EXPECT_STREQ(m_imp->GetNthTableFont(32767)->m_pFontName, "Last");
+    EXPECT_EQ(runs()[0].count("font-family"), 0u);
+    EXPECT_EQ(runs()[1].at("font-family"), "Last");
+
+    // A font name longer than its buffer is cut.
+    ASSERT_EQ(import("{\\fonttbl{\\f0\\fnil " + std::string(5000, 'N') + ";}}\\f0 x"), STATUS_OK);
+    EXPECT_EQ(std::string(m_imp->GetNthTableFont(0)->m_pFontName), std::string(1023, 'N'));
+
+    // Deep nesting, and input that ends inside groups.
+    ASSERT_EQ(import(nested), STATUS_OK);
+    EXPECT_EQ(shape(items), "S B T:deep");
+    EXPECT_EQ(runs()[0].at("font-weight"), "bold");
+    ASSERT_EQ(import(nested.substr(0, 100000 + 7)), STATUS_OK);
+    EXPECT_EQ(shape(items), "S B T:deep");
+    ASSERT_EQ(import("{\\rtf1{\\i a{\\b b"), STATUS_OK);
+    EXPECT_EQ(shape(items), "S B T:a T:b");
+    EXPECT_EQ(runs()[1].at("font-weight"), "bold");
+
+    // A huge Unicode fallback only drops text.
+    ASSERT_EQ(import("{\\rtf1 \\uc2147483647\\u65 abc}"), STATUS_OK);
+    EXPECT_EQ(shape(items), "S B T:A");
+
+    // Tab stops copied into every open group are bounded.
+    std::string tabs = "{\\rtf1";
+    for (int i = 0; i < 1000; i++)
+        tabs += "\\tx1";
+    EXPECT_EQ(import(tabs + std::string(1100, '{') + "x"), STATUS_FAILED);
+    EXPECT_EQ(import(tabs + std::string(100, '{') + "x"), STATUS_OK);
+}
+
+} // namespace
