@@ -26,7 +26,7 @@ if [ $# -gt 0 ] && [[ "$1" =~ ^[0-9]+$ ]]; then
   seconds=$1
   shift
 fi
-all_targets=(convert units probes props bmp word prefs wordlist edit)
+all_targets=(convert units probes props bmp word prefs wordlist edit rtf)
 if [ $# -gt 0 ]; then targets=("$@"); else targets=("${all_targets[@]}"); fi
 for t in "${targets[@]}"; do
   case " ${all_targets[*]} " in
@@ -62,14 +62,17 @@ lsan_for() {
 }
 rss_mb=2048
 
-# Seeds: the target's own folder, and for the Word road the Word fixtures
-# of the tests.
+# Seeds: the target's own folder, for the Word road the Word fixtures of
+# the tests, and for the RTF importer the tests' RTF files of another program.
 seeds_of() {
   local t=$1
   [ -d "fuzz/corpus/$t" ] && find "fuzz/corpus/$t" -type f
   if [ "$t" = word ]; then
     find tests/fixtures -maxdepth 1 -name '*.doc' -type f
     [ -d tests/fixtures/sample ] && find tests/fixtures/sample -maxdepth 1 -name '*.doc' -type f
+  fi
+  if [ "$t" = rtf ] && [ -d tests/fixtures/rtf ]; then
+    find tests/fixtures/rtf -maxdepth 1 -name '*.rtf' -type f
   fi
   return 0
 }

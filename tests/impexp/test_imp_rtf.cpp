@@ -14,6 +14,7 @@
 #include "pl_Listener.h"
 #include "pp_AttrProp.h"
 #include "pt_PieceTable.h"
+#include "ut_string.h"
 #include "px_CR_Span.h"
 #include "px_CR_Strux.h"
 
@@ -584,6 +585,166 @@ TEST_F(ImpRtf, HostileInput)
         tabs += "\\tx1";
     EXPECT_EQ(import(tabs + std::string(1100, '{') + "x"), STATUS_FAILED);
     EXPECT_EQ(import(tabs + std::string(100, '{') + "x"), STATUS_OK);
+}
+
+// ---------------------------------------------------------------------------
+// Whole files
+
+// What the importer understands of one character's formatting, with the
+// document's defaults for what a run does not say.
+std::string formatOf(const Props& props)
+{
+    auto get = [&](const char* name, const char* fallback) {
+        const auto it = props.find(name);
+        return it == props.end() ? std::string(fallback) : it->second;
+    };
+    const std::string decoration = get("text-decoration", "none");
+    std::string out;
+    out += get("font-weight", "normal") == "bold" ? 'B' : '-';
+    out += get("font-style", "normal") == "italic" ? 'I' : '-';
+    out += decoration.find("underline") != std::string::npos ? 'U' : '-';
+    out += decoration.find("line-through") != std::string::npos ? 'S' : '-';
+    out += " " + get("text-position", "normal") + " " + get("font-size", "12pt") + " " +
+           get("color", "000000") + " " + get("font-family", "");
+    return out;
+}
+
+// One line per paragraph; each character's formatting where it changes.
+std::vector<std::string> listing(const std::vector<Item>& items)
+{
+    std::vector<std::string> lines;
+    std::string last;
+    for (const Item& item : items)
+    {
+        if (item.kind == 'B')
+        {
+            lines.push_back("");
+            last.clear();
+            continue;
+        }
+        if (item.kind != 'T' || item.text.empty() || lines.empty())
+            continue;
+        const std::string format = formatOf(item.props);
+        if (format != last)
+            lines.back() += "[" + format + "]";
+        last = format;
+        // Other control characters are not text to an RTF reader.
+        for (char16_t c : item.text)
+            if (c >= 0x20 || c == 0x09 || c == 0x0A || c == 0x0C)
+                lines.back() += UT_encodeUTF8char(c);
+    }
+    return lines;
+}
+
+std::vector<Item> load(const std::string& path, int type, StatusCode* pStatus)
+{
+    PD_Document doc;
+    *pStatus = doc.readFromFile(path.c_str(), type);
+    return walk(doc);
+}
+
+const char* const kWordFixtures[] = {
+    "sample/letter_uk.doc", "cyrillic.doc",        "formatting.doc",
+    "picture_png.doc",      "picture_bmp.doc",     "picture_anchored.doc",
+};
+
+// What the exporter writes (before the post-processor) reads back with the
+// same text, paragraphs and character formatting.
+TEST_F(ImpRtf, ExporterOutputRoundTrips)
+{
+    for (const char* name : kWordFixtures)
+    {
+        const std::string source = std::string(LEKVANO_FIXTURES) + "/" + name;
+        const std::string rtf = m_temp.path("round.rtf");
+        std::vector<Item> original;
+        {
+            PD_Document doc;
+            ASSERT_EQ(doc.readFromFile(source.c_str(), FILETYPE_MSWORD_97), STATUS_OK) << name;
+            ASSERT_EQ(doc.saveAs(rtf.c_str(), FILETYPE_RTF), STATUS_OK) << name;
+            original = walk(doc);
+        }
+        StatusCode status;
+        const std::vector<Item> again = load(rtf, FILETYPE_NONE, &status);
+        ASSERT_EQ(status, STATUS_OK) << name;
+        const std::vector<std::string> expected = listing(original);
+        const std::vector<std::string> got = listing(again);
+        ASSERT_EQ(got.size(), expected.size()) << name;
+        for (size_t i = 0; i < got.size(); i++)
+            EXPECT_EQ(got[i], expected[i]) << name << ", paragraph " << i;
+    }
+}
+
+// The paragraphs' texts, empty paragraphs left out.  Word keeps the
+// non-breaking hyphen as 0x1E, RTF as "\_".
+std::vector<std::u16string> paragraphTexts(const std::vector<Item>& items)
+{
+    std::vector<std::u16string> texts;
+    std::u16string current;
+    auto close = [&]() {
+        if (!current.empty())
+            texts.push_back(current);
+        current.clear();
+    };
+    for (const Item& item : items)
+    {
+        if (item.kind != 'T')
+        {
+            close();
+            continue;
+        }
+        for (char16_t c : item.text)
+        {
+            if (c == 0x1E)
+                current += u'-';
+            else if (c >= 0x20 || c == 0x09)
+                current += c;
+        }
+    }
+    close();
+    return texts;
+}
+
+// RTF written by another program from the sources of the Word fixtures
+// holds the same text as those.
+TEST_F(ImpRtf, AnotherProgramsFilesImportWithTheirText)
+{
+    const struct
+    {
+        const char* rtf;
+        const char* doc;
+    } cases[] = {
+        {"rtf/letter_uk.rtf", "sample/letter_uk.doc"},
+        {"rtf/cyrillic.rtf", "cyrillic.doc"},
+        {"rtf/formatting.rtf", "formatting.doc"},
+        {"rtf/picture_png.rtf", "picture_png.doc"},
+    };
+    const std::string dir = std::string(LEKVANO_FIXTURES) + "/";
+    for (const auto& c : cases)
+    {
+        StatusCode status;
+        const std::vector<Item> rtf = load(dir + c.rtf, FILETYPE_NONE, &status);
+        ASSERT_EQ(status, STATUS_OK) << c.rtf;
+        const std::vector<Item> doc = load(dir + c.doc, FILETYPE_MSWORD_97, &status);
+        ASSERT_EQ(status, STATUS_OK) << c.doc;
+        EXPECT_EQ(paragraphTexts(rtf), paragraphTexts(doc)) << c.rtf;
+    }
+
+    // The formatting the importer understands comes through too.
+    StatusCode status;
+    const std::vector<Item> items = load(dir + "rtf/formatting.rtf", FILETYPE_RTF, &status);
+    ASSERT_EQ(status, STATUS_OK);
+    const std::vector<std::string> lines = listing(items);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "[B--- normal 16pt 000000 Arial]Перевірка оформлення");
+    std::string all;
+    for (const std::string& line : lines)
+        all += line + "\n";
+    for (const char* format : {"[B--- normal 12pt", "[-I-- normal 12pt", "[BI-- normal 12pt",
+                               "[--U- normal 12pt", "[---S normal 12pt", "[---- superscript 12pt",
+                               "[---- subscript 12pt", "[---- normal 8pt", "[---- normal 20pt",
+                               "[---- normal 12pt ff0000", "[---- normal 12pt 0000ff",
+                               "[---- normal 12pt 000000 Courier New]"})
+        EXPECT_NE(all.find(format), std::string::npos) << format;
 }
 
 } // namespace
