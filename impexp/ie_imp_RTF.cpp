@@ -4,9 +4,12 @@
 
 #include "ie_imp_RTF.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "plat_textmode.h"
 #include "ut_string.h"
@@ -191,14 +194,24 @@ const KeywordEntry s_keywords[] = {
     {"_", KeywordAction::Literal, 0x002D},
 };
 
+bool keywordBefore(const KeywordEntry& a, const KeywordEntry& b)
+{
+    return strcmp(a.name, b.name) < 0;
+}
+
 // Null for a keyword that is ignored.  Names compare exactly.
 const KeywordEntry* findKeyword(const unsigned char* pKeyword)
 {
-    const char* name = reinterpret_cast<const char*>(pKeyword);
-    for (const KeywordEntry& entry : s_keywords)
-        if (strcmp(entry.name, name) == 0)
-            return &entry;
-    return nullptr;
+    static const std::vector<KeywordEntry> s_sorted = [] {
+        std::vector<KeywordEntry> v(std::begin(s_keywords), std::end(s_keywords));
+        std::sort(v.begin(), v.end(), keywordBefore);
+        return v;
+    }();
+    const KeywordEntry key = {reinterpret_cast<const char*>(pKeyword), KeywordAction::Hex, 0};
+    const auto it = std::lower_bound(s_sorted.begin(), s_sorted.end(), key, keywordBefore);
+    if (it == s_sorted.end() || strcmp(it->name, key.name) != 0)
+        return nullptr;
+    return &*it;
 }
 
 } // namespace
