@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "plat_textmode.h"
+#include "ut_ctype.h"
 #include "ut_string.h"
 
 // ---------------------------------------------------------------------------
@@ -46,28 +47,6 @@ namespace
 // them; past this many copied stops the input is refused rather than letting
 // it exhaust memory.
 const uint64_t kMaxSavedTabStops = 1u << 20;
-
-bool isAsciiLetter(unsigned char ch)
-{
-    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
-}
-
-bool isAsciiDigit(unsigned char ch)
-{
-    return ch >= '0' && ch <= '9';
-}
-
-// -1 for a character that is not a hexadecimal digit.
-int hexDigitValue(unsigned char ch)
-{
-    if (isAsciiDigit(ch))
-        return ch - '0';
-    if (ch >= 'a' && ch <= 'f')
-        return ch - 'a' + 10;
-    if (ch >= 'A' && ch <= 'F')
-        return ch - 'A' + 10;
-    return -1;
-}
 
 // A toggle keyword turns its flag on, or off when it has a parameter whose
 // low byte is 0.
@@ -315,7 +294,7 @@ StatusCode IE_Imp_RTF::_parseFile(FILE* fp)
             ok = ParseChar(c);
         else
         {
-            const int digit = hexDigitValue(c);
+            const int digit = UT_hexDigitValue(c);
             if (digit < 0)
                 ok = UT_FALSE;
             else
@@ -384,7 +363,7 @@ UT_Boolean IE_Imp_RTF::ReadKeyword(unsigned char* pKeyword, int32_t* pParam,
     unsigned char ch = 0;
     if (!ReadCharFromFileWithCRLF(&ch))
         return UT_FALSE;
-    if (!isAsciiLetter(ch))
+    if (!UT_isLetter(ch))
     {
         // A control symbol is one character and ends there.
         pKeyword[0] = ch;
@@ -393,7 +372,7 @@ UT_Boolean IE_Imp_RTF::ReadKeyword(unsigned char* pKeyword, int32_t* pParam,
     }
 
     unsigned int len = 0;
-    while (isAsciiLetter(ch))
+    while (UT_isLetter(ch))
     {
         if (len + 1 >= kKeywordBufferSize)
             return UT_FALSE;
@@ -406,13 +385,13 @@ UT_Boolean IE_Imp_RTF::ReadKeyword(unsigned char* pKeyword, int32_t* pParam,
     const bool negative = (ch == '-');
     if (negative && !ReadCharFromFileWithCRLF(&ch))
         return UT_FALSE;
-    if (isAsciiDigit(ch))
+    if (UT_isDigit(ch))
     {
         // The magnitude saturates just past the int range.
         const int64_t kCap = (int64_t)INT_MAX + 1;
         int64_t magnitude = 0;
         unsigned int digits = 0;
-        while (isAsciiDigit(ch))
+        while (UT_isDigit(ch))
         {
             if (++digits >= kKeywordBufferSize)
                 return UT_FALSE;
