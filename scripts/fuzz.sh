@@ -9,7 +9,7 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 #
 # SECONDS per target: the first argument, else $FUZZ_SECONDS, else 30.
-# TARGETs: convert units probes props bmp word prefs wordlist edit (default: all).
+# TARGETs: convert units probes props bmp word prefs wordlist edit rtf (default: all).
 # FUZZ_BUILD_DIR names another build folder than build-fuzz/; LEKVANO_JOBS
 # sets the number of parallel build jobs (default: the number of cores).
 #
