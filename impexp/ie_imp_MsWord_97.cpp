@@ -79,27 +79,6 @@ void cutLastSeparator(std::string& text)
         text.pop_back();
 }
 
-// Field begin, separator and end; the depth and the in-result flag live in
-// the parse state.
-void handleFieldMark(wvParseStruct* ps, IE_Imp_MsWord_97* imp, U16 ch)
-{
-    switch (ch)
-    {
-    case 0x13:
-        imp->_flush();
-        ps->fieldstate++;
-        ps->fieldmiddle = 0;
-        break;
-    case 0x14:
-        ps->fieldmiddle = 1;
-        break;
-    case 0x15:
-        ps->fieldstate--;
-        ps->fieldmiddle = 0;
-        break;
-    }
-}
-
 bool isFieldMark(U16 ch) { return ch == 0x13 || ch == 0x14 || ch == 0x15; }
 
 // Reads what remains of a library stream.
@@ -197,7 +176,8 @@ IE_Imp_MsWord_97::IE_Imp_MsWord_97(PD_Document* pDocument)
       m_iTextRunLength(0),
       m_iTextRunMaxLength(kTextRunCapacity),
       m_iError(STATUS_OK),
-      m_iImageCount(0)
+      m_iImageCount(0),
+      m_iFieldsInInstruction(0)
 {
 }
 
@@ -217,6 +197,8 @@ StatusCode IE_Imp_MsWord_97::importFile(const char* szFilename)
 
     startWordLibrary();
     m_fontFamilies.clear();  // font codes belong to one file
+    m_fieldInResult.clear();
+    m_iFieldsInInstruction = 0;
     // Zeroed, so that freeing after a refusal only sees null pointers.
     wvParseStruct ps;
     memset(&ps, 0, sizeof(ps));
@@ -268,6 +250,48 @@ void IE_Imp_MsWord_97::_appendChar(UT_UCS2Char ch)
         _flush();
 }
 
+void IE_Imp_MsWord_97::_fieldMark(_wvParseStruct* ps, UT_UCS2Char ch)
+{
+    // The depth and the current field's in-result flag live in the parse
+    // state.  Each open field's flag is also kept here, so that an outer
+    // field's result goes on after a field nested in it ends, and a field
+    // nested in an instruction stays instruction, result and all.
+    switch (ch)
+    {
+    case 0x13:
+        _flush();
+        m_fieldInResult.push_back(false);
+        m_iFieldsInInstruction++;
+        ps->fieldstate++;
+        ps->fieldmiddle = 0;
+        break;
+    case 0x14:
+        if (!m_fieldInResult.empty() && !m_fieldInResult.back())
+        {
+            m_fieldInResult.back() = true;
+            m_iFieldsInInstruction--;
+        }
+        ps->fieldmiddle = 1;
+        break;
+    case 0x15:
+        ps->fieldstate--;
+        if (!m_fieldInResult.empty())
+        {
+            if (!m_fieldInResult.back())
+                m_iFieldsInInstruction--;
+            m_fieldInResult.pop_back();
+        }
+        // An end with no field open leaves nothing to go back to.
+        ps->fieldmiddle = !m_fieldInResult.empty() && m_fieldInResult.back() ? 1 : 0;
+        break;
+    }
+}
+
+bool IE_Imp_MsWord_97::_inFieldInstruction(const _wvParseStruct* ps) const
+{
+    return ps->fieldstate != 0 && (!ps->fieldmiddle || m_iFieldsInInstruction > 0);
+}
+
 int IE_Imp_MsWord_97::_docProc(_wvParseStruct*, int)
 {
     _flush();
@@ -301,14 +325,19 @@ extern "C" int CharProc(wvParseStruct* ps, U16 eachchar, U8 chartype, U16 lid)
     case 0x0013:
     case 0x0014:
     case 0x0015:
-        handleFieldMark(ps, imp, eachchar);
+        imp->_fieldMark(ps, eachchar);
         return 0;
+    case 0x001E: // non-breaking hyphen
+        eachchar = 0x2011;
+        break;
+    case 0x001F: // optional hyphen
+        eachchar = 0x00AD;
+        break;
     default:
         break;
     }
 
-    // Field instructions are not text.
-    if (ps->fieldstate != 0 && !ps->fieldmiddle)
+    if (imp->_inFieldInstruction(ps))
         return 0;
     imp->_appendChar(eachchar);
     return 0;
@@ -321,7 +350,7 @@ extern "C" int SpecCharProc(wvParseStruct* ps, U16 eachchar, CHP* achp)
         return 0;
     if (isFieldMark(eachchar))
     {
-        handleFieldMark(ps, imp, eachchar);
+        imp->_fieldMark(ps, eachchar);
         return 0;
     }
     if (ps->fieldstate != 0)

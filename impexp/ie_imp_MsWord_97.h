@@ -8,9 +8,11 @@
 #ifndef LEKVANO_IE_IMP_MSWORD_97_H
 #define LEKVANO_IE_IMP_MSWORD_97_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "ie_imp.h"
 
@@ -47,6 +49,11 @@ public:
     void _handlePictureAnchor(_wvParseStruct* ps, _CHP* achp);
     void _handleDrawnObjectAnchor(_wvParseStruct* ps);
 
+    // Field begin (0x13), separator (0x14) or end (0x15).
+    void _fieldMark(_wvParseStruct* ps, UT_UCS2Char ch);
+    // Whether a character met now belongs to a field instruction.
+    bool _inFieldInstruction(const _wvParseStruct* ps) const;
+
     // Stores one character of text, flushing when the buffer is full.
     void _appendChar(UT_UCS2Char ch);
     void _flush();
@@ -70,6 +77,11 @@ private:
     // The family text of each font code met in the file being read: the
     // library builds a name afresh for every call.
     std::unordered_map<int, std::string> m_fontFamilies;
+    // The in-result flag of each open field, innermost last, and how many
+    // of them are false: field instructions are not text, and neither is
+    // anything nested in one.
+    std::vector<bool> m_fieldInResult;
+    size_t m_iFieldsInInstruction;
 };
 
 // Callbacks registered with the library; each finds the importer in the

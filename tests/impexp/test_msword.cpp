@@ -236,9 +236,20 @@ TEST_F(WordCallbacks, TextReachesTheDocumentInAppendsOfAtMost256)
 
 TEST_F(WordCallbacks, ControlCharactersAreMapped)
 {
-    chars(u"a\rb\x0b" u"c\x0e" u"d\x0c" u"e\x07");
+    // Cell marks go on as they are: the exporter decides what they become.
+    chars(u"a\rb\x0b" u"c\x0e" u"d\x0c" u"e\x07" u"f");
     end();
-    EXPECT_EQ(allText(walk(doc)), u"ab\nc\x0b" u"d\x0c" u"e\x07");
+    EXPECT_EQ(allText(walk(doc)), u"ab\nc\x0b" u"d\x0c" u"e\x07" u"f");
+}
+
+TEST_F(WordCallbacks, WordHyphensBecomeTheirCharacters)
+{
+    // Non-breaking hyphen and optional hyphen, 16-bit and through a code page.
+    chars(u"Івано\x1e" u"Франківськ напів\x1f" u"прозорий");
+    CharProc(&ps, 0x1e, 1, 0x0419);
+    CharProc(&ps, 0x1f, 1, 0x0409);
+    end();
+    EXPECT_EQ(allText(walk(doc)), u"Івано\u2011Франківськ напів\u00adпрозорий\u2011\u00ad");
 }
 
 TEST_F(WordCallbacks, EightBitCharactersGoThroughTheCodePage)
@@ -268,6 +279,15 @@ TEST_F(WordCallbacks, FieldsKeepOnlyTheirResults)
         std::u16string expected;
     } cases[] = {
         {u"p.\x13PAGE\x14" u"3\x15!", u"p.3!"},
+        // A field in a result: the outer result goes on after it.
+        {u"\x13HYPERLINK x\x14see p.\x13PAGE\x14" u"7\x15 here\x15.", u"see p.7 here."},
+        {u"\x13TOC\x14" u"A\t\x13PAGEREF a\x14" u"1\x15\nB\t\x13PAGEREF b\x14" u"2\x15\x15|",
+         u"A\t1\nB\t2|"},
+        // Three levels, the innermost in the middle one's instruction: its
+        // result is instruction text too.
+        {u"\x13" u"A\x14" u"a\x13" u"B\x13" u"C\x14" u"c\x15" u"b\x14" u"r\x15" u"s\x15" u"t",
+         u"arst"},
+        {u"\x13INCLUDE \x13PAGE\x14" u"9\x15 more\x14R\x15", u"R"},
         // A field inside the instruction: nothing before the outer separator.
         {u"\x13INCLUDE \x13PAGE\x15 more\x14R\x15", u"R"},
         // A stray end drops text until a separator or a begin.
@@ -783,7 +803,7 @@ TEST(WordImport, CyrillicLettersDashesAndQuotes)
         u"абвгдежзийклмнопрстуфхцчшщъыьэюя",
         u"Є є І і Ї ї",
         u"Ё ё Ґ ґ",
-        u"Риси: ‐ \x1e ‒ – — ―",
+        u"Риси: ‐ \u2011 ‒ – — ―",
         u"Лапки: ‘ ’ ‚ ‛ “ ” „ ‟ « »",
         u"Їжак з’їв ґудзик, а Євгенія знайшла його під ліжком — «ось він!», сказала вона.",
         u"Съешь же ещё этих мягких французских булок, да выпей чаю — «так говорят наборщики».",
