@@ -14,6 +14,7 @@
 #include "pd_Document.h"
 #include "pp_Property.h"
 #include "px_CR_Strux.h"
+#include "ut_codepage.h"
 #include "ut_ctype.h"
 #include "ut_misc.h"
 #include "ut_string.h"
@@ -330,10 +331,12 @@ void IE_Exp_RTF::_rtf_semi()
 
 void IE_Exp_RTF::_rtf_fontname(const char* szFontName)
 {
-    // The name comes from the input document: its braces and backslashes are
+    // The name comes from the input document as UTF-8 and is written in the
+    // code page the converter declares.  Its braces and backslashes are
     // escaped so that it cannot change the structure of the file.
+    const std::string name = UT_utf8ToWindows1251(szFontName);
     std::string s = " ";
-    for (const char* p = szFontName ? szFontName : ""; *p; p++)
+    for (const char* p = name.c_str(); *p; p++)
     {
         if (*p == '\\' || *p == '{' || *p == '}')
             s += '\\';

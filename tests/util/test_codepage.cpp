@@ -1,0 +1,80 @@
+// The Windows-1251 code page, checked against the C library's converter.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iconv.h>
+#include <map>
+#include <string>
+
+#include "ut_codepage.h"
+
+namespace
+{
+
+// Every byte of Windows-1251 with the character the C library's converter
+// reads it as (bytes it refuses are left out).
+std::map<int, uint32_t> referenceTable()
+{
+    std::map<int, uint32_t> table;
+    iconv_t cd = iconv_open("UTF-32LE", "CP1251");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return table;
+    for (int b = 0; b < 256; b++)
+    {
+        char in = static_cast<char>(b);
+        unsigned char out[4] = {};
+        char* pin = &in;
+        char* pout = reinterpret_cast<char*>(out);
+        size_t inLeft = 1;
+        size_t outLeft = sizeof(out);
+        if (iconv(cd, &pin, &inLeft, &pout, &outLeft) != static_cast<size_t>(-1) && outLeft == 0)
+            table[b] = out[0] | (out[1] << 8) | (out[2] << 16) | (uint32_t(out[3]) << 24);
+    }
+    iconv_close(cd);
+    return table;
+}
+
+TEST(Windows1251, EveryByteOfTheCodePage)
+{
+    const std::map<int, uint32_t> table = referenceTable();
+    if (table.empty())
+        GTEST_SKIP() << "the C library has no CP1251 converter";
+    ASSERT_EQ(table.size(), 255u); // all but 0x98
+    for (const auto& entry : table)
+        EXPECT_EQ(UT_unicodeToWindows1251(entry.second), entry.first) << std::hex << entry.second;
+}
+
+TEST(Windows1251, CharactersItLacks)
+{
+    for (uint32_t code : {0x00E9u, 0x00FCu, 0x00DFu, 0x00D7u, 0x0080u, 0x0098u, 0x00FFu, 0x0400u,
+                          0x0450u, 0x0492u, 0x4E2Du, 0xFFFFu, 0x1F600u})
+        EXPECT_EQ(UT_unicodeToWindows1251(code), -1) << std::hex << code;
+}
+
+TEST(Windows1251, Utf8Text)
+{
+    const struct
+    {
+        const char* utf8;
+        std::string expected;
+    } cases[] = {
+        {"Times New Roman", "Times New Roman"},
+        {"Кобзар", "\xca\xee\xe1\xe7\xe0\xf0"},
+        {"Ґрунт Ёж №1", "\xa5\xf0\xf3\xed\xf2 \xa8\xe6 \xb9" "1"},
+        {"café 中文 😀", "caf? ?? ?"},
+        // Broken characters: a lone continuation byte, a cut sequence, an
+        // overlong form, a lead byte that starts nothing.
+        {"a\x80" "b", "a?b"},
+        {"a\xd0", "a?"},
+        {"a\xe2\x82" "b", "a??b"},
+        {"\xc0\xaf", "??"},
+        {"\xff", "?"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UT_utf8ToWindows1251(c.utf8), c.expected) << c.utf8;
+    EXPECT_EQ(UT_utf8ToWindows1251(nullptr), "");
+}
+
+} // namespace

@@ -1,0 +1,17 @@
+// The Windows-1251 (Cyrillic) code page, in which the converter's RTF output
+// is declared.
+#ifndef LEKVANO_UT_CODEPAGE_H
+#define LEKVANO_UT_CODEPAGE_H
+
+#include <cstdint>
+#include <string>
+
+// The Windows-1251 byte of a Unicode character, or -1 when the code page
+// lacks it.  Characters below U+0080 are their own byte.
+int UT_unicodeToWindows1251(uint32_t code);
+
+// A UTF-8 text in Windows-1251: each character the code page lacks, and each
+// byte that is not part of a well-formed UTF-8 character, becomes "?".
+std::string UT_utf8ToWindows1251(const char* utf8);
+
+#endif
