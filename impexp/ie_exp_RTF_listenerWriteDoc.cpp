@@ -432,6 +432,7 @@ void s_RTF_ListenerWriteDoc::_outputData(const UT_UCS2Char* data, unsigned int l
             text('\\');
             buf[used++] = static_cast<char>(c);
             continue;
+        case 0x07: // a table cell mark keeps the cells' texts apart
         case 0x09: keyword("\\tab", 4); continue;
         case 0x0a: keyword("\\line", 5); continue;
         case 0x0b: keyword("\\column", 7); continue;
@@ -439,6 +440,8 @@ void s_RTF_ListenerWriteDoc::_outputData(const UT_UCS2Char* data, unsigned int l
         case 0xa0: put("\\~", 2); bKeyword = UT_FALSE; continue;
         default: break;
         }
+        if (c < 0x20)
+            continue; // readers drop other control characters; raw they are malformed
         if (c >= 0x80)
         {
             const char hex[4] = {'\\', '\'', UT_hexDigit(c >> 4), UT_hexDigit(c)};

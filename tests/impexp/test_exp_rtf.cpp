@@ -214,6 +214,22 @@ TEST_F(RtfExport, FontNamesFromTheDocumentCannotBreakTheStructure)
         << out;
 }
 
+TEST_F(RtfExport, FontNamesAreWrittenInWindows1251)
+{
+    AppendDoc doc;
+    doc.section();
+    doc.block();
+    doc.fmt({"props", "font-family:Кобзар Ґ"});
+    doc.text(u"x");
+    doc.fmt({"props", "font-family:Café 中"});
+    doc.text(u"y");
+    std::string out = exportDoc(doc);
+    EXPECT_NE(std::string::npos,
+              out.find("\\fttruetype \xca\xee\xe1\xe7\xe0\xf0 \xa5;}\n"
+                       "{\\f1\\fnil\\fcharset0\\fprq0\\fttruetype Caf? ?;}}"))
+        << out;
+}
+
 TEST_F(RtfExport, TextEscapes)
 {
     struct Case
@@ -230,6 +246,13 @@ TEST_F(RtfExport, TextEscapes)
         {u"a{b}\\", "{\\f0 a\\{b\\}\\\\}}"},
         {u"a\tb", "{\\f0 a\\tab b}}"},
         {u"a\nb\u000Bc\u000Cd", "{\\f0 a\\line b\\column c\\page d}}"},
+        // A table cell mark keeps the cells apart; other control characters
+        // are never written raw.
+        {u"one\u0007two\u0007", "{\\f0 one\\tab two\\tab}}"},
+        {u"\u0410\u0007\u0411", "{\\f0\\uc0\\u1040\\tab\\uc0\\u1041}}"},
+        {std::u16string(u"a\u0000b\u0001\u0008c\rd\u001Ee\u001F", 11) + u"f",
+         "{\\f0 abcdef}}"},
+        {u"\u0008\u0007x\u0003", "{\\f0\\tab x}}"},
         {u"\u2014\u00AB", "{\\f0\\uc0\\u8212\\'ab}}"},
         {u"a\u0410\u0411b", "{\\f0 a\\uc0\\u1040\\uc0\\u1041 b}}"},
         {u"\u0410\t\u0411\u00A0\u0412{", "{\\f0\\uc0\\u1040\\tab\\uc0\\u1041\\~\\uc0\\u1042 \\{}}"},
