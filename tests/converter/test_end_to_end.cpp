@@ -45,6 +45,7 @@ const Fixture kFixtureList[] = {
     {"sample/letter_uk.doc", "letter_uk.rtf", false},
     {"cyrillic.doc", "cyrillic.rtf", false},
     {"formatting.doc", "formatting.rtf", false},
+    {"reading.doc", "reading.rtf", false},
     {"picture_png.doc", "picture_png.rtf", true},
     {"picture_bmp.doc", "picture_bmp.rtf", true},
 };

@@ -875,6 +875,43 @@ TEST(WordImport, UkrainianLetter)
     EXPECT_EQ(prop(runWith(items, u"Директорка"), "font-weight"), "bold");
 }
 
+TEST(WordImport, HyphensTableCellsAndNestedFields)
+{
+    PD_Document doc;
+    ASSERT_EQ(doc.readFromFile(fixture("reading.doc").c_str(), FILETYPE_MSWORD_97), STATUS_OK);
+    const std::vector<Item> items = walk(doc);
+    const std::vector<std::u16string> expected = {
+        u"Зміст",
+        u"Російський текст\t2",
+        u"Український текст\t3",
+        u"Знаки й таблиця\t4",
+        // A PAGE field inside a hyperlink's result.
+        u"Сторінка номер 1 у посиланні, і текст після нього.\x0c",
+        u"Російський текст",
+        u"Ёжик ещё раз нашёл её ёлку; всё Щёлково знает, что Фёдор пьёт чёрный чай.",
+        u"Вязь: Ђ ђ Ѓ ѓ Љ љ Њ њ Ќ ќ Ћ ћ Џ џ Ў ў Ј ј Ѕ ѕ.\x0c",
+        u"Український текст",
+        u"Ґава ґелґоче на ґанку, а ґудзик лежить у Ґорґанах.",
+        u"Івано\u2011Франківськ, Кам’янець\u2011Подільський; напів\u00adпрозорий, "
+        u"пере\u00adкладений.",
+        u"Цей рядок набрано шрифтом з кириличною назвою.\x0c",
+        u"Знаки й таблиця",
+        u"Знаки: № 5 … € 10 ‰ • ™ † ‡ ‹ › § © ® ° ± ¶ · µ ¤ ¦ ¬ 1\u00a0000.",
+        u"Latin: café, crème brûlée, Müller, Straße, 3×4, à la carte, naïve.",
+        u"Other: 中文, Ωμέγα, ₴ 100, ✓.",
+        // Each cell ends with its mark, each row with one more.
+        u"Параметры\x07",
+        u"Условия\x07",
+        u"\x07",
+        u"Ёмкость\x07",
+        u"не менее 5 л\x07",
+        u"\x07",
+        u"Кінець.",
+    };
+    EXPECT_EQ(paragraphs(items), expected);
+    EXPECT_EQ(prop(runWith(items, u"Цей рядок"), "font-family"), "Тимчасовий");
+}
+
 TEST(WordImport, FormattingOfSectionsParagraphsAndRuns)
 {
     PD_Document doc;
