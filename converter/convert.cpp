@@ -7,6 +7,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "ut_codepage.h"
 #include "ut_ctype.h"
 
 namespace
@@ -103,6 +104,16 @@ public:
         m_len += 4;
     }
 
+    // "\uc0\u" and the decimal code, with a blank when the next byte would
+    // otherwise be read as part of it (a digit) or as its delimiter (a blank).
+    void putUnicodeEscape(int code, int next)
+    {
+        char text[24];
+        const int len = std::snprintf(text, sizeof(text), "\\uc0\\u%d%s", code,
+                                      next == ' ' || UT_isDigit(next) ? " " : "");
+        put(text, static_cast<size_t>(len));
+    }
+
     void finish() { drain(); }
     bool ok() const { return m_ok; }
 
@@ -124,41 +135,24 @@ private:
     size_t m_len = 0;
 };
 
-// Unicode characters that have a Windows-1251 code, and the codes.
-const long kCapitalA = 0x0410;       // first of the 64 basic Cyrillic letters,
-const long kSmallYa = 0x044F;        // capital A to small ya, in code order
-const int kCodeCapitalA = 0xC0;
-const long kCapitalUkrIe = 0x0404;
-const long kSmallUkrIe = 0x0454;
-const long kCapitalYi = 0x0407;
-const long kSmallYi = 0x0457;
-const long kCapitalByelorussianI = 0x0406;
-const long kSmallByelorussianI = 0x0456;
+// Folded on purpose: dashes become the hyphen-minus, quotation marks and
+// guillemets the double quotation mark.
 const long kFirstDash = 0x2010;      // hyphen to horizontal bar
 const long kLastDash = 0x2015;
 const long kFirstQuote = 0x2018;     // the single and double quotation marks
 const long kLastQuote = 0x201F;
+const long kLeftGuillemet = 0x00AB;
+const long kRightGuillemet = 0x00BB;
 
-// The single-byte code of a Unicode character, or -1 when it has none here.
+// The single-byte code a Unicode character is written with, or -1 when the
+// output's code page lacks it.
 int codeFor(long n)
 {
-    if (n >= kCapitalA && n <= kSmallYa)
-        return static_cast<int>(n - kCapitalA) + kCodeCapitalA;
-    switch (n)
-    {
-    case kCapitalUkrIe: return 0xaa;
-    case kSmallUkrIe: return 0xba;
-    case kCapitalYi: return 0xaf;
-    case kSmallYi: return 0xbf;
-    case kCapitalByelorussianI: return 0xb2;
-    case kSmallByelorussianI: return 0xb3;
-    default: break;
-    }
     if (n >= kFirstDash && n <= kLastDash)
         return '-';
-    if (n >= kFirstQuote && n <= kLastQuote)
+    if ((n >= kFirstQuote && n <= kLastQuote) || n == kLeftGuillemet || n == kRightGuillemet)
         return '"';
-    return -1;
+    return n < 0 ? -1 : UT_unicodeToWindows1251(static_cast<uint32_t>(n));
 }
 
 // Byte i of the n visible ones, or EOF beyond them.
@@ -191,13 +185,20 @@ size_t unicodeEscape(const char* p, size_t n, Writer& out)
     }
     const int code = codeFor(value);
     if (code < 0)
+    {
+        // A character the code page lacks keeps its escape, and the blank
+        // after it stays its delimiter.
+        out.putShort(p, 2 + count);
         return 2 + count;
+    }
     out.putHexEscape(static_cast<unsigned>(code));
     return 2 + count + (c == ' ' ? 1 : 0);
 }
 
-// "\'".  Guillemets become the double quotation mark; anything but two
-// hexadecimal digits is copied as read.
+// "\'".  The exporter writes characters U+0080 to U+00FF this way: one the
+// code page holds becomes its code (guillemets the double quotation mark),
+// any other a Unicode escape.  Anything but two hexadecimal digits is
+// copied as read.
 size_t hexEscape(const char* p, size_t n, Writer& out)
 {
     const int hi = UT_hexDigitValue(at(p, n, 2));
@@ -212,10 +213,12 @@ size_t hexEscape(const char* p, size_t n, Writer& out)
         out.putShort(p, 3);
         return 3;
     }
-    unsigned v = static_cast<unsigned>(hi * 16 + lo);
-    if (v == 0xab || v == 0xbb)
-        v = 0x22;
-    out.putHexEscape(v);
+    const int v = hi * 16 + lo;
+    const int code = codeFor(v);
+    if (code >= 0)
+        out.putHexEscape(static_cast<unsigned>(code));
+    else
+        out.putUnicodeEscape(v, at(p, n, 4));
     return 4;
 }
 

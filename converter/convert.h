@@ -1,8 +1,9 @@
-// Rewrites the RTF file that the exporter wrote into the final output:
-// Unicode escapes of Cyrillic and Ukrainian letters, dashes and quotation
-// marks become single-byte Windows-1251/ASCII hexadecimal escapes, other
-// Unicode escapes are dropped, guillemet escapes become the double quotation
-// mark, and the header's code page and font character sets are declared as
+// Rewrites the RTF file that the exporter wrote into the final output in
+// Windows-1251: every Unicode or hexadecimal escape of a character the code
+// page holds becomes its single-byte hexadecimal escape (dashes fold to the
+// hyphen-minus, quotation marks and guillemets to the double quotation
+// mark), every other character is left as or becomes a Unicode escape, and
+// the header's code page and font character sets are declared as
 // Windows-1251.
 #ifndef LEKVANO_CONVERT_H
 #define LEKVANO_CONVERT_H

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -79,31 +81,44 @@ TEST_F(ConvertTest, RewritesEscapes)
     const Case cases[] = {
         // Letters, and the space that ended the last escape goes with it.
         {"\\uc0\\u1055\\uc0\\u1088\\uc0\\u1080 x", "\\uc0\\'cf\\uc0\\'f0\\uc0\\'e8x"},
-        // A dropped escape leaves its space.
-        {"\\uc0\\u1105 x", "\\uc0 x"},
+        {"\\u1040\\u1103", "\\'c0\\'ff"},
+        // Ё ё Ґ ґ, Ў, Ђ and signs: every character of the code page.
+        {"\\uc0\\u1105 x", "\\uc0\\'b8x"},
+        {"\\u1025\\u1168\\u1169\\u1038\\u1026\\u1119", "\\'a8\\'a5\\'b4\\'a1\\'80\\'9f"},
+        {"\\u8470 \\u8230 \\u8364 \\u8240 \\u8226 \\u8482 \\u8224 \\u8249 ",
+         "\\'b9\\'85\\'88\\'89\\'95\\'99\\'86\\'8b"},
+        // Folded on purpose: dashes, quotation marks (also those the code
+        // page holds) and guillemets.
         {"\\u8212", "\\'2d"},
         {"\\u8217", "\\'22"},
-        {"\\u1040\\u1103", "\\'c0\\'ff"},
-        {"\\u1104", ""},
-        {"\\u1025", ""},
-        {"\\u937\\par", "\\par"},
-        {"\\u10400", ""},
+        {"\\u8208\\u8213\\u8207\\u8214", "\\'2d\\'2d\\u8207\\u8214"},
+        {"\\u8216\\u8219\\u8220\\u8223 ", "\\'22\\'22\\'22\\'22"},
+        {"\\u171\\u187 \\'ab\\'BB", "\\'22\\'22\\'22\\'22"},
+        // Characters the code page lacks keep their escape and its blank.
+        {"\\uc0\\u20013\\uc0\\u25991 x", "\\uc0\\u20013\\uc0\\u25991 x"},
+        {"\\u937\\par", "\\u937\\par"},
+        {"\\u10400", "\\u10400"},
+        {"\\u1104 \\u1039", "\\u1104 \\'8f"},
         {"\\u-3913", "\\u-3913"},
+        {"\\uc0\\u-1 x", "\\uc0\\u-1 x"},
+        // Hexadecimal escapes are characters U+0080 to U+00FF: those the
+        // code page holds keep or change their code, the others become
+        // Unicode escapes, with a blank before a digit or a blank.
+        {"\\'a7\\'A9\\'ad\\'b0\\'b5", "\\'a7\\'a9\\'ad\\'b0\\'b5"},
+        {"caf\\'e9, M\\'fcller", "caf\\uc0\\u233, M\\uc0\\u252ller"},
+        {"3\\'d74 \\'e9 x\\'e9", "3\\uc0\\u215 4 \\uc0\\u233  x\\uc0\\u233"},
+        {"\\'C0\\'ff}", "\\uc0\\u192\\uc0\\u255}"},
+        {"\\'80\\'9f\\'98", "\\uc0\\u128\\uc0\\u159\\uc0\\u152"},
+        {"\\'22\\'41", "\\'22\\'41"},
+        // Keywords that only begin with u pass unchanged.
         {"\\uc0", "\\uc0"},
         {"\\uc0x\\uc00\\u1072 ", "\\uc0x\\uc00\\'e0"},
         {"\\ul", "\\ul"},
         {"\\ulnone", "\\ulnone"},
-        {"\\'ab", "\\'22"},
-        {"\\'BB", "\\'22"},
-        {"\\'C0", "\\'c0"},
-        {"\\'e9", "\\'e9"},
         {"\\\\u1040", "\\\\u1040"},
         {"", ""},
-        // Ukrainian letters, dashes and quotation marks.
+        // Ukrainian letters.
         {"\\u1028 \\u1108 \\u1031 \\u1111 \\u1030 \\u1110 ", "\\'aa\\'ba\\'af\\'bf\\'b2\\'b3"},
-        {"\\u8208\\u8213\\u8207\\u8214", "\\'2d\\'2d"},
-        {"\\u8216\\u8219\\u8220\\u8223\\u8224", "\\'22\\'22\\'22\\'22"},
-        {"\\u1039\\u1112\\u1168", ""},
         // Only one following space is consumed; other bytes stay.
         {"\\u1072  b", "\\'e0 b"},
         {"\\u1072}", "\\'e0}"},
@@ -112,10 +127,49 @@ TEST_F(ConvertTest, RewritesEscapes)
         // Other control words and symbols pass untouched.
         {"{\\rtf1\\ansi\\deff0 {\\f0\\fnil\\fprq0 Arial;}}\r\n", "{\\rtf1\\ansi\\deff0 {\\f0\\fnil\\fprq0 Arial;}}\r\n"},
         {"\\{\\}\\~\\-", "\\{\\}\\~\\-"},
-        {"\x80\xff\\'80", "\x80\xff\\'80"},
+        {"\x80\xff", "\x80\xff"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(converted(c.in), c.out) << "input: " << c.in;
+}
+
+// Every byte of the code page, found through the C library's converter: the
+// Unicode escape of its character becomes its hexadecimal escape, unless
+// the character is one of the dashes or quotation marks folded on purpose.
+TEST_F(ConvertTest, EveryCharacterOfTheCodePage)
+{
+    iconv_t cd = iconv_open("UTF-32LE", "CP1251");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        GTEST_SKIP() << "the C library has no CP1251 converter";
+    std::string input;
+    std::string expected;
+    for (int b = 0x80; b <= 0xff; b++)
+    {
+        char in = static_cast<char>(b);
+        unsigned char out[4] = {};
+        char* pin = &in;
+        char* pout = reinterpret_cast<char*>(out);
+        size_t inLeft = 1;
+        size_t outLeft = sizeof(out);
+        if (iconv(cd, &pin, &inLeft, &pout, &outLeft) == static_cast<size_t>(-1))
+            continue;
+        const unsigned code = out[0] | (out[1] << 8);
+        char escape[32];
+        if (code >= 0x100)
+            snprintf(escape, sizeof(escape), "\\uc0\\u%u ", code);
+        else
+            snprintf(escape, sizeof(escape), "\\'%02x", code);
+        input += escape;
+        int written = b;
+        if (code >= 0x2010 && code <= 0x2015)
+            written = '-';
+        else if ((code >= 0x2018 && code <= 0x201f) || code == 0xab || code == 0xbb)
+            written = '"';
+        snprintf(escape, sizeof(escape), "%s\\'%02x", code >= 0x100 ? "\\uc0" : "", written);
+        expected += escape;
+    }
+    iconv_close(cd);
+    EXPECT_EQ(converted(input), expected);
 }
 
 TEST_F(ConvertTest, DeclaresCyrillicCodePage)

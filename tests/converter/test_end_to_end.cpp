@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "convert.h"
 #include "ie_exp_RTF.h"
 #include "pd_Document.h"
+#include "ut_codepage.h"
 
 #include "../common/file_bytes.h"
 
@@ -165,17 +167,18 @@ void expectConvertedRtf(const std::string& rtf, const std::string& what)
     }
     EXPECT_GT(lineFeeds, 3u) << what;
 
-    // No Unicode escape of a letter or mark the post-processor converts.
+    // No Unicode escape of a character the code page holds.
     std::regex uEscape(R"(\\u(\d+))");
     for (auto it = std::sregex_iterator(rtf.begin(), rtf.end(), uEscape);
          it != std::sregex_iterator(); ++it)
     {
         long n = std::stol((*it)[1].str());
-        bool converted = (n >= 1040 && n <= 1103) || n == 1028 || n == 1108 || n == 1031 ||
-                         n == 1111 || n == 1030 || n == 1110 || (n >= 8208 && n <= 8213) ||
-                         (n >= 8216 && n <= 8223);
-        EXPECT_FALSE(converted) << what << ": " << it->str();
+        EXPECT_LT(UT_unicodeToWindows1251(static_cast<uint32_t>(n)), 0) << what << ": " << it->str();
     }
+    // No raw control byte but the line ends.
+    for (char c : rtf)
+        EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\r' || c == '\n')
+            << what << ": control byte " << static_cast<int>(c);
 }
 
 std::string hexEscape(int code)
@@ -244,10 +247,10 @@ TEST_F(EndToEnd, CyrillicBecomesWindows1251Escapes)
     std::string rtf = readBinary(m_dir + "/out.rtf");
     expectConvertedRtf(rtf, "cyrillic.doc");
 
-    // А..я, then Є є І і Ї ї.
+    // А..я, then Є є І і Ї ї Ё ё Ґ ґ.
     for (int code = 0xc0; code <= 0xff; code++)
         EXPECT_NE(std::string::npos, rtf.find(hexEscape(code))) << hexEscape(code);
-    for (int code : {0xaa, 0xba, 0xb2, 0xb3, 0xaf, 0xbf})
+    for (int code : {0xaa, 0xba, 0xb2, 0xb3, 0xaf, 0xbf, 0xa8, 0xb8, 0xa5, 0xb4})
         EXPECT_NE(std::string::npos, rtf.find(hexEscape(code))) << hexEscape(code);
     // Dashes become hyphen-minus, quotation marks and guillemets the double quote.
     EXPECT_NE(std::string::npos, rtf.find("\\'2d"));
