@@ -1,0 +1,297 @@
+// The converter's output read back as a reader of RTF reads it: the golden
+// outputs of the fixtures decoded with the code page their header declares
+// (through the C library's converter, not ours) must give the documents'
+// own text, folded only where the converter folds on purpose.
+#include <gtest/gtest.h>
+
+#include <iconv.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "../common/file_bytes.h"
+
+namespace
+{
+
+const std::string kGolden = std::string(LEKVANO_FIXTURES) + "/golden/";
+
+std::string utf8(uint32_t c)
+{
+    std::string s;
+    if (c < 0x80)
+    {
+        s += static_cast<char>(c);
+    }
+    else if (c < 0x800)
+    {
+        s += static_cast<char>(0xC0 | (c >> 6));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    else
+    {
+        s += static_cast<char>(0xE0 | (c >> 12));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return s;
+}
+
+// The UTF-8 text of each byte of a code page; "\xef\xbf\xbd" where the
+// C library's converter refuses the byte.
+std::vector<std::string> codePage(const char* name)
+{
+    std::vector<std::string> table(256, "\xef\xbf\xbd");
+    iconv_t cd = iconv_open("UTF-8", name);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return {};
+    for (int b = 0; b < 256; b++)
+    {
+        char in = static_cast<char>(b);
+        char out[8] = {};
+        char* pin = &in;
+        char* pout = out;
+        size_t inLeft = 1;
+        size_t outLeft = sizeof(out);
+        if (iconv(cd, &pin, &inLeft, &pout, &outLeft) != static_cast<size_t>(-1))
+            table[b] = std::string(out, pout);
+    }
+    iconv_close(cd);
+    return table;
+}
+
+bool isLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+int hexDigit(char c)
+{
+    if (isDigit(c))
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// A plain RTF reader: the text of the body as UTF-8, paragraphs and
+// sections ending in "\n", tabs as "\t", page breaks as "\f".  Bytes and
+// hexadecimal escapes are read in the code page given (by the header).
+class RtfReader
+{
+public:
+    explicit RtfReader(std::vector<std::string> page) : m_page(std::move(page)) {}
+
+    std::string text(const std::string& rtf)
+    {
+        m_rtf = rtf;
+        m_groups.assign(1, Group());
+        m_out.clear();
+        for (m_pos = 0; m_pos < m_rtf.size();)
+        {
+            const char c = m_rtf[m_pos];
+            if (c == '{')
+            {
+                m_groups.push_back(m_groups.back());
+                m_pos++;
+            }
+            else if (c == '}')
+            {
+                if (m_groups.size() > 1)
+                    m_groups.pop_back();
+                m_pos++;
+            }
+            else if (c == '\\')
+            {
+                escape();
+            }
+            else
+            {
+                if (c != '\r' && c != '\n')
+                    emit(m_page[static_cast<unsigned char>(c)]);
+                m_pos++;
+            }
+        }
+        return m_out;
+    }
+
+private:
+    struct Group
+    {
+        int uc = 1;         // characters a reader skips after a Unicode escape
+        bool hidden = false; // a destination that holds no body text
+    };
+
+    void emit(const std::string& s)
+    {
+        if (m_groups.back().hidden)
+            return;
+        if (m_skip > 0)
+        {
+            m_skip--;
+            return;
+        }
+        m_out += s;
+    }
+
+    void escape()
+    {
+        const char c = m_pos + 1 < m_rtf.size() ? m_rtf[m_pos + 1] : '\0';
+        if (isLetter(c))
+        {
+            controlWord();
+            return;
+        }
+        m_pos += 2;
+        if (c == '\'')
+        {
+            const int hi = m_pos < m_rtf.size() ? hexDigit(m_rtf[m_pos]) : -1;
+            const int lo = m_pos + 1 < m_rtf.size() ? hexDigit(m_rtf[m_pos + 1]) : -1;
+            ASSERT_TRUE(hi >= 0 && lo >= 0) << "broken hexadecimal escape at " << m_pos;
+            m_pos += 2;
+            emit(m_page[hi * 16 + lo]);
+        }
+        else if (c == '*')
+            m_groups.back().hidden = true;
+        else if (c == '~')
+            emit(utf8(0x00A0));
+        else if (c == '-')
+            emit(utf8(0x00AD));
+        else
+            emit(std::string(1, c));
+    }
+
+    void controlWord()
+    {
+        size_t p = m_pos + 1;
+        std::string word;
+        while (p < m_rtf.size() && isLetter(m_rtf[p]))
+            word += m_rtf[p++];
+        bool negative = false;
+        long param = 0;
+        bool hasParam = false;
+        if (p < m_rtf.size() && m_rtf[p] == '-')
+        {
+            negative = true;
+            p++;
+        }
+        while (p < m_rtf.size() && isDigit(m_rtf[p]))
+        {
+            param = param * 10 + (m_rtf[p++] - '0');
+            hasParam = true;
+        }
+        if (negative)
+            param = -param;
+        if (p < m_rtf.size() && m_rtf[p] == ' ')
+            p++;
+        m_pos = p;
+
+        if (word == "par" || word == "sect")
+            emit("\n");
+        else if (word == "tab")
+            emit("\t");
+        else if (word == "page")
+            emit("\f");
+        else if (word == "line")
+            emit("\v");
+        else if (word == "uc" && hasParam)
+            m_groups.back().uc = static_cast<int>(param);
+        else if (word == "u" && hasParam)
+        {
+            emit(utf8(static_cast<uint32_t>(param < 0 ? param + 65536 : param)));
+            m_skip = m_groups.back().uc;
+        }
+        else if (word == "fonttbl" || word == "colortbl" || word == "pict")
+            m_groups.back().hidden = true;
+    }
+
+    std::vector<std::string> m_page;
+    std::string m_rtf;
+    size_t m_pos = 0;
+    std::vector<Group> m_groups;
+    int m_skip = 0;
+    std::string m_out;
+};
+
+// The paragraphs of a golden output as a reader of its declared code page
+// sees them.
+std::vector<std::string> readBack(const char* golden)
+{
+    const std::string rtf = readBinary(kGolden + golden);
+    EXPECT_EQ(rtf.find("{\\rtf1\\ansi\\ansicpg1251\\deff0"), 0u) << golden;
+    std::vector<std::string> page = codePage("CP1251");
+    if (page.empty())
+        return {};
+    const std::string text = RtfReader(std::move(page)).text(rtf);
+    std::vector<std::string> paragraphs;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        paragraphs.push_back(text.substr(start, end - start));
+    paragraphs.push_back(text.substr(start));
+    return paragraphs;
+}
+
+TEST(ReadBack, EveryLetterOfTheCodePageAndBeyond)
+{
+    if (codePage("CP1251").empty())
+        GTEST_SKIP() << "the C library has no CP1251 converter";
+    const std::vector<std::string> expected = {
+        "Зміст",
+        "Російський текст\t2",
+        "Український текст\t3",
+        "Знаки й таблиця\t4",
+        "Сторінка номер 1 у посиланні, і текст після нього.\f",
+        "Російський текст",
+        "Ёжик ещё раз нашёл её ёлку; всё Щёлково знает, что Фёдор пьёт чёрный чай.",
+        "Вязь: Ђ ђ Ѓ ѓ Љ љ Њ њ Ќ ќ Ћ ћ Џ џ Ў ў Ј ј Ѕ ѕ.\f",
+        "Український текст",
+        "Ґава ґелґоче на ґанку, а ґудзик лежить у Ґорґанах.",
+        // Dashes and quotation marks are folded on purpose.
+        "Івано-Франківськ, Кам\"янець-Подільський; напів\u00adпрозорий, пере\u00adкладений.",
+        "Цей рядок набрано шрифтом з кириличною назвою.\f",
+        "Знаки й таблиця",
+        "Знаки: № 5 … € 10 ‰ • ™ † ‡ ‹ › § © ® ° ± ¶ · µ ¤ ¦ ¬ 1\u00a0000.",
+        "Latin: café, crème brûlée, Müller, Straße, 3×4, à la carte, naïve.",
+        "Other: 中文, Ωμέγα, ₴ 100, ✓.",
+        // Cell texts stay apart.
+        "Параметры\t",
+        "Условия\t",
+        "\t",
+        "Ёмкость\t",
+        "не менее 5 л\t",
+        "\t",
+        "Кінець.",
+    };
+    EXPECT_EQ(readBack("reading.rtf"), expected);
+}
+
+TEST(ReadBack, CyrillicFoldedWhereMeant)
+{
+    if (codePage("CP1251").empty())
+        GTEST_SKIP() << "the C library has no CP1251 converter";
+    const std::vector<std::string> expected = {
+        "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ",
+        "абвгдежзийклмнопрстуфхцчшщъыьэюя",
+        "Є є І і Ї ї",
+        "Ё ё Ґ ґ",
+        "Риси: - - - - - -",
+        "Лапки: \" \" \" \" \" \" \" \" \" \"",
+        "Їжак з\"їв ґудзик, а Євгенія знайшла його під ліжком - \"ось він!\", сказала вона.",
+        "Съешь же ещё этих мягких французских булок, да выпей чаю - \"так говорят наборщики\".",
+        "Latin text: The quick brown fox jumps over the lazy dog.",
+        "Цифри: 0123456789",
+        "Знаки: \\ { } \\par {\\b x}",
+        "Табуляція:\tпісля табуляції",
+    };
+    EXPECT_EQ(readBack("cyrillic.rtf"), expected);
+}
+
+} // namespace
