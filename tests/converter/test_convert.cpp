@@ -2,15 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <iconv.h>
-
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include "../common/cp1251_reference.h"
 
 namespace
 {
@@ -138,29 +140,23 @@ TEST_F(ConvertTest, RewritesEscapes)
 // the character is one of the dashes or quotation marks folded on purpose.
 TEST_F(ConvertTest, EveryCharacterOfTheCodePage)
 {
-    iconv_t cd = iconv_open("UTF-32LE", "CP1251");
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    const std::map<int, uint32_t> table = cp1251Reference();
+    if (table.empty())
         GTEST_SKIP() << "the C library has no CP1251 converter";
     std::string input;
     std::string expected;
-    for (int b = 0x80; b <= 0xff; b++)
+    for (const auto& entry : table)
     {
-        char in = static_cast<char>(b);
-        unsigned char out[4] = {};
-        char* pin = &in;
-        char* pout = reinterpret_cast<char*>(out);
-        size_t inLeft = 1;
-        size_t outLeft = sizeof(out);
-        if (iconv(cd, &pin, &inLeft, &pout, &outLeft) == static_cast<size_t>(-1))
+        if (entry.first < 0x80)
             continue;
-        const unsigned code = out[0] | (out[1] << 8);
+        const uint32_t code = entry.second;
         char escape[32];
         if (code >= 0x100)
-            snprintf(escape, sizeof(escape), "\\uc0\\u%u ", code);
+            snprintf(escape, sizeof(escape), "\\uc0\\u%u ", static_cast<unsigned>(code));
         else
-            snprintf(escape, sizeof(escape), "\\'%02x", code);
+            snprintf(escape, sizeof(escape), "\\'%02x", static_cast<unsigned>(code));
         input += escape;
-        int written = b;
+        int written = entry.first;
         if (code >= 0x2010 && code <= 0x2015)
             written = '-';
         else if ((code >= 0x2018 && code <= 0x201f) || code == 0xab || code == 0xbb)
@@ -168,7 +164,6 @@ TEST_F(ConvertTest, EveryCharacterOfTheCodePage)
         snprintf(escape, sizeof(escape), "%s\\'%02x", code >= 0x100 ? "\\uc0" : "", written);
         expected += escape;
     }
-    iconv_close(cd);
     EXPECT_EQ(converted(input), expected);
 }
 

@@ -4,12 +4,12 @@
 // own text, folded only where the converter folds on purpose.
 #include <gtest/gtest.h>
 
-#include <iconv.h>
-
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "../common/cp1251_reference.h"
 #include "../common/file_bytes.h"
 
 namespace
@@ -38,27 +38,17 @@ std::string utf8(uint32_t c)
     return s;
 }
 
-// The UTF-8 text of each byte of a code page; "\xef\xbf\xbd" where the
-// C library's converter refuses the byte.
-std::vector<std::string> codePage(const char* name)
+// The UTF-8 text of each byte of Windows-1251 as the C library reads it;
+// "\xef\xbf\xbd" where it refuses the byte; empty without a converter.
+std::vector<std::string> codePage()
 {
-    std::vector<std::string> table(256, "\xef\xbf\xbd");
-    iconv_t cd = iconv_open("UTF-8", name);
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    const std::map<int, uint32_t> table = cp1251Reference();
+    if (table.empty())
         return {};
-    for (int b = 0; b < 256; b++)
-    {
-        char in = static_cast<char>(b);
-        char out[8] = {};
-        char* pin = &in;
-        char* pout = out;
-        size_t inLeft = 1;
-        size_t outLeft = sizeof(out);
-        if (iconv(cd, &pin, &inLeft, &pout, &outLeft) != static_cast<size_t>(-1))
-            table[b] = std::string(out, pout);
-    }
-    iconv_close(cd);
-    return table;
+    std::vector<std::string> page(256, "\xef\xbf\xbd");
+    for (const auto& entry : table)
+        page[entry.first] = utf8(entry.second);
+    return page;
 }
 
 bool isLetter(char c)
@@ -227,7 +217,7 @@ std::vector<std::string> readBack(const char* golden)
 {
     const std::string rtf = readBinary(kGolden + golden);
     EXPECT_EQ(rtf.find("{\\rtf1\\ansi\\ansicpg1251\\deff0"), 0u) << golden;
-    std::vector<std::string> page = codePage("CP1251");
+    std::vector<std::string> page = codePage();
     if (page.empty())
         return {};
     const std::string text = RtfReader(std::move(page)).text(rtf);
@@ -241,7 +231,7 @@ std::vector<std::string> readBack(const char* golden)
 
 TEST(ReadBack, EveryLetterOfTheCodePageAndBeyond)
 {
-    if (codePage("CP1251").empty())
+    if (codePage().empty())
         GTEST_SKIP() << "the C library has no CP1251 converter";
     const std::vector<std::string> expected = {
         "Зміст",
@@ -275,7 +265,7 @@ TEST(ReadBack, EveryLetterOfTheCodePageAndBeyond)
 
 TEST(ReadBack, CyrillicFoldedWhereMeant)
 {
-    if (codePage("CP1251").empty())
+    if (codePage().empty())
         GTEST_SKIP() << "the C library has no CP1251 converter";
     const std::vector<std::string> expected = {
         "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ",

@@ -201,33 +201,32 @@ TEST_F(RtfExport, RepeatedFormattingReusesItsFontEntry)
               out);
 }
 
-TEST_F(RtfExport, FontNamesFromTheDocumentCannotBreakTheStructure)
+// Font names come from the document in UTF-8: they are written in the
+// output's code page, and cannot break the structure of the file.
+TEST_F(RtfExport, FontNames)
 {
-    AppendDoc doc;
-    doc.section();
-    doc.block();
-    doc.fmt({"props", "font-family:Evil}{\\u1040 Font"});
-    doc.text(u"x");
-    std::string out = exportDoc(doc);
-    EXPECT_NE(std::string::npos,
-              out.find("\\fttruetype Evil\\}\\{\\\\u1040 Font;}}\n{\\colortbl"))
-        << out;
-}
-
-TEST_F(RtfExport, FontNamesAreWrittenInWindows1251)
-{
-    AppendDoc doc;
-    doc.section();
-    doc.block();
-    doc.fmt({"props", "font-family:Кобзар Ґ"});
-    doc.text(u"x");
-    doc.fmt({"props", "font-family:Café 中"});
-    doc.text(u"y");
-    std::string out = exportDoc(doc);
-    EXPECT_NE(std::string::npos,
-              out.find("\\fttruetype \xca\xee\xe1\xe7\xe0\xf0 \xa5;}\n"
-                       "{\\f1\\fnil\\fcharset0\\fprq0\\fttruetype Caf? ?;}}"))
-        << out;
+    const struct
+    {
+        const char* family;
+        const char* written;
+    } cases[] = {
+        {"Evil}{\\u1040 Font", "Evil\\}\\{\\\\u1040 Font"},
+        {"Кобзар Ґ", "\xca\xee\xe1\xe7\xe0\xf0 \xa5"},
+        {"Café 中", "Caf? ?"},
+    };
+    for (const auto& c : cases)
+    {
+        AppendDoc doc;
+        doc.section();
+        doc.block();
+        const std::string props = std::string("font-family:") + c.family;
+        doc.fmt({"props", props.c_str()});
+        doc.text(u"x");
+        std::string out = exportDoc(doc);
+        EXPECT_NE(std::string::npos, out.find(std::string("\\fttruetype ") + c.written +
+                                              ";}}\n{\\colortbl"))
+            << out;
+    }
 }
 
 TEST_F(RtfExport, TextEscapes)

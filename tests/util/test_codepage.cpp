@@ -3,41 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <iconv.h>
 #include <map>
 #include <string>
 
 #include "ut_codepage.h"
 
+#include "../common/cp1251_reference.h"
+
 namespace
 {
 
-// Every byte of Windows-1251 with the character the C library's converter
-// reads it as (bytes it refuses are left out).
-std::map<int, uint32_t> referenceTable()
-{
-    std::map<int, uint32_t> table;
-    iconv_t cd = iconv_open("UTF-32LE", "CP1251");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return table;
-    for (int b = 0; b < 256; b++)
-    {
-        char in = static_cast<char>(b);
-        unsigned char out[4] = {};
-        char* pin = &in;
-        char* pout = reinterpret_cast<char*>(out);
-        size_t inLeft = 1;
-        size_t outLeft = sizeof(out);
-        if (iconv(cd, &pin, &inLeft, &pout, &outLeft) != static_cast<size_t>(-1) && outLeft == 0)
-            table[b] = out[0] | (out[1] << 8) | (out[2] << 16) | (uint32_t(out[3]) << 24);
-    }
-    iconv_close(cd);
-    return table;
-}
-
 TEST(Windows1251, EveryByteOfTheCodePage)
 {
-    const std::map<int, uint32_t> table = referenceTable();
+    const std::map<int, uint32_t> table = cp1251Reference();
     if (table.empty())
         GTEST_SKIP() << "the C library has no CP1251 converter";
     ASSERT_EQ(table.size(), 255u); // all but 0x98
