@@ -29,7 +29,7 @@ UT_Boolean isDebugKey(const char* key)
 // Reads a preference text as a truth value: '1', 'T', 't', 'Y' or 'y' first.
 UT_Boolean textIsTrue(const char* text)
 {
-    return std::strchr("1TtYy", text[0]) != nullptr;
+    return text[0] && std::strchr("1TtYy", text[0]) != nullptr;
 }
 
 void appendEscapedChar(std::string& out, unsigned int c)
@@ -48,23 +48,6 @@ void appendEscapedChar(std::string& out, unsigned int c)
             char ref[16];
             std::snprintf(ref, sizeof(ref), "&#x%x;", c);
             out += ref;
-        }
-    }
-}
-
-// An attribute value kept as given, apart from the four characters that
-// would end or break it.
-void appendEscaped(std::string& out, const char* text)
-{
-    for (const char* p = text ? text : ""; *p; p++)
-    {
-        switch (*p)
-        {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += *p;
         }
     }
 }
@@ -123,11 +106,15 @@ bool hasForbiddenControl(const char* text)
     return false;
 }
 
-// A file name as an attribute value.  Tabs and line ends go as references
-// (a reader would turn them into blanks); a name that is not UTF-8 goes as
-// references of its bytes taken as Latin-1, so that the file still reads.
-void appendFileName(std::string& out, const char* name)
+// A name (of the application, a scheme or a file) as an attribute value:
+// kept as given apart from the four characters that would end or break it.
+// Tabs and line ends go as references, which a reader does not turn into
+// blanks; a name that is not UTF-8 goes as references of its bytes taken as
+// Latin-1, so that the file still reads.
+void appendEscaped(std::string& out, const char* name)
 {
+    if (!name)
+        return;
     const bool utf8 = isXmlText(name);
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; p++)
     {
@@ -765,7 +752,7 @@ void XAP_Prefs::_writeRecent(std::string& out) const
         if (hasForbiddenControl(getRecent(k)))
             continue;
         std::string text;
-        appendFileName(text, getRecent(k));
+        appendEscaped(text, getRecent(k));
         appendLine(out, "\t\t", ("name" + std::to_string(++written)).c_str(), text);
     }
     out += "\t\t/>\n";

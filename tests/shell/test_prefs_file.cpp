@@ -142,6 +142,26 @@ TEST(PrefsFile, RoundTripKeepsValuesSettingsAndRecentFiles)
     EXPECT_EQ(nullptr, back.getNthScheme(2));
 }
 
+TEST(PrefsFile, SchemeNameWithATabReadsBackAsItWas)
+{
+    TempDir tmp("prefs-tabname");
+    ASSERT_TRUE(tmp.ok());
+    TestApp app;
+    {
+        TestPrefs prefs(&app, tmp.path("prefs.xml"));
+        prefs.addBuiltin();
+        XAP_PrefsScheme* mine = new XAP_PrefsScheme(&prefs, "My\tScheme & \"Co\"");
+        mine->setValue("Zoom", "75");
+        prefs.addScheme(mine);
+        ASSERT_TRUE(prefs.setCurrentScheme(mine->getSchemeName()));
+        ASSERT_TRUE(prefs.savePrefsFile());
+    }
+    TestPrefs back(&app, tmp.path("prefs.xml"));
+    back.addBuiltin();
+    ASSERT_TRUE(back.loadPrefsFile());
+    EXPECT_STREQ("My\tScheme & \"Co\"", back.getCurrentScheme()->getSchemeName());
+}
+
 TEST(PrefsFile, RecentNamesThatAreNotUtf8StillReadBack)
 {
     TempDir tmp("prefs-latin1");
