@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "plat_path.h"
 
@@ -19,6 +20,12 @@ namespace
 int refuse(const std::string& temporary, const std::string& other)
 {
     std::printf("\n004: Temporary file %s would overwrite %s", temporary.c_str(), other.c_str());
+    return -1;
+}
+
+int refuseOutput(const std::string& output, const std::string& other)
+{
+    std::printf("\n004: Output file %s would overwrite %s ", output.c_str(), other.c_str());
     return -1;
 }
 
@@ -50,6 +57,28 @@ bool sameFile(const std::string& a, const std::string& b)
     return !da.empty() && da == resolvedDirectory(pb);
 }
 
+// Where a chain of symbolic links starting at path ends, whether or not
+// that file exists; path itself when it is no link.
+std::string finalTarget(std::string path)
+{
+    const int kMaxLinks = 40;
+    for (int i = 0; i < kMaxLinks; i++)
+    {
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = readlink(path.c_str(), &target[0], target.size());
+        if (n <= 0 || static_cast<size_t>(n) >= target.size())
+            break;
+        target.resize(static_cast<size_t>(n));
+        if (target[0] != '/')
+        {
+            const plat_PathParts parts = plat_splitPath(path);
+            target = parts.drive + parts.dir + target;
+        }
+        path = target;
+    }
+    return path;
+}
+
 } // namespace
 
 int parseArguments(int argc, char** argv, ConvertPaths& paths)
@@ -72,5 +101,11 @@ int parseArguments(int argc, char** argv, ConvertPaths& paths)
         return refuse(paths.temporary, paths.input);
     if (sameFile(paths.temporary, paths.output))
         return refuse(paths.temporary, paths.output);
+    // The input is read while the output is written; and a link to the
+    // temporary file names a file the run deletes.
+    if (sameFile(paths.output, paths.input))
+        return refuseOutput(paths.output, paths.input);
+    if (sameFile(finalTarget(paths.output), paths.temporary))
+        return refuseOutput(paths.output, paths.temporary);
     return 0;
 }

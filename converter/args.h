@@ -17,8 +17,10 @@ void Usage();
 
 // Checks the arguments of main and fills paths.  Returns 0 when the run can
 // go on; otherwise the status main must end with (-1), after the usage text
-// or the refusal of a temporary path that would overwrite the input or the
-// output has been printed.  Nothing is read or written.
+// or a refusal has been printed: of a temporary path that would overwrite
+// the input or the output, or of an output path that names the input (in
+// any spelling, or through a link) or is a link to the temporary file.
+// Nothing is read or written.
 int parseArguments(int argc, char** argv, ConvertPaths& paths);
 
 #endif

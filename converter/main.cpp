@@ -8,14 +8,23 @@
 // reading the document and writing the temporary file run in a child process
 // with a time and a memory limit; whatever happens there, the program ends
 // with a message and a status of its own.
+//
+// The temporary file is created only when nothing is in its place: a file of
+// the user's or of another run converting the same input at the same time
+// is never overwritten or deleted.  A termination signal removes the files
+// the run has made and ends the program by that signal.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "args.h"
 #include "convert.h"
 #include "ie_types.h"
+#include "ownfiles.h"
 #include "pd_Document.h"
-#include "plat_file.h"
 #include "supervise.h"
 
 // The converter's document: held on the stack for the whole read and save.
@@ -37,8 +46,8 @@ enum
     CHILD_SAVE_FAILED = 2
 };
 
-// Stages the child reports, so that a temporary file it may have begun is
-// removed after a crash.
+// Stages the child reports, so that a crash while saving is told from one
+// while reading.
 enum
 {
     STAGE_READING = 0,
@@ -56,6 +65,44 @@ int readAndSave(const ConvertPaths& paths, SupervisedProgress& progress)
     return CHILD_SAVED;
 }
 
+// Only a regular file (links followed) can be a Word document; a folder, a
+// FIFO or a device would block or never end.
+bool isRegularFile(const std::string& path)
+{
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int readError()
+{
+    printf("read *.DOC file error\n");
+    return -1;
+}
+
+int saveError()
+{
+    printf("save RTF-tmp file error\n");
+    return -2;
+}
+
+// Makes the temporary file, which must not exist; 0, or the status the
+// run ends with after the message has been printed.
+int claimTemporary(const std::string& path)
+{
+    const int fd = createOwnFile(path);
+    if (fd >= 0)
+    {
+        close(fd);
+        return 0;
+    }
+    if (errno == EEXIST)
+    {
+        printf("\n006: Temporary file %s exists ", path.c_str());
+        return -1;
+    }
+    return saveError();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -65,27 +112,32 @@ int main(int argc, char** argv)
     if (status != 0)
         return status;
 
+    if (!isRegularFile(paths.input))
+        return readError();
+    cleanUpOnTerminationSignals();
+    status = claimTemporary(paths.temporary);
+    if (status != 0)
+        return status;
+
     SupervisedResult child = runSupervised(
         [&paths](SupervisedProgress& progress) { return readAndSave(paths, progress); },
         importLimits(paths.input));
 
-    // A refused file, a crash or a run past a limit are all read errors;
-    // nothing the child began may stay behind.
-    if (child.end != SUPERVISED_RETURNED || child.code == CHILD_READ_FAILED)
+    // A refused file, a crash while reading or a run past a limit are read
+    // errors, a crash while saving (a full disk, a file-size limit) a save
+    // error; nothing the child began may stay behind, and a temporary file
+    // left there would refuse the next run.
+    const bool crashedSaving = child.end == SUPERVISED_CRASHED && child.stage == STAGE_SAVING;
+    if (child.end != SUPERVISED_RETURNED || child.code != CHILD_SAVED)
     {
-        if (child.stage == STAGE_SAVING)
-            plat_deleteFile(paths.temporary.c_str());
-        printf("read *.DOC file error\n");
-        return -1;
-    }
-    if (child.code == CHILD_SAVE_FAILED)
-    {
-        printf("save RTF-tmp file error\n");
-        return -2;
+        removeOwnFile(paths.temporary);
+        if (crashedSaving || (child.end == SUPERVISED_RETURNED && child.code == CHILD_SAVE_FAILED))
+            return saveError();
+        return readError();
     }
 
     int converted = convert(paths.temporary.data(), paths.output.data());
-    plat_deleteFile(paths.temporary.c_str());
+    removeOwnFile(paths.temporary);
 
     // A failed rewrite has printed its own message; it must not be reported
     // as success, so scripts can tell from the status.

@@ -12,11 +12,14 @@
 #include <sys/prctl.h>
 #endif
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <thread>
 
@@ -32,7 +35,175 @@ struct SharedState
 };
 
 const int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+const int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
 const int kFatalExit = 127;
+
+// The running child, for endSupervisedChild; 0 when there is none.  It is
+// set and cleared with the termination signals blocked, so that a handler
+// never kills a process that is no longer ours.
+volatile sig_atomic_t s_child = 0;
+
+// Blocks the termination signals while it lives.
+class TerminationSignalsBlocked
+{
+public:
+    TerminationSignalsBlocked()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int sig : kTerminationSignals)
+            sigaddset(&set, sig);
+        sigprocmask(SIG_BLOCK, &set, &m_old);
+    }
+    ~TerminationSignalsBlocked() { sigprocmask(SIG_SETMASK, &m_old, nullptr); }
+    TerminationSignalsBlocked(const TerminationSignalsBlocked&) = delete;
+    TerminationSignalsBlocked& operator=(const TerminationSignalsBlocked&) = delete;
+
+private:
+    sigset_t m_old;
+};
+
+// The parent's handlers of the termination signals clean up after the
+// parent; the child takes the default action (an ignored signal stays
+// ignored).
+void defaultTerminationSignals()
+{
+    for (int sig : kTerminationSignals)
+    {
+        struct sigaction old{};
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+            signal(sig, SIG_DFL);
+    }
+}
+
+bool writeAll(int fd, const char* s, size_t n)
+{
+    while (n > 0)
+    {
+        ssize_t done = write(fd, s, n);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        s += done;
+        n -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
+// The child's standard error, read from a pipe: the first lines are passed
+// on to ours, the rest only counted, so that a library that prints a
+// message at every turn of a loop cannot flood the caller's terminal or log.
+class ErrorLines
+{
+public:
+    explicit ErrorLines(unsigned keep) : m_keep(keep)
+    {
+        int fds[2];
+        if (keep == 0 || pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        m_read = fds[0];
+        m_write = fds[1];
+        fcntl(m_read, F_SETFL, fcntl(m_read, F_GETFL) | O_NONBLOCK);
+    }
+    ~ErrorLines()
+    {
+        closeRead();
+        closeWrite();
+    }
+    ErrorLines(const ErrorLines&) = delete;
+    ErrorLines& operator=(const ErrorLines&) = delete;
+
+    // In the child: standard error goes into the pipe.
+    void attachChild()
+    {
+        if (m_write >= 0)
+            dup2(m_write, STDERR_FILENO);
+        closeRead();
+        closeWrite();
+    }
+    // In the parent: only the child holds the writing end.
+    void attachParent() { closeWrite(); }
+
+    // The descriptor to wait on; -1 once the child's side is closed.
+    int fd() const { return m_read; }
+
+    // Takes what the pipe holds now.
+    void drain()
+    {
+        char buf[4096];
+        while (m_read >= 0)
+        {
+            ssize_t got = read(m_read, buf, sizeof(buf));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0 && errno == EAGAIN)
+                return;
+            if (got <= 0)
+            {
+                closeRead();
+                return;
+            }
+            take(buf, static_cast<size_t>(got));
+        }
+    }
+
+    // After the child's end: the rest, and the count of the lines left out.
+    void finish()
+    {
+        drain();
+        closeRead();
+        if (m_openLine)
+            m_left++;
+        m_openLine = false;
+        if (m_left == 0)
+            return;
+        char line[96];
+        int n = std::snprintf(line, sizeof(line), "(%llu more lines left out)\n", m_left);
+        writeAll(STDERR_FILENO, line, static_cast<size_t>(n));
+        m_left = 0;
+    }
+
+private:
+    void take(const char* p, size_t n)
+    {
+        while (n > 0 && m_passed < m_keep)
+        {
+            const void* nl = std::memchr(p, '\n', n);
+            size_t len = nl ? static_cast<size_t>(static_cast<const char*>(nl) - p) + 1 : n;
+            writeAll(STDERR_FILENO, p, len);
+            if (nl)
+                m_passed++;
+            p += len;
+            n -= len;
+        }
+        for (size_t i = 0; i < n; i++)
+        {
+            m_openLine = p[i] != '\n';
+            if (!m_openLine)
+                m_left++;
+        }
+    }
+    void closeRead()
+    {
+        if (m_read >= 0)
+            close(m_read);
+        m_read = -1;
+    }
+    void closeWrite()
+    {
+        if (m_write >= 0)
+            close(m_write);
+        m_write = -1;
+    }
+
+    unsigned m_keep;
+    int m_read = -1;
+    int m_write = -1;
+    unsigned m_passed = 0;
+    unsigned long long m_left = 0;
+    bool m_openLine = false;  // a line being left out has not ended yet
+};
 
 void onFatalSignal(int)
 {
@@ -85,6 +256,7 @@ void catchFatalSignals()
 #endif
     if (getppid() != parent)  // the parent is already gone
         _exit(kFatalExit);
+    s_child = 0;
 
     struct rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
@@ -145,17 +317,22 @@ public:
 
     bool valid() const { return m_fd >= 0; }
 
-    // Sleeps until the child ends or the pause has passed; without a
-    // descriptor it can only sleep.
-    void pause(std::chrono::milliseconds length) const
+    // Sleeps until the child ends, the other descriptor (if not -1) has
+    // something to read, or the pause has passed.
+    void pause(std::chrono::milliseconds length, int other) const
     {
-        if (m_fd < 0)
-        {
+        struct pollfd pfd[2] = {{m_fd, POLLIN, 0}, {other, POLLIN, 0}};
+        nfds_t count = 0;
+        if (m_fd >= 0)
+            count = 1;
+        else
+            pfd[0] = pfd[1];
+        if (other >= 0)
+            count = m_fd >= 0 ? 2 : 1;
+        if (count == 0)
             std::this_thread::sleep_for(length);
-            return;
-        }
-        struct pollfd pfd{m_fd, POLLIN, 0};
-        poll(&pfd, 1, static_cast<int>(length.count()));  // a signal just ends the pause early
+        else
+            poll(pfd, count, static_cast<int>(length.count()));  // a signal just ends the pause early
     }
 
 private:
@@ -166,7 +343,7 @@ private:
 // more memory than allowed.  The limits are checked between pauses; with a
 // descriptor for the child a pause ends as soon as the child does, without
 // one the pauses start short, so that a quick child is noticed soon.
-SupervisedEnd waitForChild(pid_t child, const SupervisedLimits& limits, int& status)
+SupervisedEnd waitForChild(pid_t child, const SupervisedLimits& limits, ErrorLines& errors, int& status)
 {
     using Clock = std::chrono::steady_clock;
     using std::chrono::milliseconds;
@@ -177,7 +354,14 @@ SupervisedEnd waitForChild(pid_t child, const SupervisedLimits& limits, int& sta
     SupervisedEnd end = SUPERVISED_TIMED_OUT;
     for (;;)
     {
-        pid_t got = waitpid(child, &status, WNOHANG);
+        errors.drain();
+        pid_t got;
+        {
+            TerminationSignalsBlocked blocked;
+            got = waitpid(child, &status, WNOHANG);
+            if (got == child || (got < 0 && errno != EINTR))
+                s_child = 0;
+        }
         if (got == child)
             return SUPERVISED_RETURNED;  // the caller looks at how it ended
         if (got < 0 && errno != EINTR)
@@ -191,12 +375,12 @@ SupervisedEnd waitForChild(pid_t child, const SupervisedLimits& limits, int& sta
             break;
         }
         const milliseconds left = std::chrono::duration_cast<milliseconds>(deadline - now) + milliseconds(1);
-        handle.pause(std::min(pause, left));
+        handle.pause(std::min(pause, left), errors.fd());
         pause = std::min(pause * 2, checkEvery);
     }
-    kill(child, SIGKILL);
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR)
     {
+        TerminationSignalsBlocked blocked;
+        endSupervisedChild();
     }
     return end;
 }
@@ -212,17 +396,33 @@ SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimit
         return result;
     SharedState* shared = new (page) SharedState{0, 0, 0};
 
+    ErrorLines errors(limits.errorLines);
     // Output buffered before the fork would otherwise be written twice.
     std::fflush(nullptr);
     pid_t parent = getpid();
-    pid_t child = fork();
+    pid_t child;
+    {
+        TerminationSignalsBlocked blocked;
+        child = fork();
+        if (child == 0)
+        {
+            defaultTerminationSignals();
+            errors.attachChild();
+        }
+        else if (child > 0)
+        {
+            s_child = child;
+        }
+    }
     if (child == 0)
         runChild(work, shared, parent);
 
+    errors.attachParent();
     if (child > 0)
     {
         int status = 0;
-        result.end = waitForChild(child, limits, status);
+        result.end = waitForChild(child, limits, errors, status);
+        errors.finish();
         // The work counts as returned only when the child ended with the
         // result the work gave: a sanitizer's report at exit changes it.
         if (result.end == SUPERVISED_RETURNED &&
@@ -235,23 +435,43 @@ SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimit
     return result;
 }
 
+void endSupervisedChild()
+{
+    const int savedErrno = errno;
+    const pid_t child = s_child;
+    if (child > 0)
+    {
+        kill(child, SIGKILL);
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR)
+        {
+        }
+        s_child = 0;
+    }
+    errno = savedErrno;
+}
+
 SupervisedLimits importLimits(const std::string& path)
 {
+    // A readable 1,000-page document of 3.7 MB peaks near 13 MB; a damaged
+    // file of a few kilobytes can make the Word library ask for gigabytes.
     const unsigned kBaseSeconds = 60;
     const unsigned kSecondsPerMegabyte = 10;
-    const unsigned long long kBaseBytes = 1ULL << 30;
+    const unsigned kMaxSeconds = 10 * 60;
+    const unsigned long long kBaseBytes = 256ULL << 20;
     const unsigned long long kBytesPerByte = 64;
+    const unsigned long long kMaxBytes = 2ULL << 30;
     const unsigned long long kMegabyte = 1024 * 1024;
-    const unsigned long long kMaxMegabytes = 100000;  // keeps the products in range
+    const unsigned kErrorLines = 64;
 
-    SupervisedLimits limits{kBaseSeconds, kBaseBytes};
+    SupervisedLimits limits{kBaseSeconds, kBaseBytes, kErrorLines};
     struct stat st{};
     if (stat(path.c_str(), &st) != 0 || st.st_size <= 0)
         return limits;
-    unsigned long long megabytes = (static_cast<unsigned long long>(st.st_size) + kMegabyte - 1) / kMegabyte;
-    if (megabytes > kMaxMegabytes)
-        megabytes = kMaxMegabytes;
-    limits.seconds += static_cast<unsigned>(megabytes) * kSecondsPerMegabyte;
-    limits.residentBytes += std::min<unsigned long long>(st.st_size, megabytes * kMegabyte) * kBytesPerByte;
+    // Both ceilings are reached long before the products could overflow.
+    const unsigned long long size = std::min<unsigned long long>(st.st_size, kMaxBytes);
+    const unsigned long long megabytes = (size + kMegabyte - 1) / kMegabyte;
+    limits.seconds = static_cast<unsigned>(
+        std::min<unsigned long long>(kBaseSeconds + megabytes * kSecondsPerMegabyte, kMaxSeconds));
+    limits.residentBytes = std::min(kBaseBytes + size * kBytesPerByte, kMaxBytes);
     return limits;
 }

@@ -42,18 +42,27 @@ struct SupervisedLimits
 {
     unsigned seconds;
     unsigned long long residentBytes;  // memory the child may hold; 0: no bound
+    unsigned errorLines = 0;           // lines of the child's standard error passed on; 0: all
 };
 
 // Flushes the standard streams, runs work in a child process and waits for
 // it; a child that runs past the time limit or holds more memory than its
 // limit is killed.  The work's result must lie in 0..255.  A fatal signal in
 // the child ends it quietly (no core file, no report), and the child never
-// outlives this process.
+// outlives this process.  SIGINT, SIGTERM and SIGHUP take their default
+// action in the child unless they are ignored.  With an errorLines limit,
+// what the child writes on standard error after that many lines is left
+// out and counted in one closing line.
 SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimits& limits);
 
+// Kills the running supervised child, if any, and waits for its end.  Safe
+// in a signal handler.
+void endSupervisedChild();
+
 // The bounds for reading a Word file of this path and writing it out:
-// 60 seconds plus 10 seconds for every started megabyte of the file, and
-// 1 GiB of memory plus 64 times the file's size.
+// 60 seconds plus 10 seconds for every started megabyte of the file, at
+// most 10 minutes; 256 MiB of memory plus 64 times the file's size, at most
+// 2 GiB; 64 lines of standard error.
 SupervisedLimits importLimits(const std::string& path);
 
 #endif

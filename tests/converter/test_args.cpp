@@ -65,8 +65,6 @@ TEST(Args, DerivedPaths)
         {{"x/in.doc", "y/out.rtf"}, "y/out.rtf", "x/in.tmp"},
         {{"/home/u/.doc"}, "/home/u/.doc.rtf", "/home/u/.doc.tmp"},
         {{"D:letter.DOC"}, "D:letter.rtf", "D:letter.tmp"},
-        // An output given as the input's own path is taken as given.
-        {{"in.doc", "in.doc"}, "in.doc", "in.tmp"},
     };
     for (const Case& c : cases)
     {
@@ -156,6 +154,67 @@ TEST(Args, TemporaryNamedThroughAnotherSpellingIsRefused)
 
     remove(link.c_str());
     remove(temporary.c_str());
+    rmdir((dir + "/x").c_str());
+    rmdir(dir.c_str());
+}
+
+// The output is written while the input is read: every name of the input
+// is refused, and so is a link to the temporary file, which the run deletes.
+TEST(Args, OutputThatNamesTheInputOrTheTemporaryIsRefused)
+{
+    char pattern[] = "/tmp/lekvano-args-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    ASSERT_EQ(mkdir((dir + "/x").c_str(), 0700), 0);
+    const std::string input = dir + "/x/in.doc";
+    FILE* f = fopen(input.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    ASSERT_EQ(symlink("x/in.doc", (dir + "/soft.rtf").c_str()), 0);
+    ASSERT_EQ(symlink("soft.rtf", (dir + "/chain.rtf").c_str()), 0);
+    ASSERT_EQ(link(input.c_str(), (dir + "/hard.rtf").c_str()), 0);
+    ASSERT_EQ(symlink("x/in.tmp", (dir + "/totmp.rtf").c_str()), 0);  // dangling until a run
+    ASSERT_EQ(symlink("../totmp.rtf", (dir + "/x/totmp2.rtf").c_str()), 0);
+
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"in.doc", "in.doc"}, "\n004: Output file in.doc would overwrite in.doc "},
+        {{"x.rtf"}, "\n004: Output file x.rtf would overwrite x.rtf "},
+        {{"c:\\d\\a.rtf"}, "\n004: Output file c:\\d\\a.rtf would overwrite c:\\d\\a.rtf "},
+        {{input, dir + "/x/../x/./in.doc"},
+         "\n004: Output file " + dir + "/x/../x/./in.doc would overwrite " + input + " "},
+        {{input, dir + "/soft.rtf"}, "\n004: Output file " + dir + "/soft.rtf would overwrite " + input + " "},
+        {{input, dir + "/chain.rtf"}, "\n004: Output file " + dir + "/chain.rtf would overwrite " + input + " "},
+        {{input, dir + "/hard.rtf"}, "\n004: Output file " + dir + "/hard.rtf would overwrite " + input + " "},
+        {{input, dir + "/totmp.rtf"},
+         "\n004: Output file " + dir + "/totmp.rtf would overwrite " + dir + "/x/in.tmp "},
+        {{input, dir + "/x/totmp2.rtf"},
+         "\n004: Output file " + dir + "/x/totmp2.rtf would overwrite " + dir + "/x/in.tmp "},
+    };
+    for (const Case& c : cases)
+    {
+        ConvertPaths paths;
+        std::string printed;
+        EXPECT_EQ(parse(c.args, paths, printed), -1) << c.args.back();
+        EXPECT_EQ(printed, c.message);
+    }
+
+    // A link to another file, and a file of the input's name elsewhere, are fine.
+    ASSERT_EQ(symlink("x/other.rtf", (dir + "/elsewhere.rtf").c_str()), 0);
+    for (const std::string& output : {dir + "/elsewhere.rtf", dir + "/in.doc"})
+    {
+        ConvertPaths paths;
+        std::string printed;
+        EXPECT_EQ(parse({input, output}, paths, printed), 0) << output;
+        EXPECT_EQ(printed, "");
+    }
+
+    for (const char* name : {"/soft.rtf", "/chain.rtf", "/hard.rtf", "/totmp.rtf", "/x/totmp2.rtf",
+                             "/elsewhere.rtf", "/x/in.doc"})
+        remove((dir + name).c_str());
     rmdir((dir + "/x").c_str());
     rmdir(dir.c_str());
 }

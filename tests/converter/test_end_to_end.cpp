@@ -299,16 +299,6 @@ TEST_F(EndToEnd, MissingOrUnreadableInput)
     EXPECT_EQ(std::vector<std::string>{"notword.doc"}, listDir());
 }
 
-TEST_F(EndToEnd, TemporaryFileCannotBeWritten)
-{
-    copyFixture("cyrillic.doc", "t.doc");
-    ASSERT_EQ(0, mkdir((m_dir + "/t.tmp").c_str(), 0700)); // fopen of a directory fails
-    RunResult r = runLekvano({"t.doc"}, m_dir);
-    EXPECT_EQ(254, r.exitCode);
-    EXPECT_TRUE(endsWith(r.out, "save RTF-tmp file error\n")) << r.out;
-    EXPECT_FALSE(exists(m_dir + "/t.rtf"));
-}
-
 TEST_F(EndToEnd, OutputCannotBeCreated)
 {
     copyFixture("cyrillic.doc", "o.doc");

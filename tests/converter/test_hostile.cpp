@@ -416,7 +416,7 @@ TEST(Supervise, GreedyWorkIsKilledAtTheMemoryLimit)
     EXPECT_EQ(2, r.stage);
 }
 
-TEST(Supervise, LimitsGrowWithTheFile)
+TEST(Supervise, LimitsGrowWithTheFileUpToACeiling)
 {
     HostileRun run;
     ASSERT_TRUE(run.ok());
@@ -424,16 +424,68 @@ TEST(Supervise, LimitsGrowWithTheFile)
     std::string big = run.captureDir() + "/big";
     writeBinary(small, "x");
     writeBinary(big, std::string(3 * 1024 * 1024 + 1, 'x'));
-    const unsigned long long gib = 1ULL << 30;
+    const unsigned long long mib = 1ULL << 20;
     SupervisedLimits absent = importLimits(run.captureDir() + "/absent");
     EXPECT_EQ(60u, absent.seconds);
-    EXPECT_EQ(gib, absent.residentBytes);
+    EXPECT_EQ(256 * mib, absent.residentBytes);
+    EXPECT_EQ(64u, absent.errorLines);
     SupervisedLimits one = importLimits(small);
     EXPECT_EQ(70u, one.seconds);
-    EXPECT_EQ(gib + 64, one.residentBytes);
+    EXPECT_EQ(256 * mib + 64, one.residentBytes);
     SupervisedLimits four = importLimits(big);
     EXPECT_EQ(100u, four.seconds);
-    EXPECT_EQ(gib + 64 * (3 * 1024 * 1024 + 1), four.residentBytes);
+    EXPECT_EQ(256 * mib + 64 * (3 * 1024 * 1024 + 1), four.residentBytes);
+
+    // A damaged file padded to 2 GB without writing it: a sparse file.
+    std::string sparse = run.captureDir() + "/sparse.doc";
+    writeBinary(sparse, readBinary(kFixtures + "/cyrillic.doc"));
+    ASSERT_EQ(0, truncate(sparse.c_str(), 2LL * 1000 * 1000 * 1000));
+    SupervisedLimits padded = importLimits(sparse);
+    EXPECT_EQ(600u, padded.seconds);
+    EXPECT_EQ(2048 * mib, padded.residentBytes);
+}
+
+// Lines the child writes on standard error: the first ones are passed on,
+// the rest counted in one line; a child writing far more than a pipe holds
+// is not held up.
+TEST(Supervise, StandardErrorIsCutAfterItsLines)
+{
+    auto lines = [](int from, int count) {
+        std::string s;
+        for (int i = from; i < from + count; i++)
+            s += "line " + std::to_string(i) + "\n";
+        return s;
+    };
+    struct Case
+    {
+        unsigned keep;
+        std::string written;
+        std::string passed;
+    } cases[] = {
+        {64, lines(0, 10), lines(0, 10)},
+        {64, lines(0, 64), lines(0, 64)},
+        {64, lines(0, 100) + "half", lines(0, 64) + "(37 more lines left out)\n"},
+        {64, lines(0, 65), lines(0, 64) + "(1 more lines left out)\n"},
+        {3, lines(0, 50000), lines(0, 3) + "(49997 more lines left out)\n"},
+        {0, lines(0, 100), lines(0, 100)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.written.size());
+        SupervisedLimits limits{60, 0, c.keep};
+        ::testing::internal::CaptureStderr();
+        SupervisedResult r = runSupervised(
+            [&c](SupervisedProgress&) {
+                // Written in pieces that split lines, as a library's messages come.
+                for (size_t at = 0; at < c.written.size(); at += 7)
+                    fputs(c.written.substr(at, 7).c_str(), stderr);
+                return 0;
+            },
+            limits);
+        std::string got = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(SUPERVISED_RETURNED, r.end);
+        EXPECT_EQ(c.passed, got);
+    }
 }
 
 } // namespace

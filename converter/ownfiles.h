@@ -1,0 +1,29 @@
+// Files this run creates and removes again or hands over under another name.
+// A termination signal (SIGINT, SIGTERM, SIGHUP) must not leave them behind,
+// and must never remove a file the run did not create.
+#ifndef OWNFILES_H
+#define OWNFILES_H
+
+#include <string>
+
+// Creates path for writing; it must not exist (a symbolic link in its place
+// counts as existing).  The file gets the mode the umask allows.  Returns
+// the open descriptor, or -1 with errno set (EEXIST when something is
+// there already).  The file stays this run's own until it is removed or
+// handed over.
+int createOwnFile(const std::string& path);
+
+// Removes an own file by name and forgets it; 0 on success.
+int removeOwnFile(const std::string& path);
+
+// Renames an own file onto target; it is then no longer this run's to
+// remove.  False, with errno set, when it cannot be renamed (the file stays
+// own).
+bool handOverOwnFile(const std::string& path, const std::string& target);
+
+// From now on SIGINT, SIGTERM and SIGHUP end the supervised child, remove
+// every own file and then end the program by the same signal, so that the
+// calling shell sees it.  Signals the caller ignores stay ignored.
+void cleanUpOnTerminationSignals();
+
+#endif
