@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include "ownfiles.h"
 #include "plat_path.h"
 
 void Usage()
@@ -57,28 +57,6 @@ bool sameFile(const std::string& a, const std::string& b)
     return !da.empty() && da == resolvedDirectory(pb);
 }
 
-// Where a chain of symbolic links starting at path ends, whether or not
-// that file exists; path itself when it is no link.
-std::string finalTarget(std::string path)
-{
-    const int kMaxLinks = 40;
-    for (int i = 0; i < kMaxLinks; i++)
-    {
-        std::string target(PATH_MAX, '\0');
-        const ssize_t n = readlink(path.c_str(), &target[0], target.size());
-        if (n <= 0 || static_cast<size_t>(n) >= target.size())
-            break;
-        target.resize(static_cast<size_t>(n));
-        if (target[0] != '/')
-        {
-            const plat_PathParts parts = plat_splitPath(path);
-            target = parts.drive + parts.dir + target;
-        }
-        path = target;
-    }
-    return path;
-}
-
 } // namespace
 
 int parseArguments(int argc, char** argv, ConvertPaths& paths)
@@ -105,7 +83,7 @@ int parseArguments(int argc, char** argv, ConvertPaths& paths)
     // temporary file names a file the run deletes.
     if (sameFile(paths.output, paths.input))
         return refuseOutput(paths.output, paths.input);
-    if (sameFile(finalTarget(paths.output), paths.temporary))
+    if (sameFile(linkChainEnd(paths.output), paths.temporary))
         return refuseOutput(paths.output, paths.temporary);
     return 0;
 }

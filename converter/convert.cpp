@@ -1,13 +1,19 @@
 #include "convert.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <unistd.h>
+#include <string>
 
 #include "ut_codepage.h"
+#include "ownfiles.h"
+#include "plat_path.h"
 #include "ut_ctype.h"
 
 namespace
@@ -356,6 +362,90 @@ void copy(Reader& in, Writer& out)
     }
 }
 
+// Where the rewritten file goes.  Over a regular file, or where nothing is,
+// a new file is written next to it and renamed onto it once it is complete,
+// so that a failure leaves an existing output as it was.  A device or a
+// FIFO (a terminal, /dev/stdout) cannot be replaced and is written in place.
+class Output
+{
+public:
+    ~Output()
+    {
+        if (m_fp)
+            std::fclose(m_fp);
+        if (!m_fresh.empty())
+            removeOwnFile(m_fresh);
+    }
+
+    // False when the output cannot be created.
+    bool open(const char* out)
+    {
+        m_target = linkChainEnd(out);
+        struct stat st{};
+        const bool present = stat(m_target.c_str(), &st) == 0;
+        int fd;
+        if (present && !S_ISREG(st.st_mode))
+            fd = S_ISDIR(st.st_mode) ? -1 : ::open(m_target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        else if (present && access(m_target.c_str(), W_OK) != 0)
+            fd = -1;  // a file its owner keeps from being written
+        else
+            fd = createFresh(present ? &st : nullptr);
+        m_fp = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+        if (!m_fp && fd >= 0)
+            ::close(fd);
+        return m_fp != nullptr;
+    }
+    FILE* stream() const { return m_fp; }
+
+    // Closes the output and puts the new file in place; false when not
+    // every byte reached it (the new file is then removed).
+    bool commit(bool written)
+    {
+        if (std::fflush(m_fp) != 0)
+            written = false;
+        if (std::fclose(m_fp) != 0)
+            written = false;
+        m_fp = nullptr;
+        if (written && !m_fresh.empty())
+        {
+            written = handOverOwnFile(m_fresh, m_target);
+            if (written)
+                m_fresh.clear();
+        }
+        return written;
+    }
+
+private:
+    // A new file next to the target, with the target's permissions when it
+    // replaces one, else with those the umask allows.
+    int createFresh(const struct stat* replaced)
+    {
+        const plat_PathParts parts = plat_splitPath(m_target);
+        static unsigned s_counter = 0;
+        for (int attempt = 0; attempt < 100; attempt++)
+        {
+            char suffix[32];
+            std::snprintf(suffix, sizeof(suffix), ".%ld.%u", static_cast<long>(getpid()), s_counter++);
+            const std::string name = parts.drive + parts.dir + "." + parts.name + parts.ext + suffix;
+            const int fd = createOwnFile(name);
+            if (fd >= 0)
+            {
+                m_fresh = name;
+                if (replaced)
+                    fchmod(fd, replaced->st_mode & 07777);
+                return fd;
+            }
+            if (errno != EEXIST)
+                return -1;
+        }
+        return -1;
+    }
+
+    std::string m_target;
+    std::string m_fresh;  // the new file until it is in place
+    FILE* m_fp = nullptr;
+};
+
 } // namespace
 
 int convert(char* in, char* out)
@@ -366,16 +456,14 @@ int convert(char* in, char* out)
         std::printf("\n001: File %s not found", in);
         return 1;
     }
-    int fd = ::open(out, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    FILE* fout = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
-    if (!fout)
+    Output output;
+    if (!output.open(out))
     {
-        if (fd >= 0)
-            ::close(fd);
         std::printf("\n002: Can not create %s ", out);
         std::fclose(fin);
         return 2;
     }
+    FILE* fout = output.stream();
 
     // The writer hands over whole blocks of its own.
     std::setvbuf(fout, nullptr, _IONBF, 0);
@@ -386,17 +474,13 @@ int convert(char* in, char* out)
     writer->finish();
     std::fclose(fin);
 
-    bool written = writer->ok();
-    if (std::fflush(fout) != 0)
-        written = false;
-    if (std::fclose(fout) != 0)
-        written = false;
+    // Nothing of a failed rewrite replaces an existing output.
     if (reader->failed())
     {
         std::printf("\n005: Can not read %s ", in);
         return 1;
     }
-    if (!written)
+    if (!output.commit(writer->ok()))
     {
         std::printf("\n003: Can not write %s ", out);
         return 3;

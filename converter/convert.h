@@ -10,7 +10,9 @@
 
 // 0 done, 1 the input cannot be opened or read to its end, 2 the output
 // cannot be created, 3 the output could not be written completely.  Each failure prints its
-// message on standard output.
+// message on standard output.  The output is written into a new file in its
+// folder and takes the output's place only when complete, so a failure
+// leaves an existing output as it was (a device is written in place).
 int convert(char* in, char* out);
 
 #endif

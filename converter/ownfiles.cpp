@@ -1,6 +1,7 @@
 #include "ownfiles.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "plat_path.h"
 #include "supervise.h"
 
 namespace
@@ -129,6 +131,27 @@ bool handOverOwnFile(const std::string& path, const std::string& target)
         return false;
     forget(slot);
     return true;
+}
+
+std::string linkChainEnd(const std::string& start)
+{
+    const int kMaxLinks = 40;
+    std::string path = start;
+    for (int i = 0; i < kMaxLinks; i++)
+    {
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = readlink(path.c_str(), &target[0], target.size());
+        if (n <= 0 || static_cast<size_t>(n) >= target.size())
+            break;
+        target.resize(static_cast<size_t>(n));
+        if (target[0] != '/')
+        {
+            const plat_PathParts parts = plat_splitPath(path);
+            target = parts.drive + parts.dir + target;
+        }
+        path = target;
+    }
+    return path;
 }
 
 void cleanUpOnTerminationSignals()

@@ -21,6 +21,11 @@ int removeOwnFile(const std::string& path);
 // own).
 bool handOverOwnFile(const std::string& path, const std::string& target);
 
+// Where a write to path lands: the end of the chain of symbolic links that
+// starts at path, whether or not that file exists; path itself when it is
+// no link.
+std::string linkChainEnd(const std::string& path);
+
 // From now on SIGINT, SIGTERM and SIGHUP end the supervised child, remove
 // every own file and then end the program by the same signal, so that the
 // calling shell sees it.  Signals the caller ignores stay ignored.

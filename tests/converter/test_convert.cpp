@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "../common/cp1251_reference.h"
@@ -255,18 +260,117 @@ TEST_F(ConvertTest, ReadErrorIsReported)
     EXPECT_EQ(printed, "\n005: Can not read " + m_dir + " ");
 }
 
-TEST_F(ConvertTest, OutputCreatedOwnerOnlyAndTruncated)
+std::vector<std::string> listDir(const std::string& dir)
 {
-    writeFile(m_out, "old contents that are longer");
-    EXPECT_EQ(converted("new"), "new");
-    std::remove(m_out.c_str());
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str()))
+    {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
-    mode_t old = umask(0);
-    EXPECT_EQ(converted("x"), "x");
-    umask(old);
-    struct stat st;
-    ASSERT_EQ(stat(m_out.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+// The output is written into a new file next to it and put in its place
+// when complete: a new output gets the mode the umask allows, a replaced
+// one keeps its own, and nothing else stays in the folder.
+TEST_F(ConvertTest, OutputPutInPlaceWhenCompleteWithItsMode)
+{
+    struct ModeCase
+    {
+        mode_t umask;
+        const char* existing;  // the output before, if any
+        mode_t existingMode;
+        mode_t mode;
+    } cases[] = {
+        {022, nullptr, 0, 0644},
+        {077, nullptr, 0, 0600},
+        {0, nullptr, 0, 0666},
+        {022, "old contents that are longer", 0640, 0640},
+        {077, "old", 0664, 0664},
+    };
+    for (const ModeCase& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        std::remove(m_out.c_str());
+        if (c.existing)
+        {
+            writeFile(m_out, c.existing);
+            ASSERT_EQ(chmod(m_out.c_str(), c.existingMode), 0);
+        }
+        mode_t old = umask(c.umask);
+        EXPECT_EQ(converted("new"), "new");
+        umask(old);
+        struct stat st;
+        ASSERT_EQ(stat(m_out.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.mode);
+        EXPECT_EQ(listDir(m_dir), (std::vector<std::string>{"in.tmp", "out.rtf"}));
+    }
+}
+
+// An output path that is a link: the file it leads to is replaced and the
+// link stays, as when the output was written through it.
+TEST_F(ConvertTest, OutputThroughALink)
+{
+    const std::string real = m_dir + "/real.rtf";
+    for (bool present : {true, false})
+    {
+        SCOPED_TRACE(present);
+        if (present)
+            writeFile(real, "keep");
+        ASSERT_EQ(symlink("real.rtf", m_out.c_str()), 0);
+        EXPECT_EQ(converted("new"), "new");
+        struct stat st;
+        ASSERT_EQ(lstat(m_out.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_EQ(readFile(real), "new");
+        EXPECT_EQ(listDir(m_dir), (std::vector<std::string>{"in.tmp", "out.rtf", "real.rtf"}));
+        std::remove(real.c_str());
+        std::remove(m_out.c_str());
+    }
+}
+
+// A rewrite that fails to read its input or to write the output leaves an
+// existing output as it was, and no new file behind.
+TEST_F(ConvertTest, FailedRewriteKeepsTheExistingOutput)
+{
+    writeFile(m_out, "keep");
+    std::string printed;
+    EXPECT_EQ(runOn(m_dir, m_out, printed), 1);  // a folder: the first read fails
+    EXPECT_EQ(readFile(m_out), "keep");
+    EXPECT_EQ(listDir(m_dir), std::vector<std::string>{"out.rtf"});
+
+    // A file-size limit stands in for a full disk: writes fail past it.
+    writeFile(m_in, std::string(200000, 'a'));
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 65536;
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    int rc = runOn(m_in, m_out, printed);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(rc, 3);
+    EXPECT_EQ(printed, "\n003: Can not write " + m_out + " ");
+    EXPECT_EQ(readFile(m_out), "keep");
+    EXPECT_EQ(listDir(m_dir), (std::vector<std::string>{"in.tmp", "out.rtf"}));
+}
+
+// A file its owner keeps from being written is not replaced either.
+TEST_F(ConvertTest, ReadOnlyOutputIsNotReplaced)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may write any file";
+    writeFile(m_out, "keep");
+    ASSERT_EQ(chmod(m_out.c_str(), 0444), 0);
+    writeFile(m_in, "x");
+    std::string printed;
+    EXPECT_EQ(runOn(m_in, m_out, printed), 2);
+    EXPECT_EQ(readFile(m_out), "keep");
 }
 
 TEST_F(ConvertTest, OutputThatCannotBeCreated)

@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -18,10 +19,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -363,6 +366,63 @@ TEST_F(SafeFiles, ExistingOutputSurvivesAFailedRun)
     EXPECT_EQ(kSaveError, cut.out);
     EXPECT_EQ("the previous output", readBinary(at("out.rtf")));
     EXPECT_EQ((Names{"in.doc", "notword.doc", "out.rtf"}), listDir(work()));
+}
+
+// The output gets the mode the umask allows, as other programs' files do.
+TEST_F(SafeFiles, OutputModeFollowsTheUmask)
+{
+    copyFixture("cyrillic.doc", "in.doc");
+    const struct { mode_t umask; mode_t mode; } cases[] = {{022, 0644}, {077, 0600}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.umask);
+        Launch launch;
+        launch.args = {"in.doc"};
+        launch.umask = c.umask;
+        Outcome o = run(launch);
+        EXPECT_EQ(0, o.status) << o.out;
+        struct stat st{};
+        ASSERT_EQ(0, stat(at("in.rtf").c_str(), &st));
+        EXPECT_EQ(c.mode, st.st_mode & 0777);
+        EXPECT_EQ((Names{"in.doc", "in.rtf"}), listDir(work()));
+        std::remove(at("in.rtf").c_str());
+    }
+}
+
+// A full file system under the output: the run fails and the output from
+// before stays as it was.  The small file system is mounted in a mount
+// namespace of this test's own, which goes with the process.
+TEST_F(SafeFiles, FullFileSystemKeepsTheExistingOutput)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a file system needs root";
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no mount namespace of its own: " << std::strerror(errno);
+    const std::string small = m_root.path("small");
+    ASSERT_EQ(0, mkdir(small.c_str(), 0700));
+    if (mount("lekvano-test", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no tmpfs: " << std::strerror(errno);
+    struct Unmount
+    {
+        std::string dir;
+        ~Unmount() { umount2(dir.c_str(), MNT_DETACH); }
+    } unmount{small};
+
+    ASSERT_TRUE(writeBinary(small + "/out.rtf", "the previous output"));
+    // Fills what is left.
+    {
+        std::ofstream filler(small + "/filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        for (int i = 0; i < 64 && filler.write(block.data(), block.size()); i++)
+            filler.flush();
+    }
+    copyFixture("formatting.doc", "in.doc");
+    Outcome o = run({"in.doc", small + "/out.rtf"});
+    EXPECT_EQ(253, o.status);
+    EXPECT_EQ("\n003: Can not write " + small + "/out.rtf ", o.out);
+    EXPECT_EQ("the previous output", readBinary(small + "/out.rtf"));
+    EXPECT_EQ((Names{"filler", "out.rtf"}), listDir(small));
+    EXPECT_EQ(Names{"in.doc"}, listDir(work()));
 }
 
 // Sixteen conversions of one input at once: each one converts completely
