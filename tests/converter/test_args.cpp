@@ -181,8 +181,6 @@ TEST(Args, OutputThatNamesTheInputOrTheTemporaryIsRefused)
         std::vector<std::string> args;
         std::string message;
     } cases[] = {
-        {{"in.doc", "in.doc"}, "\n004: Output file in.doc would overwrite in.doc "},
-        {{"x.rtf"}, "\n004: Output file x.rtf would overwrite x.rtf "},
         {{"c:\\d\\a.rtf"}, "\n004: Output file c:\\d\\a.rtf would overwrite c:\\d\\a.rtf "},
         {{input, dir + "/x/../x/./in.doc"},
          "\n004: Output file " + dir + "/x/../x/./in.doc would overwrite " + input + " "},

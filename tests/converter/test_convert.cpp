@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../common/cp1251_reference.h"
+#include "../common/list_dir.h"
 
 namespace
 {
@@ -260,19 +261,6 @@ TEST_F(ConvertTest, ReadErrorIsReported)
     EXPECT_EQ(printed, "\n005: Can not read " + m_dir + " ");
 }
 
-std::vector<std::string> listDir(const std::string& dir)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str()))
-    {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The output is written into a new file next to it and put in its place
 // when complete: a new output gets the mode the umask allows, a replaced

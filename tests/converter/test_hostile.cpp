@@ -30,6 +30,7 @@
 #include "supervise.h"
 
 #include "../common/file_bytes.h"
+#include "../common/list_dir.h"
 
 namespace {
 
@@ -57,22 +58,6 @@ void PrintTo(const CorpusFile& file, std::ostream* os)
     *os << file.path;
 }
 
-std::vector<std::string> listDir(const std::string& dir)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str()))
-    {
-        while (dirent* e = readdir(d))
-        {
-            std::string name = e->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 bool isDoc(const std::string& name)
 {

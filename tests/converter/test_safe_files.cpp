@@ -35,6 +35,7 @@
 #include "supervise.h"
 
 #include "../common/file_bytes.h"
+#include "../common/list_dir.h"
 #include "../common/temp_dir.h"
 
 namespace {
@@ -160,22 +161,6 @@ private:
     bool m_reaped = false;
 };
 
-std::vector<std::string> listDir(const std::string& dir)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str()))
-    {
-        while (dirent* e = readdir(d))
-        {
-            std::string name = e->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 using Names = std::vector<std::string>;
 
