@@ -9,6 +9,7 @@
 #include "ie_impGraphic.h"
 #include "ie_imp_MsWord_97.h"
 #include "ie_imp_RTF.h"
+#include "ie_imp_Scrivox.h"
 #include "ut_misc.h"
 #include "ut_string.h"
 
@@ -51,54 +52,6 @@ UT_Boolean setLabels(const char** pszDesc, const char** pszSuffixList, _IEFileTy
     return UT_TRUE;
 }
 
-// Row 0: the native document format.
-UT_Boolean Native_RecognizeContents(const char* szBuf, unsigned int iNumbytes)
-{
-    static const char kElement[] = "<scrivox ";
-    static const char kComment[] = "<!-- This file is an Scrivox document.";
-    unsigned int pos = 0;
-    for (int line = 0; line < 6; line++)
-    {
-        if (iNumbytes - pos < 9)
-            return UT_FALSE;
-        if (startsWith(szBuf, iNumbytes, pos, kElement))
-            return UT_TRUE;
-        if (iNumbytes - pos < 38)
-            return UT_FALSE;
-        if (startsWith(szBuf, iNumbytes, pos, kComment))
-            return UT_TRUE;
-        // Step to the next line; CR LF, LF CR, LF LF and CR CR are one break.
-        while (szBuf[pos] != '\r' && szBuf[pos] != '\n')
-        {
-            pos++;
-            if (pos + 2 >= iNumbytes)
-                return UT_FALSE;
-        }
-        pos++;
-        if (szBuf[pos] == '\r' || szBuf[pos] == '\n')
-            pos++;
-    }
-    return UT_FALSE;
-}
-UT_Boolean Native_RecognizeSuffix(const char* szSuffix) { return suffixIs(szSuffix, ".sqx"); }
-UT_Boolean Native_GetDlgLabels(const char** d, const char** p, _IEFileType* ft)
-{
-    return setLabels(d, p, ft, "Scrivox (.sqx)", "*.sqx", FILETYPE_NATIVE);
-}
-UT_Boolean Native_SupportsFileType(_IEFileType ft) { return ft == FILETYPE_NATIVE; }
-
-// Row 1: the gzip-compressed native format.
-UT_Boolean GZip_RecognizeContents(const char* szBuf, unsigned int iNumbytes)
-{
-    return (iNumbytes >= 2 && (unsigned char)szBuf[0] == 0x1F &&
-            (unsigned char)szBuf[1] == 0x8B) ? UT_TRUE : UT_FALSE;
-}
-UT_Boolean GZip_RecognizeSuffix(const char* szSuffix) { return suffixIs(szSuffix, ".zsqx"); }
-UT_Boolean GZip_GetDlgLabels(const char** d, const char** p, _IEFileType* ft)
-{
-    return setLabels(d, p, ft, "GZipped Scrivox (.zsqx)", "*.zsqx", FILETYPE_NATIVE_GZIP);
-}
-UT_Boolean GZip_SupportsFileType(_IEFileType ft) { return ft == FILETYPE_NATIVE_GZIP; }
 
 // Rows 4 and 5: UTF-8 and plain text are never chosen by contents.
 UT_Boolean Text_RecognizeContents(const char*, unsigned int) { return UT_FALSE; }
@@ -125,13 +78,15 @@ struct ImpRow
     UT_Boolean (*fpSupportsFileType)(_IEFileType ft);
 };
 
-// The native, UTF-8 and text importers are not part of this build yet:
-// their rows decide types but construct nothing.
+// The UTF-8 and text importers are not part of this build yet: their rows
+// decide types but construct nothing.
 const ImpRow s_impTable[] = {
-    {Native_RecognizeContents, Native_RecognizeSuffix, unavailableImporter,
-     Native_GetDlgLabels, Native_SupportsFileType},
-    {GZip_RecognizeContents, GZip_RecognizeSuffix, unavailableImporter,
-     GZip_GetDlgLabels, GZip_SupportsFileType},
+    {IE_Imp_Scrivox_1::RecognizeContents, IE_Imp_Scrivox_1::RecognizeSuffix,
+     IE_Imp_Scrivox_1::StaticConstructor, IE_Imp_Scrivox_1::GetDlgLabels,
+     IE_Imp_Scrivox_1::SupportsFileType},
+    {IE_Imp_GZipScrivox::RecognizeContents, IE_Imp_GZipScrivox::RecognizeSuffix,
+     IE_Imp_GZipScrivox::StaticConstructor, IE_Imp_GZipScrivox::GetDlgLabels,
+     IE_Imp_GZipScrivox::SupportsFileType},
     {IE_Imp_RTF::RecognizeContents, IE_Imp_RTF::RecognizeSuffix, IE_Imp_RTF::StaticConstructor,
      IE_Imp_RTF::GetDlgLabels, IE_Imp_RTF::SupportsFileType},
     {IE_Imp_MsWord_97::RecognizeContents, IE_Imp_MsWord_97::RecognizeSuffix,

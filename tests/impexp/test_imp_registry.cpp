@@ -11,6 +11,7 @@
 #include "ie_impGraphic.h"
 #include "ie_imp_MsWord_97.h"
 #include "ie_imp_RTF.h"
+#include "ie_imp_Scrivox.h"
 #include "pd_Document.h"
 
 #include "../common/dlg_labels.h"
@@ -93,7 +94,7 @@ TEST_F(ImpRegistry, RtfRowBuildsTheRtfImporter)
     }
 }
 
-// The native, text and UTF-8 importers are not part of the build: the
+// The text and UTF-8 importers are not part of the build: the
 // registry decides their type but hands out no importer.
 TEST_F(ImpRegistry, RowsWithoutAnImporterFailWithAStatus)
 {
@@ -105,14 +106,8 @@ TEST_F(ImpRegistry, RowsWithoutAnImporterFailWithAStatus)
     } cases[] = {
         {m_temp.write("x.txt", "{\\rtf1 hello}"), FILETYPE_NONE, FILETYPE_TEXT},
         {m_temp.write("y.dat", "{\\rt"), FILETYPE_NONE, FILETYPE_TEXT},
-        {m_temp.write("z.dat", "one\ntwo\n<scrivox version=\"1\">\n" + std::string(40, '.')),
-         FILETYPE_NONE, FILETYPE_NATIVE},
-        {m_temp.write("z.zsqx", "\x1f\x8b"), FILETYPE_NONE, FILETYPE_NATIVE_GZIP},
         {m_temp.path("nothing.xyz"), FILETYPE_NONE, FILETYPE_TEXT},
         {m_temp.path("any.doc"), FILETYPE_UTF8, FILETYPE_UTF8},
-        // Types without a row fall back to the native importer.
-        {m_temp.path("any.doc"), FILETYPE_HTML, FILETYPE_HTML},
-        {m_temp.path("any.doc"), (_IEFileType)12, (_IEFileType)12},
     };
     for (const auto& c : cases)
     {
@@ -120,6 +115,38 @@ TEST_F(ImpRegistry, RowsWithoutAnImporterFailWithAStatus)
         _IEFileType reported;
         EXPECT_EQ(construct(c.path, c.given, &imp, &reported), STATUS_FAILED) << c.path;
         EXPECT_EQ(imp, nullptr) << c.path;
+        EXPECT_EQ(reported, c.reported) << c.path;
+    }
+}
+
+// The native rows by contents, suffix and type, and the native importer for
+// every type that no row reads.
+TEST_F(ImpRegistry, NativeRowsAndTheFallback)
+{
+    const struct
+    {
+        std::string path;
+        _IEFileType given;
+        _IEFileType reported;
+        bool gzip;
+    } cases[] = {
+        {m_temp.write("z.dat", "one\ntwo\n<scrivox version=\"1\">\n" + std::string(40, '.')),
+         FILETYPE_NONE, FILETYPE_NATIVE, false},
+        {m_temp.write("z.zsqx", "\x1f\x8b"), FILETYPE_NONE, FILETYPE_NATIVE_GZIP, true},
+        {m_temp.write("g.dat", "\x1f\x8b"), FILETYPE_NONE, FILETYPE_NATIVE_GZIP, true},
+        {m_temp.path("x.SQX"), FILETYPE_NONE, FILETYPE_NATIVE, false},
+        {m_temp.path("x.doc"), FILETYPE_NATIVE_GZIP, FILETYPE_NATIVE_GZIP, true},
+        {m_temp.path("any.doc"), FILETYPE_HTML, FILETYPE_HTML, false},
+        {m_temp.path("any.doc"), (_IEFileType)12, (_IEFileType)12, false},
+    };
+    for (const auto& c : cases)
+    {
+        IE_Imp* imp = nullptr;
+        _IEFileType reported;
+        EXPECT_EQ(construct(c.path, c.given, &imp, &reported), STATUS_OK) << c.path;
+        std::unique_ptr<IE_Imp> owned(imp);
+        EXPECT_NE(dynamic_cast<IE_Imp_Scrivox_1*>(imp), nullptr) << c.path;
+        EXPECT_EQ(dynamic_cast<IE_Imp_GZipScrivox*>(imp) != nullptr, c.gzip) << c.path;
         EXPECT_EQ(reported, c.reported) << c.path;
     }
 }

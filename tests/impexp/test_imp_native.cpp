@@ -1,0 +1,277 @@
+// The native document reader, plain and gzip.  What a file was read into is
+// shown by writing the document again in the native format.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+
+#include "../common/append_doc.h"
+#include "../common/file_bytes.h"
+#include "../common/temp_dir.h"
+#include "ie_exp_Scrivox.h"
+#include "ie_imp_Scrivox.h"
+#include "pd_Style.h"
+#include "ut_bytebuf.h"
+
+namespace {
+
+// The document written in the native format, from the end of the build
+// lines on.
+std::string bodyOf(PD_Document& doc)
+{
+    IE_Exp_Scrivox_1 ie(&doc);
+    UT_ByteBuf buf(0);
+    EXPECT_EQ(STATUS_OK, ie.copyToBuffer(nullptr, &buf));
+    const std::string all(reinterpret_cast<const char*>(buf.getPointer(0)), buf.getLength());
+    const size_t end = all.find("Build_CompileDate");
+    return all.substr(all.find("\n\n", end) + 2);
+}
+
+std::string gzipped(const std::string& bytes)
+{
+    std::string out(compressBound(bytes.size()) + 64, '\0');
+    z_stream zs{};
+    EXPECT_EQ(Z_OK, deflateInit2(&zs, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY));
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    zs.avail_in = static_cast<uInt>(bytes.size());
+    zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    zs.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(Z_STREAM_END, deflate(&zs, Z_FINISH));
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out;
+}
+
+class NativeImport : public ::testing::Test
+{
+protected:
+    // Reads the bytes as a file with the importer; the status.
+    StatusCode read(AppendDoc& doc, const std::string& bytes, bool gzip = false)
+    {
+        const std::string path = m_temp.write(gzip ? "in.zsqx" : "in.sqx", bytes);
+        std::unique_ptr<IE_Imp_Scrivox_1> pie(gzip ? new IE_Imp_GZipScrivox(&doc)
+                                                   : new IE_Imp_Scrivox_1(&doc));
+        const StatusCode status = pie->importFile(path.c_str());
+        doc.finish();
+        return status;
+    }
+
+    // The body the bytes read into; the import must succeed.
+    std::string readBody(const std::string& bytes, bool gzip = false)
+    {
+        AppendDoc doc;
+        EXPECT_EQ(STATUS_OK, read(doc, bytes, gzip)) << bytes;
+        return bodyOf(doc);
+    }
+
+    static std::string para(const std::string& content)
+    {
+        return "<scrivox><section><p>" + content + "</p></section></scrivox>";
+    }
+    static std::string paraBody(const std::string& content)
+    {
+        return "<section>\n<p>" + content + "</p>\n</section>\n</scrivox>\n";
+    }
+
+    TempDir m_temp{"native_imp"};
+};
+
+TEST_F(NativeImport, NamesInAnyCaseAndTheOtherRoot)
+{
+    EXPECT_EQ("<section>\n<p>x<image dataid=\"a\"/></p>\n</section>\n</scrivox>\n",
+              readBody("<KEMT><Section><P>x<I dataid=\"a\"/></P></Section></KEMT>"));
+    EXPECT_EQ("<section type=\"x\">\n<p style=\"Normal\">a<field type=\"f\"/>"
+              "<image dataid=\"b\"/><br/><cbr/><pbr/></p>\n</section>\n</scrivox>\n",
+              readBody("<?xml version=\"1.0\"?>\n<Scrivox version=\"1\">\n<SECTION type=\"x\">"
+                       "<p style=\"Normal\">a<F type=\"f\"/><Image dataid=\"b\"/><BR/><Cbr/>"
+                       "<pBR/></p></SECTION></Scrivox>"));
+}
+
+TEST_F(NativeImport, UnknownElementsAndStrayText)
+{
+    // An unknown element's text counts inside a paragraph; text directly in
+    // a section, the root or the data is dropped.
+    EXPECT_EQ("<section>\n<p>ab</p>\n</section>\n</scrivox>\n",
+              readBody("<scrivox>root<x/><section>sect<p>a<u>b</u></p>after</section>"
+                       "<data>data</data></scrivox>"));
+    // Sections, styles and data may come in any order and number.
+    EXPECT_EQ("<section>\n<p>a</p>\n</section>\n<section>\n<p>b</p>\n</section>\n</scrivox>\n",
+              readBody("<scrivox><data/><section><p>a</p></section><styles/>"
+                       "<section><p>b</p></section><data/></scrivox>"));
+}
+
+TEST_F(NativeImport, MalformedInput)
+{
+    const char* cases[] = {
+        "",
+        "not xml at all",
+        "<scrivox><section><p>a</section></scrivox>",
+        "<scrivox><section><c>a</c></section></scrivox>",
+        "<scrivox><p>a</p></scrivox>",
+        "<scrivox><d name=\"x\">YWJj</d></scrivox>",
+        "<scrivox><data><d>YWJj</d></data></scrivox>",
+        "<scrivox><section><p><c>a</p></c></section></scrivox>",
+        "<scrivox><section><p>a</c></p></section></scrivox>",
+        "<scrivox><section><p>a<p>b</p></p></section></scrivox>",
+        "<scrivox><scrivox/></scrivox>",
+        "<section/>",
+        "<scrivox><styles><s name=\"a\"><s name=\"b\"/></s></styles></scrivox>",
+        "<scrivox><section><p>\xff</p></section></scrivox>",
+    };
+    for (const char* c : cases)
+    {
+        AppendDoc doc;
+        EXPECT_EQ(STATUS_MALFORMED_INPUT, read(doc, c)) << c;
+    }
+}
+
+TEST_F(NativeImport, LineEndsAndControlCharacters)
+{
+    struct Case
+    {
+        std::string text;
+        std::string body;
+    } cases[] = {
+        {"a\r\nb", "a b"}, {"a\rb", "a b"},   {"a\nb", "a b"},     {"a\n\nb", "a  b"},
+        {"a\x01z", "a z"}, {"a\tb", "a\tb"}, {"a\r\r\nb", "a b"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(paraBody(c.body), readBody(para(c.text))) << c.text;
+}
+
+TEST_F(NativeImport, Utf8Characters)
+{
+    EXPECT_EQ(paraBody("&#xe9;&#x416;&#x20ac;&#x1f600;&#x10ffff;&lt;&amp;"),
+              readBody(para("\xc3\xa9\xd0\x96\xe2\x82\xac\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf"
+                            "&lt;&#x26;")));
+    EXPECT_EQ(paraBody("&#x1f600;&#x416;"), readBody(para("&#x1F600;&#1046;")));
+}
+
+TEST_F(NativeImport, NestedInlineFormatting)
+{
+    EXPECT_EQ(paraBody("a<c props=\"font-weight:bold\">b</c>"
+                       "<c props=\"font-style:italic; font-weight:bold\">c</c>"
+                       "<c props=\"font-weight:bold\">d</c>e"),
+              readBody(para("a<c props=\"font-weight:bold\">b<c props=\"font-style:italic\">c"
+                            "</c>d</c>e")));
+}
+
+TEST_F(NativeImport, DataItems)
+{
+    const std::string body = readBody(
+        "<scrivox><data>"
+        "<d name=\"one\">\n  YW\r\n Jj\tZA==  \n</d>"
+        "<d NAME=\"two\" Mime-Type=\"image/svg-xml\" BASE64=\"NO\">\n \t<![CDATA[<svg> x </svg>]]>"
+        "\r\n </d>"
+        "<d name=\"three\" mime-type=\"text/plain\" base64=\"yes\"></d>"
+        "<d name=\"four\" base64=\"No\"><![CDATA[a]]&gt;b]]></d>"
+        "</data></scrivox>");
+    EXPECT_EQ("<data>\n"
+              "<d name=\"four\" mime-type=\"image/png\" base64=\"yes\">\nYV1dPmI=\n</d>\n"
+              "<d name=\"one\" mime-type=\"image/png\" base64=\"yes\">\nYWJjZA==\n</d>\n"
+              "<d name=\"three\" mime-type=\"text/plain\" base64=\"yes\">\n</d>\n"
+              "<d name=\"two\" mime-type=\"image/svg-xml\" base64=\"no\">\n"
+              "<![CDATA[<svg> x </svg>]]>\n</d>\n"
+              "</data>\n</scrivox>\n",
+              body);
+
+    AppendDoc doc;
+    EXPECT_EQ(STATUS_FAILED, read(doc, "<scrivox><data><d name=\"x\">YQ==</d>"
+                                       "<d name=\"x\">Yg==</d></data></scrivox>"));
+}
+
+TEST_F(NativeImport, Styles)
+{
+    AppendDoc doc;
+    ASSERT_EQ(STATUS_OK, read(doc, "<scrivox><styles><s name=\"mine\" basedon=\"Normal\" "
+                                   "props=\"font-size:14pt\"/></styles></scrivox>"));
+    PD_Style* pStyle = nullptr;
+    ASSERT_TRUE(doc.getStyle("mine", &pStyle));
+    const char* value = nullptr;
+    ASSERT_TRUE(pStyle->getProperty("font-size", value));
+    EXPECT_STREQ("14pt", value);
+}
+
+TEST_F(NativeImport, EscapedAttributeValues)
+{
+    EXPECT_EQ("<section>\n<p style=\"a &amp; &quot;b&quot; &lt;c&gt;\"></p>\n</section>\n"
+              "</scrivox>\n",
+              readBody("<scrivox><section><p style=\"a &amp; &quot;b&quot; &lt;c>\"/>"
+                       "</section></scrivox>"));
+}
+
+TEST_F(NativeImport, MissingFile)
+{
+    AppendDoc doc;
+    IE_Imp_Scrivox_1 plain(&doc);
+    EXPECT_EQ(STATUS_INPUT_UNREADABLE, plain.importFile(m_temp.path("none.sqx").c_str()));
+    IE_Imp_GZipScrivox gz(&doc);
+    EXPECT_EQ(STATUS_INPUT_UNREADABLE, gz.importFile(m_temp.path("none.zsqx").c_str()));
+}
+
+TEST_F(NativeImport, GzipOrNot)
+{
+    const std::string file = para("gz \xd0\x96");
+    EXPECT_EQ(paraBody("gz &#x416;"), readBody(gzipped(file), true));
+    // The gzip reader passes uncompressed bytes through.
+    EXPECT_EQ(paraBody("gz &#x416;"), readBody(file, true));
+}
+
+// Records the reads and can fail the second one.
+class CountingImporter : public IE_Imp_Scrivox_1
+{
+public:
+    CountingImporter(PD_Document* pDoc, bool failSecond)
+        : IE_Imp_Scrivox_1(pDoc), m_failSecond(failSecond)
+    {
+    }
+    std::vector<int> m_reads;
+
+protected:
+    int _readBytes(char* buf, unsigned int count) override
+    {
+        const int n = (m_failSecond && m_reads.size() == 1) ? -1
+                                                             : IE_Imp_Scrivox_1::_readBytes(buf, count);
+        m_reads.push_back(n);
+        return n;
+    }
+
+private:
+    bool m_failSecond;
+};
+
+TEST_F(NativeImport, ChunksAndReadErrors)
+{
+    // Exactly 4096 bytes: a full read, then an empty final one.
+    std::string text = "<scrivox><section><p>";
+    const std::string tail = "</p></section></scrivox>";
+    text += std::string(4096 - text.size() - tail.size(), 'x') + tail;
+    const std::string path = m_temp.write("exact.sqx", text);
+    {
+        AppendDoc doc;
+        CountingImporter ie(&doc, false);
+        EXPECT_EQ(STATUS_OK, ie.importFile(path.c_str()));
+        EXPECT_EQ((std::vector<int>{4096, 0}), ie.m_reads);
+    }
+    {
+        AppendDoc doc;
+        CountingImporter ie(&doc, true);
+        EXPECT_EQ(STATUS_MALFORMED_INPUT, ie.importFile(path.c_str()));
+        EXPECT_EQ((std::vector<int>{4096, -1}), ie.m_reads);
+    }
+}
+
+TEST_F(NativeImport, LongParagraphsArriveWhole)
+{
+    std::string text;
+    for (int k = 0; k < 3000; k++)
+        text += static_cast<char>('a' + k % 26);
+    text += "\xd0\x96";
+    std::string expected = text.substr(0, 3000) + "&#x416;";
+    EXPECT_EQ(paraBody(expected), readBody(para(text)));
+}
+
+} // namespace
