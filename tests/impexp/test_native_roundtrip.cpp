@@ -1,0 +1,172 @@
+// Round trips through the native format: a document saved native (plain
+// and gzip) and read back must save as the same RTF as the document it was
+// made from, and every native file written must be well-formed XML.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "../common/append_doc.h"
+#include "../common/file_bytes.h"
+#include "../common/temp_dir.h"
+#include "../common/xml_check.h"
+#include "ie_exp_RTF.h"
+#include "ie_exp_Scrivox.h"
+#include "pd_Document.h"
+#include "ut_bytebuf.h"
+
+namespace {
+
+time_t fixedTime()
+{
+    return 1234567;
+}
+
+// The .doc files of a folder, sorted; none when it cannot be read.
+std::vector<std::string> wordFilesIn(const std::string& dir)
+{
+    std::vector<std::string> paths;
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return paths;
+    while (dirent* e = readdir(d))
+    {
+        const std::string name = e->d_name;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".doc") == 0)
+            paths.push_back(dir + "/" + name);
+    }
+    closedir(d);
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// The document's native form as the plain writer makes it (line feeds as
+// written).
+std::string nativeBytes(PD_Document& doc)
+{
+    IE_Exp_Scrivox_1 ie(&doc);
+    UT_ByteBuf buf(0);
+    EXPECT_EQ(STATUS_OK, ie.copyToBuffer(nullptr, &buf));
+    return std::string(reinterpret_cast<const char*>(buf.getPointer(0)), buf.getLength());
+}
+
+// XML cannot carry control characters (Word's cell marks 0x07, its
+// non-breaking and optional hyphens 0x1E and 0x1F): they come back as
+// blanks, which is all that may differ.  The RTF exporter writes them as
+// they are, and nothing else it writes holds such a byte.
+std::string controlsAsBlanks(std::string rtf)
+{
+    for (char& c : rtf)
+    {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 && b != '\t' && b != '\n' && b != '\r')
+            c = ' ';
+    }
+    return rtf;
+}
+
+class NativeRoundTrip : public ::testing::Test
+{
+protected:
+    void SetUp() override { IE_Exp_RTF::setTimeSource(fixedTime); }
+    void TearDown() override { IE_Exp_RTF::setTimeSource(nullptr); }
+
+    std::string rtfOf(PD_Document& doc, const std::string& name)
+    {
+        const std::string path = m_temp.path(name);
+        EXPECT_EQ(STATUS_OK, doc.saveAs(path.c_str(), FILETYPE_RTF)) << name;
+        return readBinary(path);
+    }
+
+    // Saves the document in the native type, checks the file with xmllint,
+    // reads it into a new document and gives that document's RTF.
+    std::string rtfAfterNative(PD_Document& doc, _IEFileType type, const std::string& tag)
+    {
+        const std::string native = m_temp.path(tag + (type == FILETYPE_NATIVE ? ".sqx" : ".zsqx"));
+        EXPECT_EQ(STATUS_OK, doc.saveAs(native.c_str(), type)) << tag;
+        expectWellFormedXml(native);
+        PD_Document back;
+        EXPECT_EQ(STATUS_OK, back.readFromFile(native.c_str(), type)) << tag;
+        return rtfOf(back, tag + ".back.rtf");
+    }
+
+    void expectSameRtf(const std::string& wordPath)
+    {
+        const std::string tag = wordPath.substr(wordPath.rfind('/') + 1);
+        PD_Document doc;
+        if (doc.readFromFile(wordPath.c_str(), FILETYPE_MSWORD_97) != STATUS_OK)
+            return; // a file the Word library refuses has nothing to carry
+        m_compared++;
+        const std::string direct = controlsAsBlanks(rtfOf(doc, tag + ".rtf"));
+        ASSERT_FALSE(direct.empty()) << tag;
+        EXPECT_TRUE(direct == rtfAfterNative(doc, FILETYPE_NATIVE, tag)) << tag << " (plain)";
+        EXPECT_TRUE(direct == rtfAfterNative(doc, FILETYPE_NATIVE_GZIP, tag)) << tag << " (gzip)";
+    }
+
+    TempDir m_temp{"native_trip"};
+    int m_compared = 0;
+};
+
+TEST_F(NativeRoundTrip, WordFixtures)
+{
+    const std::string fixtures = LEKVANO_FIXTURES;
+    std::vector<std::string> paths = wordFilesIn(fixtures);
+    for (const std::string& p : wordFilesIn(fixtures + "/sample"))
+        paths.push_back(p);
+    for (const std::string& path : paths)
+        expectSameRtf(path);
+    EXPECT_GE(m_compared, 6);
+}
+
+TEST_F(NativeRoundTrip, CorpusDocuments)
+{
+    const std::vector<std::string> paths = wordFilesIn(LEKVANO_CORPUS);
+    if (paths.empty())
+        GTEST_SKIP() << "no corpus at " << LEKVANO_CORPUS;
+    for (const std::string& path : paths)
+        expectSameRtf(path);
+    EXPECT_GE(m_compared, 20);
+}
+
+// A document with what a careless writer would break: markup characters in
+// attribute values and names, characters XML cannot carry, empty and
+// awkward data items.
+TEST_F(NativeRoundTrip, HardCases)
+{
+    AppendDoc doc;
+    doc.style({"name", "He said \"hi\" & <left>", "basedon", "Normal", "props",
+               "font-family:A & B \"Cyr\""});
+    doc.section({"props", "page-margin-left:1in"});
+    doc.block({"style", "He said \"hi\" & <left>"});
+    doc.text(u"a & b < c > d \"e\" 'f'\t\u00e9\u0416\U0001F600\xD800" u"x\xDC00" u"y\xFFFE\xFFFF"
+             u"\x0001\x0008\x001F\u007f\n\u000b\u000c");
+    doc.fmt({"props", "font-family:Q&A <x> \"y\"; color:ff0000"});
+    doc.text(u"formatted ]]> text");
+    doc.object(OBJECT_IMAGE, {"dataid", "pic & \"1\"", "props", "width:1in; height:1in"});
+    doc.block();
+    doc.object(OBJECT_FIELD, {"type", "page_number"});
+    doc.dataItem("empty", "");
+    doc.dataItem("pic & \"1\"", std::string("\x89PNG\r\n\x1a\n\0\0\0\0", 12));
+    doc.dataItem("svg", "<svg><style><![CDATA[a{}]]></style>\n]]>]]]></svg>", "image/svg-xml");
+    doc.dataItem("raw & <mime>", "bytes", "text/x\"y\"");
+    doc.finish();
+
+    const std::string first = nativeBytes(doc);
+    const std::string path = m_temp.write("hard.sqx", first);
+    expectWellFormedXml(path);
+
+    PD_Document back;
+    ASSERT_EQ(STATUS_OK, back.readFromFile(path.c_str(), FILETYPE_NATIVE));
+    // What XML cannot carry was replaced when written; everything else,
+    // data items included, comes back, so the second file is the first.
+    EXPECT_EQ(first, nativeBytes(back));
+    const UT_ByteBuf* svg = nullptr;
+    ASSERT_TRUE(back.getDataItemDataByName("svg", &svg, nullptr, nullptr));
+    EXPECT_EQ("<svg><style><![CDATA[a{}]]></style>\n]]>]]]></svg>",
+              std::string(reinterpret_cast<const char*>(svg->getPointer(0)), svg->getLength()));
+}
+
+} // namespace
