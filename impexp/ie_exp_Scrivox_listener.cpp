@@ -1,6 +1,7 @@
 #include "ie_exp_Scrivox_listener.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -90,6 +91,48 @@ bool isRawMime(const char* szMime)
 {
     return szMime && (UT_stricmp(szMime, "image/svg-xml") == 0 ||
                       UT_stricmp(szMime, "text/mathml") == 0);
+}
+
+// The length of the UTF-8 character at p (at most n bytes) when it is one
+// that XML text may hold, else 0.  A carriage return counts as refused: the
+// parser would hand it back as a line feed.
+unsigned int xmlCharLength(const UT_Byte* p, unsigned int n)
+{
+    const UT_Byte b = p[0];
+    if (b < 0x80)
+        return (b >= 0x20 || b == '\t' || b == '\n') ? 1 : 0;
+    const unsigned int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+    if (length == 0 || b > 0xF4 || n < length)
+        return 0;
+    uint32_t code = b & (0x7F >> length);
+    for (unsigned int k = 1; k < length; k++)
+    {
+        if ((p[k] & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (p[k] & 0x3F);
+    }
+    static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) ||
+        code == 0xFFFE || code == 0xFFFF)
+        return 0;
+    return length;
+}
+
+// Whether the item's bytes come back unchanged from a CDATA section: text
+// that XML can hold, without carriage returns and without "]]&gt;" (which
+// the reader takes for an escaped "]]>").
+bool cdataCarries(const UT_ByteBuf* pItem)
+{
+    const UT_Byte* p = pItem->getPointer(0);
+    const unsigned int length = pItem->getLength();
+    for (unsigned int k = 0; k < length;)
+    {
+        const unsigned int n = xmlCharLength(p + k, length - k);
+        if (n == 0 || (length - k >= 6 && memcmp(p + k, "]]&gt;", 6) == 0))
+            return false;
+        k += n;
+    }
+    return true;
 }
 
 // The item's bytes in one CDATA section; "]]>" inside them would end it
@@ -468,7 +511,9 @@ void s_Scrivox_1_Listener::_handleDataItems()
         bWroteOne = true;
 
         const char* szMime = static_cast<const char*>(pToken);
-        const bool bRaw = isRawMime(szMime);
+        // Text formats go as they are, but bytes a CDATA section cannot give
+        // back unchanged go as Base64, which the reader takes for any type.
+        const bool bRaw = isRawMime(szMime) && cdataCarries(pItem);
         if (bRaw)
             appendCData(work, pItem);
         else if (!UT_Base64Encode(&work, pItem))

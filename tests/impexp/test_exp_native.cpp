@@ -245,6 +245,38 @@ TEST_F(NativeExport, UsedStylesOnly)
     EXPECT_EQ("</scrivox>\n", body(untouched));
 }
 
+// Text types go in a CDATA section only when it gives their bytes back.
+TEST_F(NativeExport, TextItemsThatCdataCannotCarryGoAsBase64)
+{
+    struct Case
+    {
+        std::string bytes;
+        bool raw;
+    } cases[] = {
+        {"<svg>\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\t\n</svg>", true},
+        {"<svg>\r\n</svg>", false},            // the parser gives CR back as LF
+        {"<svg>]]&gt;</svg>", false},            // read back as "]]>"
+        {std::string("<svg>\0</svg>", 12), false},
+        {"<svg>\x1f</svg>", false},
+        {"<svg>\xc3</svg>", false},             // cut short
+        {"<svg>\xc0\xa0</svg>", false},         // overlong
+        {"<svg>\xed\xa0\x80</svg>", false},     // a surrogate
+        {"<svg>\xef\xbf\xbe</svg>", false},     // U+FFFE
+        {"<svg>\xf4\x90\x80\x80</svg>", false}, // above U+10FFFF
+        {"<svg>\x80</svg>", false},
+    };
+    for (const Case& c : cases)
+    {
+        AppendDoc doc;
+        doc.dataItem("x", c.bytes, "image/svg-xml");
+        const std::string b = body(doc);
+        EXPECT_EQ(c.raw, b.find("base64=\"no\">\n<![CDATA[" + c.bytes + "]]>\n</d>") !=
+                             std::string::npos)
+            << b;
+        EXPECT_EQ(!c.raw, b.find("base64=\"yes\"") != std::string::npos) << b;
+    }
+}
+
 TEST_F(NativeExport, DataItems)
 {
     std::string hundred;

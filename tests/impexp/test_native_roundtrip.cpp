@@ -152,6 +152,7 @@ TEST_F(NativeRoundTrip, HardCases)
     doc.dataItem("pic & \"1\"", std::string("\x89PNG\r\n\x1a\n\0\0\0\0", 12));
     doc.dataItem("svg", "<svg><style><![CDATA[a{}]]></style>\n]]>]]]></svg>", "image/svg-xml");
     doc.dataItem("raw & <mime>", "bytes", "text/x\"y\"");
+    doc.dataItem("svg2", std::string("<svg>]]&gt;\r\n\0\xff</svg>", 21), "image/svg-xml");
     doc.finish();
 
     const std::string first = nativeBytes(doc);
@@ -166,6 +167,9 @@ TEST_F(NativeRoundTrip, HardCases)
     const UT_ByteBuf* svg = nullptr;
     ASSERT_TRUE(back.getDataItemDataByName("svg", &svg, nullptr, nullptr));
     EXPECT_EQ("<svg><style><![CDATA[a{}]]></style>\n]]>]]]></svg>",
+              std::string(reinterpret_cast<const char*>(svg->getPointer(0)), svg->getLength()));
+    ASSERT_TRUE(back.getDataItemDataByName("svg2", &svg, nullptr, nullptr));
+    EXPECT_EQ(std::string("<svg>]]&gt;\r\n\0\xff</svg>", 21),
               std::string(reinterpret_cast<const char*>(svg->getPointer(0)), svg->getLength()));
 }
 
