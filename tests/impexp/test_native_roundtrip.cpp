@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 
+#include <cctype>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -68,12 +69,19 @@ std::string controlsAsBlanks(std::string rtf)
     return rtf;
 }
 
-class NativeRoundTrip : public ::testing::Test
+// A test's name made of a file's base name.
+std::string testName(const std::string& path)
+{
+    std::string name = path.substr(path.rfind('/') + 1);
+    for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+class NativeFiles
 {
 protected:
-    void SetUp() override { IE_Exp_RTF::setTimeSource(fixedTime); }
-    void TearDown() override { IE_Exp_RTF::setTimeSource(nullptr); }
-
     std::string rtfOf(PD_Document& doc, const std::string& name)
     {
         const std::string path = m_temp.path(name);
@@ -93,48 +101,56 @@ protected:
         return rtfOf(back, tag + ".back.rtf");
     }
 
-    void expectSameRtf(const std::string& wordPath)
-    {
-        const std::string tag = wordPath.substr(wordPath.rfind('/') + 1);
-        PD_Document doc;
-        if (doc.readFromFile(wordPath.c_str(), FILETYPE_MSWORD_97) != STATUS_OK)
-            return; // a file the Word library refuses has nothing to carry
-        m_compared++;
-        const std::string direct = controlsAsBlanks(rtfOf(doc, tag + ".rtf"));
-        ASSERT_FALSE(direct.empty()) << tag;
-        EXPECT_TRUE(direct == rtfAfterNative(doc, FILETYPE_NATIVE, tag)) << tag << " (plain)";
-        EXPECT_TRUE(direct == rtfAfterNative(doc, FILETYPE_NATIVE_GZIP, tag)) << tag << " (gzip)";
-    }
-
     TempDir m_temp{"native_trip"};
-    int m_compared = 0;
 };
 
-TEST_F(NativeRoundTrip, WordFixtures)
+// One Word document per test: the fixtures, and the readable documents of
+// the corpus (its top folder).
+class NativeRoundTrip : public NativeFiles, public ::testing::TestWithParam<std::string>
 {
-    const std::string fixtures = LEKVANO_FIXTURES;
-    std::vector<std::string> paths = wordFilesIn(fixtures);
-    for (const std::string& p : wordFilesIn(fixtures + "/sample"))
-        paths.push_back(p);
-    for (const std::string& path : paths)
-        expectSameRtf(path);
-    EXPECT_GE(m_compared, 6);
+protected:
+    void SetUp() override { IE_Exp_RTF::setTimeSource(fixedTime); }
+    void TearDown() override { IE_Exp_RTF::setTimeSource(nullptr); }
+};
+
+TEST_P(NativeRoundTrip, SavesTheSameRtf)
+{
+    const std::string& wordPath = GetParam();
+    PD_Document doc;
+    ASSERT_EQ(STATUS_OK, doc.readFromFile(wordPath.c_str(), FILETYPE_MSWORD_97)) << wordPath;
+    const std::string direct = controlsAsBlanks(rtfOf(doc, "direct.rtf"));
+    ASSERT_FALSE(direct.empty());
+    EXPECT_TRUE(direct == rtfAfterNative(doc, FILETYPE_NATIVE, "plain")) << "plain";
+    EXPECT_TRUE(direct == rtfAfterNative(doc, FILETYPE_NATIVE_GZIP, "gzip")) << "gzip";
 }
 
-TEST_F(NativeRoundTrip, CorpusDocuments)
+std::vector<std::string> fixtureFiles()
 {
-    const std::vector<std::string> paths = wordFilesIn(LEKVANO_CORPUS);
-    if (paths.empty())
-        GTEST_SKIP() << "no corpus at " << LEKVANO_CORPUS;
-    for (const std::string& path : paths)
-        expectSameRtf(path);
-    EXPECT_GE(m_compared, 20);
+    const std::string fixtures = LEKVANO_FIXTURES;
+    std::vector<std::string> paths;
+    for (const char* name : {"cyrillic.doc", "formatting.doc", "picture_anchored.doc",
+                             "picture_bmp.doc", "picture_png.doc", "sample/letter_uk.doc"})
+        paths.push_back(fixtures + "/" + name);
+    return paths;
 }
+
+INSTANTIATE_TEST_SUITE_P(Fixture, NativeRoundTrip, ::testing::ValuesIn(fixtureFiles()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return testName(info.param);
+                         });
+INSTANTIATE_TEST_SUITE_P(Corpus, NativeRoundTrip, ::testing::ValuesIn(wordFilesIn(LEKVANO_CORPUS)),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return testName(info.param);
+                         });
+
+class NativeHardCases : public NativeFiles, public ::testing::Test
+{
+};
 
 // A document with what a careless writer would break: markup characters in
 // attribute values and names, characters XML cannot carry, empty and
 // awkward data items.
-TEST_F(NativeRoundTrip, HardCases)
+TEST_F(NativeHardCases, WriteReadWrite)
 {
     AppendDoc doc;
     doc.style({"name", "He said \"hi\" & <left>", "basedon", "Normal", "props",
