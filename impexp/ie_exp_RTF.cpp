@@ -371,48 +371,6 @@ void IE_Exp_RTF::_rtf_control_symbol(char c)
 }
 
 // ---------------------------------------------------------------------------
-// What both walks share
-
-UT_Boolean s_RTF_Listener::populateStrux(StruxHandle, const PX_ChangeRecord* pcr, FmtHandle* psfh)
-{
-    if (psfh)
-        *psfh = nullptr;
-    const auto* pcrx = static_cast<const PX_ChangeRecord_Strux*>(pcr);
-    switch (pcrx->getStruxType())
-    {
-    case STRUX_SECTION:
-        _closeSpan();
-        _closeBlock();
-        _closeSection();
-        _openSection(pcr->getIndexAP());
-        return UT_TRUE;
-    case STRUX_BLOCK:
-        _closeSpan();
-        _closeBlock();
-        _openBlock(pcr->getIndexAP());
-        return UT_TRUE;
-    default:
-        return UT_FALSE;
-    }
-}
-
-UT_Boolean s_RTF_Listener::change(FmtHandle, const PX_ChangeRecord*)
-{
-    return UT_FALSE;
-}
-
-UT_Boolean s_RTF_Listener::insertStrux(FmtHandle, const PX_ChangeRecord*, StruxHandle, ListenerId,
-                                       BindHandlesCallback)
-{
-    return UT_FALSE;
-}
-
-UT_Boolean s_RTF_Listener::signal(unsigned int)
-{
-    return UT_FALSE;
-}
-
-// ---------------------------------------------------------------------------
 // Header, trailer and the two walks
 
 UT_Boolean IE_Exp_RTF::_write_rtf_header()

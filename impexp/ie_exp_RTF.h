@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "ie_exp.h"
-#include "pl_Listener.h"
+#include "ie_exp_Listener.h"
 #include "ut_vector.h"
 
 class PP_AttrProp;
@@ -33,27 +33,6 @@ struct _rtf_font_info_hash
 struct _rtf_font_info_equal
 {
     bool operator()(const _rtf_font_info& a, const _rtf_font_info& b) const;
-};
-
-// What the exporter's two walks share: they only read the document, so
-// they refuse edits and signals, and a section or paragraph mark closes
-// what is open before the walk's own handling opens it.
-class s_RTF_Listener : public PL_Listener
-{
-public:
-    UT_Boolean populateStrux(StruxHandle sdh, const PX_ChangeRecord* pcr,
-                             FmtHandle* psfh) override;
-    UT_Boolean change(FmtHandle sfh, const PX_ChangeRecord* pcr) override;
-    UT_Boolean insertStrux(FmtHandle sfh, const PX_ChangeRecord* pcr, StruxHandle sdhNew,
-                           ListenerId lid, BindHandlesCallback pfnBindHandles) override;
-    UT_Boolean signal(unsigned int iSignal) override;
-
-protected:
-    virtual void _openSection(APIndex api) = 0;
-    virtual void _openBlock(APIndex api) = 0;
-    virtual void _closeSpan() = 0;
-    virtual void _closeBlock() = 0;
-    virtual void _closeSection() = 0;
 };
 
 class IE_Exp_RTF : public IE_Exp

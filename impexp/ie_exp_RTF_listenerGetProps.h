@@ -10,7 +10,7 @@ class PD_Document;
 class PP_AttrProp;
 class PX_ChangeRecord;
 
-class s_RTF_ListenerGetProps : public s_RTF_Listener
+class s_RTF_ListenerGetProps : public IE_Exp_Listener
 {
 public:
     s_RTF_ListenerGetProps(PD_Document* pDocument, IE_Exp_RTF* pie);

@@ -22,7 +22,7 @@ struct _rtf_kept_keywords
     UT_Boolean m_bEndsWithKeyword;
 };
 
-class s_RTF_ListenerWriteDoc : public s_RTF_Listener
+class s_RTF_ListenerWriteDoc : public IE_Exp_Listener
 {
 public:
     // bToRange: the walk covers a range, so the first section and paragraph

@@ -1,7 +1,5 @@
 #include "ie_exp_Scrivox.h"
 
-#include <cstring>
-
 #include "ie_exp_Scrivox_listener.h"
 #include "pd_Document.h"
 #include "ut_string.h"
@@ -112,12 +110,6 @@ unsigned int IE_Exp_GZipScrivox::_writeBytes(const unsigned char* pBytes, unsign
         return 0;
     const int written = gzwrite(m_gzfp, pBytes, length);
     return written > 0 ? static_cast<unsigned int>(written) : 0;
-}
-
-UT_Boolean IE_Exp_GZipScrivox::_writeBytes(const unsigned char* sz)
-{
-    const auto length = static_cast<unsigned int>(strlen(reinterpret_cast<const char*>(sz)));
-    return (_writeBytes(sz, length) == length) ? UT_TRUE : UT_FALSE;
 }
 
 UT_Boolean IE_Exp_GZipScrivox::_closeFile()

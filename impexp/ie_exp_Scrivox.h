@@ -45,10 +45,11 @@ public:
 
 protected:
     // Binary: line feeds are stored as written.  Closing fails when the
-    // compressed rest cannot be flushed.
+    // compressed rest cannot be flushed.  The base's text overload writes
+    // through the counted one.
     UT_Boolean _openFile(const char* szFilename) override;
+    using IE_Exp_Scrivox_1::_writeBytes;
     unsigned int _writeBytes(const unsigned char* pBytes, unsigned int length) override;
-    UT_Boolean _writeBytes(const unsigned char* sz) override;
     UT_Boolean _closeFile() override;
 
 private:

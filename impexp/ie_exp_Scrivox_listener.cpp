@@ -11,7 +11,6 @@
 #include "pp_AttrProp.h"
 #include "px_CR_Object.h"
 #include "px_CR_Span.h"
-#include "px_CR_Strux.h"
 #include "px_ChangeRecord.h"
 #include "ut_base64.h"
 #include "ut_bytebuf.h"
@@ -326,30 +325,17 @@ void s_Scrivox_1_Listener::_openTag(const char* szPrefix, const char* szSuffix,
         _write("\n");
 }
 
-UT_Boolean s_Scrivox_1_Listener::populateStrux(StruxHandle, const PX_ChangeRecord* pcr,
-                                               FmtHandle* psfh)
+void s_Scrivox_1_Listener::_openSection(APIndex api)
 {
-    if (psfh)
-        *psfh = nullptr;
-    const auto* pcrx = static_cast<const PX_ChangeRecord_Strux*>(pcr);
-    switch (pcrx->getStruxType())
-    {
-    case STRUX_SECTION:
-        _closeSpan();
-        _closeBlock();
-        _closeSection();
-        _openTag("section", "", UT_TRUE, pcr->getIndexAP());
-        m_bInSection = UT_TRUE;
-        return UT_TRUE;
-    case STRUX_BLOCK:
-        _closeSpan();
-        _closeBlock();
-        _openTag("p", "", UT_FALSE, pcr->getIndexAP());
-        m_bInBlock = UT_TRUE;
-        return UT_TRUE;
-    default:
-        return UT_FALSE;
-    }
+    _openTag("section", "", UT_TRUE, api);
+    m_bInSection = UT_TRUE;
+}
+
+void s_Scrivox_1_Listener::_openBlock(APIndex api)
+{
+    // Written even when no section is open.
+    _openTag("p", "", UT_FALSE, api);
+    m_bInBlock = UT_TRUE;
 }
 
 UT_Boolean s_Scrivox_1_Listener::populate(FmtHandle, const PX_ChangeRecord* pcr)
@@ -385,22 +371,6 @@ UT_Boolean s_Scrivox_1_Listener::populate(FmtHandle, const PX_ChangeRecord* pcr)
     default:
         return UT_FALSE;
     }
-}
-
-UT_Boolean s_Scrivox_1_Listener::change(FmtHandle, const PX_ChangeRecord*)
-{
-    return UT_FALSE;
-}
-
-UT_Boolean s_Scrivox_1_Listener::insertStrux(FmtHandle, const PX_ChangeRecord*, StruxHandle,
-                                             ListenerId, BindHandlesCallback)
-{
-    return UT_FALSE;
-}
-
-UT_Boolean s_Scrivox_1_Listener::signal(unsigned int)
-{
-    return UT_FALSE;
 }
 
 void s_Scrivox_1_Listener::_openSpan(APIndex apiSpan)

@@ -7,25 +7,18 @@
 
 #include <string>
 
-#include "pl_Listener.h"
+#include "ie_exp_Listener.h"
 
 class IE_Exp_Scrivox_1;
 class PD_Document;
 
-class s_Scrivox_1_Listener : public PL_Listener
+class s_Scrivox_1_Listener : public IE_Exp_Listener
 {
 public:
     s_Scrivox_1_Listener(PD_Document* pDocument, IE_Exp_Scrivox_1* pie);
     ~s_Scrivox_1_Listener() override;
 
     UT_Boolean populate(FmtHandle sfh, const PX_ChangeRecord* pcr) override;
-    UT_Boolean populateStrux(StruxHandle sdh, const PX_ChangeRecord* pcr,
-                             FmtHandle* psfh) override;
-    // A walk of the whole document never edits or signals: refused.
-    UT_Boolean change(FmtHandle sfh, const PX_ChangeRecord* pcr) override;
-    UT_Boolean insertStrux(FmtHandle sfh, const PX_ChangeRecord* pcr, StruxHandle sdhNew,
-                           ListenerId lid, BindHandlesCallback pfnBindHandles) override;
-    UT_Boolean signal(unsigned int iSignal) override;
 
     // The walk was refused: destruction then writes nothing more.
     void abandon() { m_bAbandoned = UT_TRUE; }
@@ -36,10 +29,12 @@ public:
 protected:
     void _openTag(const char* szPrefix, const char* szSuffix, UT_Boolean bNewLineAfter,
                   APIndex api);
+    void _openSection(APIndex api) override;
+    void _openBlock(APIndex api) override;
     void _openSpan(APIndex apiSpan);
-    void _closeSpan();
-    void _closeBlock();
-    void _closeSection();
+    void _closeSpan() override;
+    void _closeBlock() override;
+    void _closeSection() override;
     void _outputData(const UT_UCS2Char* pData, unsigned int length);
     void _handleStyles();
     void _handleDataItems();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include <expat.h>
 
@@ -140,15 +141,6 @@ extern "C" void charData(void* userData, const XML_Char* s, int len)
     static_cast<IE_Imp_Scrivox_1*>(userData)->_charData(s, len);
 }
 
-UT_Boolean startsWith(const char* szBuf, unsigned int iNumbytes, unsigned int offset,
-                      const char* szText)
-{
-    const size_t n = strlen(szText);
-    if (offset > iNumbytes || iNumbytes - offset < n)
-        return UT_FALSE;
-    return memcmp(szBuf + offset, szText, n) == 0 ? UT_TRUE : UT_FALSE;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -180,16 +172,20 @@ UT_Boolean IE_Imp_Scrivox_1::RecognizeContents(const char* szBuf, unsigned int i
 {
     static const char kElement[] = "<scrivox ";
     static const char kComment[] = "<!-- This file is an Scrivox document.";
+    const std::string_view buf(szBuf, iNumbytes);
+    auto startsAt = [&buf](unsigned int pos, std::string_view text) {
+        return buf.compare(pos, text.size(), text) == 0;
+    };
     unsigned int pos = 0;
     for (int line = 0; line < 6; line++)
     {
         if (iNumbytes - pos < 9)
             return UT_FALSE;
-        if (startsWith(szBuf, iNumbytes, pos, kElement))
+        if (startsAt(pos, kElement))
             return UT_TRUE;
         if (iNumbytes - pos < 38)
             return UT_FALSE;
-        if (startsWith(szBuf, iNumbytes, pos, kComment))
+        if (startsAt(pos, kComment))
             return UT_TRUE;
         // Step to the next line; CR LF, LF CR, LF LF and CR CR are one break.
         while (szBuf[pos] != '\r' && szBuf[pos] != '\n')

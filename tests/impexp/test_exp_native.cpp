@@ -311,8 +311,8 @@ TEST_F(NativeExport, DataItems)
               b);
 }
 
-// Counts what reaches the file in each write.
-class CountingExporter : public IE_Exp_Scrivox_1
+// Keeps what reaches the output, write by write, instead of a file.
+class CapturingExporter : public IE_Exp_Scrivox_1
 {
 public:
     using IE_Exp_Scrivox_1::IE_Exp_Scrivox_1;
@@ -320,16 +320,12 @@ public:
     std::string m_bytes;
 
 protected:
+    using IE_Exp_Scrivox_1::_writeBytes;
     unsigned int _writeBytes(const unsigned char* p, unsigned int n) override
     {
         m_blocks.push_back(n);
         m_bytes.append(reinterpret_cast<const char*>(p), n);
         return n;
-    }
-    UT_Boolean _writeBytes(const unsigned char* sz) override
-    {
-        const auto n = static_cast<unsigned int>(strlen(reinterpret_cast<const char*>(sz)));
-        return _writeBytes(sz, n) == n ? UT_TRUE : UT_FALSE;
     }
     UT_Boolean _openFile(const char*) override { return UT_TRUE; }
     UT_Boolean _closeFile() override { return UT_TRUE; }
@@ -342,7 +338,7 @@ TEST_F(NativeExport, LongTextGoesOutInBoundedBlocks)
     doc.block();
     doc.text(std::u16string(2000, u'&'));
     doc.finish();
-    CountingExporter ie(&doc);
+    CapturingExporter ie(&doc);
     ASSERT_EQ(STATUS_OK, ie.writeFile("unused"));
     const size_t start = ie.m_bytes.find("<p>") + 3;
     const size_t end = ie.m_bytes.find("</p>");
@@ -399,12 +395,10 @@ TEST_F(NativeExport, OutputThatCannotBeWritten)
 }
 
 // An exporter whose walk is refused at the first record.
-class RefusedWalkExporter : public IE_Exp_Scrivox_1
+class RefusedWalkExporter : public CapturingExporter
 {
 public:
-    using IE_Exp_Scrivox_1::IE_Exp_Scrivox_1;
-    using IE_Exp_Scrivox_1::write;
-    std::string m_bytes;
+    using CapturingExporter::CapturingExporter;
 
 protected:
     StatusCode _writeDocument() override
@@ -417,18 +411,6 @@ protected:
         delete pListener;
         return STATUS_FAILED;
     }
-    unsigned int _writeBytes(const unsigned char* p, unsigned int n) override
-    {
-        m_bytes.append(reinterpret_cast<const char*>(p), n);
-        return n;
-    }
-    UT_Boolean _writeBytes(const unsigned char* sz) override
-    {
-        m_bytes += reinterpret_cast<const char*>(sz);
-        return UT_TRUE;
-    }
-    UT_Boolean _openFile(const char*) override { return UT_TRUE; }
-    UT_Boolean _closeFile() override { return UT_TRUE; }
 };
 
 TEST_F(NativeExport, AbandonedWalkWritesNoEnd)
