@@ -9,6 +9,7 @@
 
 #include "pd_Document.h"
 #include "plat_textmode.h"
+#include "ut_ctype.h"
 #include "ut_string.h"
 
 namespace {
@@ -120,11 +121,6 @@ const StateRule kEndRules[] = {
     {STATE_STYLES, STATE_DOCUMENT},          // styles
     {STATE_STYLE, STATE_STYLES},             // s
 };
-
-bool isXmlBlank(unsigned char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
 
 extern "C" void startElement(void* userData, const XML_Char* name, const XML_Char** atts)
 {
@@ -539,10 +535,10 @@ void IE_Imp_Scrivox_1::_dataItemText(const char* s, int len)
     int k = 0;
     while (k < len)
     {
-        while (k < len && isXmlBlank(p[k]))
+        while (k < len && UT_isXmlBlank(p[k]))
             k++;
         const int from = k;
-        while (k < len && !isXmlBlank(p[k]))
+        while (k < len && !UT_isXmlBlank(p[k]))
             k++;
         if (k > from && !m_currentDataItem.append(p + from, static_cast<unsigned int>(k - from)))
         {
@@ -590,12 +586,12 @@ void IE_Imp_Scrivox_1::_endDataItem()
 {
     UT_ByteBuf& bytes = m_currentDataItem;
     unsigned int lead = 0;
-    while (lead < bytes.getLength() && isXmlBlank(*bytes.getPointer(lead)))
+    while (lead < bytes.getLength() && UT_isXmlBlank(*bytes.getPointer(lead)))
         lead++;
     if (lead > 0)
         bytes.del(0, lead);
     unsigned int end = bytes.getLength();
-    while (end > 0 && isXmlBlank(*bytes.getPointer(end - 1)))
+    while (end > 0 && UT_isXmlBlank(*bytes.getPointer(end - 1)))
         end--;
     bytes.truncate(end);
     if (!m_currentDataItemBase64)
