@@ -4,6 +4,8 @@
 
 #include "ie_exp_RTF.h"
 #include "ie_exp_Scrivox.h"
+#include "ie_exp_Text.h"
+#include "ie_exp_UTF8.h"
 #include "plat_textmode.h"
 #include "ut_bytebuf.h"
 #include "ut_misc.h"
@@ -34,8 +36,6 @@ struct PendingFormat
 };
 
 constexpr PendingFormat s_pending[] = {
-    {".txt", nullptr, "Text (.txt)", "*.txt", FILETYPE_TEXT},
-    {".utf8", nullptr, "UTF8 (.utf8)", "*.utf8", FILETYPE_UTF8},
     {".html", ".htm", "HTML (.html)", "*.html", FILETYPE_HTML},
     {".latex", nullptr, "LaTeX (.latex)", "*.latex", FILETYPE_LATEX},
     {".pdb", nullptr, "Palm Document (.pdb)", "*.pdb", FILETYPE_PALMDOC},
@@ -88,11 +88,13 @@ const ExporterRow s_expTable[] = {
      IE_Exp_GZipScrivox::GetDlgLabels, IE_Exp_GZipScrivox::SupportsFileType},
     {IE_Exp_RTF::RecognizeSuffix, IE_Exp_RTF::StaticConstructor, IE_Exp_RTF::GetDlgLabels,
      IE_Exp_RTF::SupportsFileType},
-    PENDING_ROW(0), // text
-    PENDING_ROW(1), // UTF-8
-    PENDING_ROW(2), // HTML
-    PENDING_ROW(3), // LaTeX
-    PENDING_ROW(4), // Palm document
+    {IE_Exp_Text::RecognizeSuffix, IE_Exp_Text::StaticConstructor, IE_Exp_Text::GetDlgLabels,
+     IE_Exp_Text::SupportsFileType},
+    {IE_Exp_UTF8::RecognizeSuffix, IE_Exp_UTF8::StaticConstructor, IE_Exp_UTF8::GetDlgLabels,
+     IE_Exp_UTF8::SupportsFileType},
+    PENDING_ROW(0), // HTML
+    PENDING_ROW(1), // LaTeX
+    PENDING_ROW(2), // Palm document
 };
 
 #undef PENDING_ROW

@@ -69,7 +69,6 @@ TEST(ExpRegistry, RowsWithoutAnExporterConstructNothing)
         _IEFileType requested;
         _IEFileType reported;
     } cases[] = {
-        {"report.txt", FILETYPE_NONE, FILETYPE_TEXT},
         {"page.htm", FILETYPE_NONE, FILETYPE_HTML},
         {"x", FILETYPE_PALMDOC, FILETYPE_PALMDOC},
     };
@@ -85,7 +84,7 @@ TEST(ExpRegistry, RowsWithoutAnExporterConstructNothing)
     }
     IE_Exp* pie = nullptr;
     EXPECT_EQ(STATUS_NO_EXPORTER,
-              IE_Exp::constructExporter(&doc, "report.txt", FILETYPE_NONE, &pie, nullptr));
+              IE_Exp::constructExporter(&doc, "page.latex", FILETYPE_NONE, &pie, nullptr));
 }
 
 // The native rows by type and suffix, and the native exporter for every type

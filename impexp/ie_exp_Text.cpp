@@ -1,0 +1,173 @@
+#include "ie_exp_Text.h"
+
+#include "pd_Document.h"
+#include "px_CR_Span.h"
+#include "px_CR_Strux.h"
+#include "px_ChangeRecord.h"
+#include "ut_string.h"
+
+namespace {
+
+// Text is gathered here and handed over whenever this much is pending.
+constexpr unsigned int kBufSize = 1024;
+constexpr unsigned int kFlushAt = 1004;
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Listener
+
+s_TextLines_Listener::s_TextLines_Listener(PD_Document* pDocument, IE_Exp* pie,
+                                           UT_Boolean bToRange)
+    : m_pDocument(pDocument), m_pie(pie), m_bInBlock(bToRange)
+{
+}
+
+s_TextLines_Listener::~s_TextLines_Listener()
+{
+    _closeBlock();
+}
+
+UT_Boolean s_TextLines_Listener::populate(FmtHandle, const PX_ChangeRecord* pcr)
+{
+    switch (pcr->getType())
+    {
+    case PX_ChangeRecord::CR_INSERT_SPAN:
+    {
+        const auto* pcrs = static_cast<const PX_ChangeRecord_Span*>(pcr);
+        _outputData(m_pDocument->getPointer(pcrs->getBufIndex()), pcrs->getLength());
+        return UT_TRUE;
+    }
+    // A picture or field has no text: it writes nothing, and what follows
+    // it is still written.
+    case PX_ChangeRecord::CR_INSERT_OBJECT:
+    case PX_ChangeRecord::CR_INSERT_FMTMARK:
+        return UT_TRUE;
+    default:
+        return UT_FALSE;
+    }
+}
+
+UT_Boolean s_TextLines_Listener::populateStrux(StruxHandle, const PX_ChangeRecord* pcr,
+                                               FmtHandle* psfh)
+{
+    *psfh = nullptr;
+    switch (static_cast<const PX_ChangeRecord_Strux*>(pcr)->getStruxType())
+    {
+    case STRUX_SECTION:
+        _closeBlock();
+        return UT_TRUE;
+    case STRUX_BLOCK:
+        _closeBlock();
+        m_bInBlock = UT_TRUE;
+        return UT_TRUE;
+    default:
+        return UT_FALSE;
+    }
+}
+
+UT_Boolean s_TextLines_Listener::change(FmtHandle, const PX_ChangeRecord*)
+{
+    return UT_FALSE;
+}
+
+UT_Boolean s_TextLines_Listener::insertStrux(FmtHandle, const PX_ChangeRecord*, StruxHandle,
+                                             ListenerId, BindHandlesCallback)
+{
+    return UT_FALSE;
+}
+
+UT_Boolean s_TextLines_Listener::signal(unsigned int)
+{
+    return UT_FALSE;
+}
+
+void s_TextLines_Listener::_closeBlock()
+{
+    if (!m_bInBlock)
+        return;
+    m_pie->write("\n", 1);
+    m_bInBlock = UT_FALSE;
+}
+
+void s_TextLines_Listener::_outputData(const UT_UCS2Char* pData, unsigned int length)
+{
+    unsigned char buf[kBufSize];
+    unsigned int used = 0;
+    for (unsigned int k = 0; k < length; k++)
+    {
+        if (used >= kFlushAt)
+        {
+            m_pie->write(reinterpret_cast<const char*>(buf), used);
+            used = 0;
+        }
+        used += _encode(pData[k], buf + used);
+    }
+    if (used > 0)
+        m_pie->write(reinterpret_cast<const char*>(buf), used);
+}
+
+s_Text_Listener::s_Text_Listener(PD_Document* pDocument, IE_Exp* pie, UT_Boolean bToRange)
+    : s_TextLines_Listener(pDocument, pie, bToRange)
+{
+}
+
+unsigned int s_Text_Listener::_encode(UT_UCS2Char c, unsigned char* out) const
+{
+    *out = (c > 0xFF) ? '?' : static_cast<unsigned char>(c);
+    return 1;
+}
+
+void IE_Exp_walkTextLines(PD_Document* pDocument, PD_DocumentRange* pDocRange,
+                          PL_Listener* pListener)
+{
+    if (pDocRange)
+        pDocument->tellListenerSubset(pListener, pDocRange);
+    else
+        pDocument->tellListener(pListener);
+}
+
+// ---------------------------------------------------------------------------
+// Exporter
+
+IE_Exp_Text::IE_Exp_Text(PD_Document* pDocument) : IE_Exp(pDocument), m_pListener(nullptr) {}
+
+IE_Exp_Text::~IE_Exp_Text()
+{
+    delete m_pListener;
+}
+
+UT_Boolean IE_Exp_Text::RecognizeSuffix(const char* szSuffix)
+{
+    return (szSuffix && UT_stricmp(szSuffix, ".txt") == 0) ? UT_TRUE : UT_FALSE;
+}
+
+StatusCode IE_Exp_Text::StaticConstructor(PD_Document* pDocument, IE_Exp** ppie)
+{
+    *ppie = new IE_Exp_Text(pDocument);
+    return STATUS_OK;
+}
+
+UT_Boolean IE_Exp_Text::GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
+                                     _IEFileType* ft)
+{
+    *pszDesc = "Text (.txt)";
+    *pszSuffixList = "*.txt";
+    *ft = FILETYPE_TEXT;
+    return UT_TRUE;
+}
+
+UT_Boolean IE_Exp_Text::SupportsFileType(_IEFileType ft)
+{
+    return (ft == FILETYPE_TEXT) ? UT_TRUE : UT_FALSE;
+}
+
+StatusCode IE_Exp_Text::_writeDocument()
+{
+    m_pListener = new s_Text_Listener(m_pDocument, this, m_pDocRange ? UT_TRUE : UT_FALSE);
+    IE_Exp_walkTextLines(m_pDocument, m_pDocRange, m_pListener);
+    // The listener's destructor ends the open paragraph.
+    delete m_pListener;
+    m_pListener = nullptr;
+    return m_error ? STATUS_OUTPUT_FAILED : STATUS_OK;
+}

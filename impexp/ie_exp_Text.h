@@ -1,0 +1,81 @@
+// Plain 8-bit text export: only the characters of a document, one line per
+// paragraph, every formatting and picture dropped.  The UTF-8 exporter
+// (ie_exp_UTF8.h) and the Palm document exporter share its listener design.
+#ifndef IE_EXP_TEXT_H
+#define IE_EXP_TEXT_H
+
+#include "ie_exp.h"
+#include "pl_Listener.h"
+
+class s_Text_Listener;
+
+// What the line-per-paragraph listeners have in common; a subclass says how
+// one character becomes bytes.
+class s_TextLines_Listener : public PL_Listener
+{
+public:
+    // bToRange: a range export starts inside a paragraph.
+    s_TextLines_Listener(PD_Document* pDocument, IE_Exp* pie, UT_Boolean bToRange);
+    ~s_TextLines_Listener() override;
+
+    UT_Boolean populate(FmtHandle sfh, const PX_ChangeRecord* pcr) override;
+    UT_Boolean populateStrux(StruxHandle sdh, const PX_ChangeRecord* pcr,
+                             FmtHandle* psfh) override;
+    UT_Boolean change(FmtHandle sfh, const PX_ChangeRecord* pcr) override;
+    UT_Boolean insertStrux(FmtHandle sfh, const PX_ChangeRecord* pcr, StruxHandle sdhNew,
+                           ListenerId lid, BindHandlesCallback pfnBindHandles) override;
+    UT_Boolean signal(unsigned int iSignal) override;
+
+    s_TextLines_Listener(const s_TextLines_Listener&) = delete;
+    s_TextLines_Listener& operator=(const s_TextLines_Listener&) = delete;
+
+protected:
+    // Longest byte sequence one character may become.
+    static constexpr unsigned int kMaxCharBytes = 3;
+    // Stores the bytes of c at out and returns their count.
+    virtual unsigned int _encode(UT_UCS2Char c, unsigned char* out) const = 0;
+
+private:
+    void _closeBlock();
+    void _outputData(const UT_UCS2Char* pData, unsigned int length);
+
+    PD_Document* m_pDocument;
+    IE_Exp* m_pie;
+    UT_Boolean m_bInBlock;
+};
+
+// ISO 8859-1: a character above U+00FF is written as "?".
+class s_Text_Listener : public s_TextLines_Listener
+{
+public:
+    s_Text_Listener(PD_Document* pDocument, IE_Exp* pie, UT_Boolean bToRange);
+
+protected:
+    unsigned int _encode(UT_UCS2Char c, unsigned char* out) const override;
+};
+
+// Walks the range when one is set, else the whole document.  The walk's
+// answer is not looked at: the listener never stops it.
+void IE_Exp_walkTextLines(PD_Document* pDocument, PD_DocumentRange* pDocRange,
+                          PL_Listener* pListener);
+
+class IE_Exp_Text : public IE_Exp
+{
+public:
+    explicit IE_Exp_Text(PD_Document* pDocument);
+    ~IE_Exp_Text() override;
+
+    static UT_Boolean RecognizeSuffix(const char* szSuffix);
+    static StatusCode StaticConstructor(PD_Document* pDocument, IE_Exp** ppie);
+    static UT_Boolean GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
+                                   _IEFileType* ft);
+    static UT_Boolean SupportsFileType(_IEFileType ft);
+
+protected:
+    StatusCode _writeDocument() override;
+
+private:
+    s_Text_Listener* m_pListener; // only while the walk runs
+};
+
+#endif

@@ -1,0 +1,37 @@
+// UTF-8 text export: the plain text exporter's lines, each 16-bit character
+// encoded on its own (a surrogate pair becomes two three-byte sequences), no
+// byte-order mark.
+#ifndef IE_EXP_UTF8_H
+#define IE_EXP_UTF8_H
+
+#include "ie_exp_Text.h"
+
+class s_UTF8_Listener : public s_TextLines_Listener
+{
+public:
+    s_UTF8_Listener(PD_Document* pDocument, IE_Exp* pie, UT_Boolean bToRange);
+
+protected:
+    unsigned int _encode(UT_UCS2Char c, unsigned char* out) const override;
+};
+
+class IE_Exp_UTF8 : public IE_Exp
+{
+public:
+    explicit IE_Exp_UTF8(PD_Document* pDocument);
+    ~IE_Exp_UTF8() override;
+
+    static UT_Boolean RecognizeSuffix(const char* szSuffix);
+    static StatusCode StaticConstructor(PD_Document* pDocument, IE_Exp** ppie);
+    static UT_Boolean GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
+                                   _IEFileType* ft);
+    static UT_Boolean SupportsFileType(_IEFileType ft);
+
+protected:
+    StatusCode _writeDocument() override;
+
+private:
+    s_UTF8_Listener* m_pListener; // only while the walk runs
+};
+
+#endif
