@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ie_exp_PalmDoc.h"
 #include "ie_exp_RTF.h"
 #include "ie_exp_Scrivox.h"
 #include "ie_exp_Text.h"
@@ -38,7 +39,6 @@ struct PendingFormat
 constexpr PendingFormat s_pending[] = {
     {".html", ".htm", "HTML (.html)", "*.html", FILETYPE_HTML},
     {".latex", nullptr, "LaTeX (.latex)", "*.latex", FILETYPE_LATEX},
-    {".pdb", nullptr, "Palm Document (.pdb)", "*.pdb", FILETYPE_PALMDOC},
 };
 
 template <int N>
@@ -94,7 +94,8 @@ const ExporterRow s_expTable[] = {
      IE_Exp_UTF8::SupportsFileType},
     PENDING_ROW(0), // HTML
     PENDING_ROW(1), // LaTeX
-    PENDING_ROW(2), // Palm document
+    {IE_Exp_PalmDoc::RecognizeSuffix, IE_Exp_PalmDoc::StaticConstructor,
+     IE_Exp_PalmDoc::GetDlgLabels, IE_Exp_PalmDoc::SupportsFileType},
 };
 
 #undef PENDING_ROW

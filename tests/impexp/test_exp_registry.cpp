@@ -70,7 +70,6 @@ TEST(ExpRegistry, RowsWithoutAnExporterConstructNothing)
         _IEFileType reported;
     } cases[] = {
         {"page.htm", FILETYPE_NONE, FILETYPE_HTML},
-        {"x", FILETYPE_PALMDOC, FILETYPE_PALMDOC},
     };
     for (const Case& c : cases)
     {
