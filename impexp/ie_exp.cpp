@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ie_exp_HTML.h"
 #include "ie_exp_PalmDoc.h"
 #include "ie_exp_RTF.h"
 #include "ie_exp_Scrivox.h"
@@ -37,7 +38,6 @@ struct PendingFormat
 };
 
 constexpr PendingFormat s_pending[] = {
-    {".html", ".htm", "HTML (.html)", "*.html", FILETYPE_HTML},
     {".latex", nullptr, "LaTeX (.latex)", "*.latex", FILETYPE_LATEX},
 };
 
@@ -92,8 +92,9 @@ const ExporterRow s_expTable[] = {
      IE_Exp_Text::SupportsFileType},
     {IE_Exp_UTF8::RecognizeSuffix, IE_Exp_UTF8::StaticConstructor, IE_Exp_UTF8::GetDlgLabels,
      IE_Exp_UTF8::SupportsFileType},
-    PENDING_ROW(0), // HTML
-    PENDING_ROW(1), // LaTeX
+    {IE_Exp_HTML::RecognizeSuffix, IE_Exp_HTML::StaticConstructor, IE_Exp_HTML::GetDlgLabels,
+     IE_Exp_HTML::SupportsFileType},
+    PENDING_ROW(0), // LaTeX
     {IE_Exp_PalmDoc::RecognizeSuffix, IE_Exp_PalmDoc::StaticConstructor,
      IE_Exp_PalmDoc::GetDlgLabels, IE_Exp_PalmDoc::SupportsFileType},
 };

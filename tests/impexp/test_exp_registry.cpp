@@ -69,7 +69,8 @@ TEST(ExpRegistry, RowsWithoutAnExporterConstructNothing)
         _IEFileType requested;
         _IEFileType reported;
     } cases[] = {
-        {"page.htm", FILETYPE_NONE, FILETYPE_HTML},
+        {"page.latex", FILETYPE_NONE, FILETYPE_LATEX},
+        {"x", FILETYPE_LATEX, FILETYPE_LATEX},
     };
     for (const Case& c : cases)
     {

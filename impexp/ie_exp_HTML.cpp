@@ -1,0 +1,470 @@
+#include "ie_exp_HTML.h"
+
+#include <charconv>
+#include <string>
+#include <vector>
+
+#include "ie_exp_markup.h"
+#include "pd_Document.h"
+#include "pp_AttrProp.h"
+#include "px_CR_Span.h"
+#include "px_CR_Strux.h"
+#include "px_ChangeRecord.h"
+#include "ut_string.h"
+#include "ut_units.h"
+
+namespace {
+
+// Text is gathered here and handed over whenever this much is pending.
+constexpr unsigned int kBufSize = 1024;
+constexpr unsigned int kFlushAt = 1004;
+
+constexpr unsigned int kBannerWidth = 90;
+
+enum BlockType : unsigned short
+{
+    BT_NORMAL = 1,
+    BT_HEADING1 = 2,
+    BT_HEADING2 = 3,
+    BT_HEADING3 = 4,
+    BT_BLOCKTEXT = 5,
+    BT_PLAINTEXT = 6
+};
+
+struct BlockKind
+{
+    const char* szStyle; // null: any other style, or none
+    BlockType type;
+    const char* szStart;
+    const char* szEnd;
+    bool bAlign;
+};
+
+const BlockKind kBlockKinds[] = {
+    {"Heading 1", BT_HEADING1, "<h1", "</h1>\n", true},
+    {"Heading 2", BT_HEADING2, "<h2", "</h2>\n", true},
+    {"Heading 3", BT_HEADING3, "<h3", "</h3>\n", true},
+    {"Block Text", BT_BLOCKTEXT, "<blockquote", "</blockquote>\n", false},
+    {"Plain Text", BT_PLAINTEXT, "<pre", "</pre>\n", false},
+    {nullptr, BT_NORMAL, "<p class=\"norm\"", "</p>\n", true},
+};
+
+const BlockKind& blockKindFor(const char* szStyle)
+{
+    for (const BlockKind& kind : kBlockKinds)
+        if (!kind.szStyle || (szStyle && UT_stricmp(szStyle, kind.szStyle) == 0))
+            return kind;
+    return kBlockKinds[sizeof(kBlockKinds) / sizeof(kBlockKinds[0]) - 1];
+}
+
+const BlockKind& blockKindOf(unsigned short type)
+{
+    for (const BlockKind& kind : kBlockKinds)
+        if (kind.type == type)
+            return kind;
+    return kBlockKinds[sizeof(kBlockKinds) / sizeof(kBlockKinds[0]) - 1];
+}
+
+const char* property(const PP_AttrProp* pAP, const char* szName)
+{
+    const char* szValue = nullptr;
+    return pAP->getProperty(szName, szValue) ? szValue : nullptr;
+}
+
+bool propertyIs(const PP_AttrProp* pAP, const char* szName, const char* szWanted)
+{
+    const char* szValue = property(pAP, szName);
+    return szValue && UT_stricmp(szValue, szWanted) == 0;
+}
+
+// What a run's own properties make of its span.
+struct SpanStyle
+{
+    bool bBold = false;
+    bool bItalic = false;
+    std::vector<const char*> decorations; // keywords in the order written
+    const char* szColor = nullptr;
+    const char* szFamily = nullptr;
+    const char* szSize = nullptr;
+    const char* szPosition = nullptr; // "sup", "sub" or null
+
+    explicit SpanStyle(const PP_AttrProp* pAP)
+    {
+        bBold = propertyIs(pAP, "font-weight", "bold");
+        bItalic = propertyIs(pAP, "font-style", "italic");
+        const std::vector<std::string> words =
+            IE_Exp_splitWords(property(pAP, "text-decoration"));
+        for (const char* szKeyword : {"underline", "line-through", "overline"})
+            for (const std::string& word : words)
+                if (UT_stricmp(word.c_str(), szKeyword) == 0)
+                    decorations.push_back(szKeyword);
+        szColor = property(pAP, "color");
+        szFamily = property(pAP, "font-family");
+        szSize = property(pAP, "font-size");
+        if (propertyIs(pAP, "text-position", "superscript"))
+            szPosition = "sup";
+        else if (propertyIs(pAP, "text-position", "subscript"))
+            szPosition = "sub";
+    }
+    bool hasStartTag() const
+    {
+        return bBold || bItalic || !decorations.empty() || szColor || szFamily || szSize;
+    }
+};
+
+// A number of points as "%f" writes it in the "C" locale.
+std::string fixedPoints(double points)
+{
+    char buf[400];
+    const std::to_chars_result r =
+        std::to_chars(buf, buf + sizeof(buf), points, std::chars_format::fixed, 6);
+    return std::string(buf, r.ptr);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Listener
+
+s_HTML_Listener::s_HTML_Listener(PD_Document* pDocument, IE_Exp_HTML* pie)
+    : m_pDocument(pDocument), m_pie(pie), m_bInSection(UT_FALSE), m_bInBlock(UT_FALSE),
+      m_bInSpan(UT_FALSE), m_pAP_Span(nullptr), m_iBlockType(BT_NORMAL), m_bAbandoned(UT_FALSE)
+{
+    IE_Exp_writeBanner(m_pie, "<!-- ", "This HTML file was created by Scrivox.", "-->",
+                       kBannerWidth);
+    m_pie->write("\n");
+    IE_Exp_writeBuildLines(m_pie, "<!--", " -->");
+    m_pie->write("\n");
+    m_pie->write("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+                 "\"http://www.w3.org/TR/xhtml/DTD/xhtml1-strict.dtd\">\n");
+    m_pie->write("<html>\n");
+    m_pie->write("<head>\n");
+    m_pie->write("<title>Scrivox Document</title>\n");
+    m_pie->write("<style type=\"text/css\">\n");
+    m_pie->write("<!-- \n P.norm { margin-top: 0pt; margin-bottom: 0pt } \n -->\n");
+    m_pie->write("</style>\n");
+    m_pie->write("</head>\n");
+    m_pie->write("<body>\n");
+}
+
+s_HTML_Listener::~s_HTML_Listener()
+{
+    if (m_bAbandoned)
+        return;
+    _closeSpan();
+    _closeBlock();
+    _closeSection();
+    m_pie->write("</body>\n");
+    m_pie->write("</html>\n");
+}
+
+void s_HTML_Listener::abandon()
+{
+    m_bAbandoned = UT_TRUE;
+}
+
+UT_Boolean s_HTML_Listener::populate(FmtHandle, const PX_ChangeRecord* pcr)
+{
+    switch (pcr->getType())
+    {
+    case PX_ChangeRecord::CR_INSERT_SPAN:
+    {
+        const auto* pcrs = static_cast<const PX_ChangeRecord_Span*>(pcr);
+        const APIndex api = pcr->getIndexAP();
+        if (api)
+            _openSpan(api);
+        _outputData(m_pDocument->getPointer(pcrs->getBufIndex()), pcrs->getLength());
+        if (api)
+            _closeSpan();
+        return UT_TRUE;
+    }
+    case PX_ChangeRecord::CR_INSERT_OBJECT:
+    case PX_ChangeRecord::CR_INSERT_FMTMARK:
+        return UT_TRUE;
+    default:
+        return UT_FALSE;
+    }
+}
+
+UT_Boolean s_HTML_Listener::populateStrux(StruxHandle, const PX_ChangeRecord* pcr,
+                                          FmtHandle* psfh)
+{
+    *psfh = nullptr;
+    switch (static_cast<const PX_ChangeRecord_Strux*>(pcr)->getStruxType())
+    {
+    case STRUX_SECTION:
+        _closeSpan();
+        _closeBlock();
+        _closeSection();
+        _openSection(pcr->getIndexAP());
+        return UT_TRUE;
+    case STRUX_BLOCK:
+        _closeSpan();
+        _closeBlock();
+        _openParagraph(pcr->getIndexAP());
+        return UT_TRUE;
+    default:
+        return UT_FALSE;
+    }
+}
+
+UT_Boolean s_HTML_Listener::change(FmtHandle, const PX_ChangeRecord*)
+{
+    return UT_FALSE;
+}
+
+UT_Boolean s_HTML_Listener::insertStrux(FmtHandle, const PX_ChangeRecord*, StruxHandle,
+                                        ListenerId, BindHandlesCallback)
+{
+    return UT_FALSE;
+}
+
+UT_Boolean s_HTML_Listener::signal(unsigned int)
+{
+    return UT_FALSE;
+}
+
+// Only sections of the main text are written; a header or footer section
+// and everything in it are left out.
+void s_HTML_Listener::_openSection(APIndex api)
+{
+    const PP_AttrProp* pAP = nullptr;
+    if (!m_pDocument->getAttrProp(api, &pAP) || !pAP)
+        return;
+    const char* szType = nullptr;
+    if (pAP->getAttribute("type", szType) && szType && UT_stricmp(szType, "doc") != 0)
+        return;
+    m_pie->write("<div>\n");
+    m_bInSection = UT_TRUE;
+}
+
+void s_HTML_Listener::_closeSection()
+{
+    if (!m_bInSection)
+        return;
+    m_pie->write("</div>\n");
+    m_bInSection = UT_FALSE;
+}
+
+void s_HTML_Listener::_openParagraph(APIndex api)
+{
+    if (!m_bInSection)
+        return;
+    const PP_AttrProp* pAP = nullptr;
+    if (!m_pDocument->getAttrProp(api, &pAP) || !pAP)
+    {
+        m_iBlockType = BT_NORMAL;
+        m_pie->write(blockKindOf(BT_NORMAL).szStart);
+    }
+    else
+    {
+        const char* szStyle = nullptr;
+        if (!pAP->getAttribute("style", szStyle))
+            szStyle = nullptr;
+        const BlockKind& kind = blockKindFor(szStyle);
+        m_iBlockType = kind.type;
+        m_pie->write(kind.szStart);
+        const char* szAlign = property(pAP, "text-align");
+        if (kind.bAlign && szAlign)
+        {
+            m_pie->write(" align=\"");
+            _writeAttributeValue(szAlign);
+            m_pie->write("\"");
+        }
+    }
+    m_pie->write(">");
+    m_bInBlock = UT_TRUE;
+}
+
+void s_HTML_Listener::_closeBlock()
+{
+    if (!m_bInBlock)
+        return;
+    m_pie->write(blockKindOf(m_iBlockType).szEnd);
+    m_bInBlock = UT_FALSE;
+}
+
+void s_HTML_Listener::_openSpan(APIndex api)
+{
+    const PP_AttrProp* pAP = nullptr;
+    if (!m_bInBlock || !m_pDocument->getAttrProp(api, &pAP) || !pAP)
+        return;
+    const SpanStyle style(pAP);
+    bool bOpen = false; // "<span style=\"" is written
+    auto start = [&](const char* szFirst, const char* szLater) {
+        m_pie->write(bOpen ? szLater : szFirst);
+        bOpen = true;
+    };
+    if (style.bBold)
+        start("<span style=\"font-weight: bold", "; font-weight: bold");
+    if (style.bItalic)
+        start("<span style=\"font-style: italic", "; font-style: italic");
+    for (size_t k = 0; k < style.decorations.size(); k++)
+    {
+        start("<span style=\"text-decoration: ", k ? " " : "; text-decoration: ");
+        m_pie->write(style.decorations[k]);
+    }
+    if (style.szColor || style.szFamily || style.szSize)
+    {
+        if (bOpen)
+            m_pie->write(";");
+        if (style.szColor)
+        {
+            start("<span style=\"color: ", " color: ");
+            _writeAttributeValue(style.szColor);
+            m_pie->write(";");
+        }
+        if (style.szFamily)
+        {
+            start("<span style=\"font-family: ", " font-family: ");
+            _writeAttributeValue(style.szFamily);
+            m_pie->write(";");
+        }
+        if (style.szSize)
+        {
+            start("<span style=\"font-size: ", " font-size: ");
+            m_pie->write(fixedPoints(UT_convertToPoints(style.szSize)).c_str());
+            m_pie->write("pt;");
+        }
+    }
+    if (bOpen)
+        m_pie->write("\">");
+    if (style.szPosition)
+        m_pie->write(style.szPosition[2] == 'p' ? "<sup>" : "<sub>");
+    m_bInSpan = UT_TRUE;
+    m_pAP_Span = pAP;
+}
+
+void s_HTML_Listener::_closeSpan()
+{
+    if (m_bInSpan && m_pAP_Span)
+    {
+        const SpanStyle style(m_pAP_Span);
+        if (style.szPosition)
+            m_pie->write(style.szPosition[2] == 'p' ? "</sup>" : "</sub>");
+        if (style.hasStartTag())
+            m_pie->write("</span>");
+    }
+    m_pAP_Span = nullptr;
+    m_bInSpan = UT_FALSE;
+}
+
+void s_HTML_Listener::_outputData(const UT_UCS2Char* pData, unsigned int length)
+{
+    if (!m_bInBlock)
+        return;
+    char buf[kBufSize];
+    unsigned int used = 0;
+    for (unsigned int k = 0; k < length; k++)
+    {
+        if (used >= kFlushAt)
+        {
+            m_pie->write(buf, used);
+            used = 0;
+        }
+        const UT_UCS2Char c = pData[k];
+        const char* szEscape = nullptr;
+        switch (c)
+        {
+        case '<': szEscape = "&lt;"; break;
+        case '>': szEscape = "&gt;"; break;
+        case '&': szEscape = "&amp;"; break;
+        case '\n': szEscape = "<br />"; break;
+        default: break;
+        }
+        if (szEscape)
+        {
+            for (const char* p = szEscape; *p; p++)
+                buf[used++] = *p;
+        }
+        else if (c > 0x7F)
+        {
+            char number[8]; // "65535"
+            const char* end = std::to_chars(number, number + sizeof(number), c).ptr;
+            buf[used++] = '&';
+            buf[used++] = '#';
+            for (const char* p = number; p < end; p++)
+                buf[used++] = *p;
+            buf[used++] = ';';
+        }
+        else
+            buf[used++] = static_cast<char>(c);
+    }
+    if (used > 0)
+        m_pie->write(buf, used);
+}
+
+void s_HTML_Listener::_handleDataItems()
+{
+    // Pictures are not written.
+}
+
+// A value from the document cannot end the attribute or start markup.
+void s_HTML_Listener::_writeAttributeValue(const char* szValue)
+{
+    std::string out;
+    for (const char* p = szValue; *p; p++)
+    {
+        switch (*p)
+        {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += *p; break;
+        }
+    }
+    m_pie->write(out.c_str(), static_cast<unsigned int>(out.size()));
+}
+
+// ---------------------------------------------------------------------------
+// Exporter
+
+IE_Exp_HTML::IE_Exp_HTML(PD_Document* pDocument) : IE_Exp(pDocument), m_pListener(nullptr) {}
+
+IE_Exp_HTML::~IE_Exp_HTML()
+{
+    delete m_pListener;
+}
+
+UT_Boolean IE_Exp_HTML::RecognizeSuffix(const char* szSuffix)
+{
+    if (!szSuffix)
+        return UT_FALSE;
+    return (UT_stricmp(szSuffix, ".html") == 0 || UT_stricmp(szSuffix, ".htm") == 0) ? UT_TRUE
+                                                                                       : UT_FALSE;
+}
+
+StatusCode IE_Exp_HTML::StaticConstructor(PD_Document* pDocument, IE_Exp** ppie)
+{
+    *ppie = new IE_Exp_HTML(pDocument);
+    return STATUS_OK;
+}
+
+UT_Boolean IE_Exp_HTML::GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
+                                     _IEFileType* ft)
+{
+    *pszDesc = "HTML (.html)";
+    *pszSuffixList = "*.html";
+    *ft = FILETYPE_HTML;
+    return UT_TRUE;
+}
+
+UT_Boolean IE_Exp_HTML::SupportsFileType(_IEFileType ft)
+{
+    return (ft == FILETYPE_HTML) ? UT_TRUE : UT_FALSE;
+}
+
+// The whole document is written, also when a range is set.
+StatusCode IE_Exp_HTML::_writeDocument()
+{
+    m_pListener = new s_HTML_Listener(m_pDocument, this);
+    const UT_Boolean bWalked = m_pDocument->tellListener(m_pListener);
+    if (!bWalked)
+        m_pListener->abandon();
+    delete m_pListener;
+    m_pListener = nullptr;
+    if (!bWalked)
+        return STATUS_FAILED;
+    return m_error ? STATUS_OUTPUT_FAILED : STATUS_OK;
+}

@@ -1,0 +1,74 @@
+#include "ie_exp_markup.h"
+
+#include <cstring>
+
+#include "ie_exp.h"
+#include "xap_App.h"
+
+void IE_Exp_writeBannerLine(IE_Exp* pie, const char* szPrefix, const char* szText,
+                            const char* szSuffix, unsigned int width)
+{
+    std::string line = std::string(szPrefix) + szText;
+    const size_t used = line.size() + strlen(szSuffix);
+    if (used < width)
+        line.append(width - used, ' ');
+    line += szSuffix;
+    line += '\n';
+    pie->write(line.c_str(), static_cast<unsigned int>(line.size()));
+}
+
+void IE_Exp_writeBanner(IE_Exp* pie, const char* szPrefix, const char* szCreatedBy,
+                        const char* szSuffix, unsigned int width)
+{
+    const std::string rule(80, '=');
+    const std::string site =
+        std::string("You may obtain more information about Scrivox at ") + XAP_BUILD_WEBSITE;
+    IE_Exp_writeBannerLine(pie, szPrefix, rule.c_str(), szSuffix, width);
+    IE_Exp_writeBannerLine(pie, szPrefix, szCreatedBy, szSuffix, width);
+    IE_Exp_writeBannerLine(pie, szPrefix, "Scrivox is a free, Open Source word processor.",
+                           szSuffix, width);
+    IE_Exp_writeBannerLine(pie, szPrefix, site.c_str(), szSuffix, width);
+    IE_Exp_writeBannerLine(pie, szPrefix, rule.c_str(), szSuffix, width);
+}
+
+void IE_Exp_writeBuildLines(IE_Exp* pie, const char* szPrefix, const char* szSuffix)
+{
+    const struct
+    {
+        const char* szName;
+        const char* szValue;
+    } lines[] = {
+        {"         Build_ID          = ", XAP_App::s_szBuild_ID},
+        {"         Build_Version     = ", XAP_App::s_szBuild_Version},
+        {"         Build_Options     = ", XAP_App::s_szBuild_Options},
+        {"         Build_Target      = ", XAP_App::s_szBuild_Target},
+        {"         Build_CompileTime = ", XAP_App::s_szBuild_CompileTime},
+        {"         Build_CompileDate = ", XAP_App::s_szBuild_CompileDate},
+    };
+    for (const auto& l : lines)
+    {
+        if (!l.szValue || !*l.szValue)
+            continue;
+        const std::string line = std::string(szPrefix) + l.szName + l.szValue + szSuffix + "\n";
+        pie->write(line.c_str(), static_cast<unsigned int>(line.size()));
+    }
+}
+
+std::vector<std::string> IE_Exp_splitWords(const char* szValue)
+{
+    std::vector<std::string> words;
+    if (!szValue)
+        return words;
+    const char* p = szValue;
+    while (*p)
+    {
+        while (*p == ' ')
+            p++;
+        const char* start = p;
+        while (*p && *p != ' ')
+            p++;
+        if (p > start)
+            words.emplace_back(start, p);
+    }
+    return words;
+}
