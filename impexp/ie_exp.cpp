@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ie_exp_HTML.h"
+#include "ie_exp_LaTeX.h"
 #include "ie_exp_PalmDoc.h"
 #include "ie_exp_RTF.h"
 #include "ie_exp_Scrivox.h"
@@ -25,62 +26,6 @@ struct ExporterRow
     UT_Boolean (*fpSupportsFileType)(_IEFileType ft);
 };
 
-// Formats whose exporter class is not part of the program yet keep their row
-// (suffix, labels and file type answer as usual) but construct nothing: the
-// request fails with STATUS_NO_EXPORTER and the out-pointer is left null.
-struct PendingFormat
-{
-    const char* suffix;
-    const char* suffix2; // a second recognised suffix, or null
-    const char* desc;
-    const char* pattern;
-    _IEFileType type;
-};
-
-constexpr PendingFormat s_pending[] = {
-    {".latex", nullptr, "LaTeX (.latex)", "*.latex", FILETYPE_LATEX},
-};
-
-template <int N>
-UT_Boolean pendingRecognizeSuffix(const char* szSuffix)
-{
-    const PendingFormat& f = s_pending[N];
-    if (!szSuffix)
-        return UT_FALSE;
-    if (UT_stricmp(szSuffix, f.suffix) == 0)
-        return UT_TRUE;
-    return (f.suffix2 && UT_stricmp(szSuffix, f.suffix2) == 0) ? UT_TRUE : UT_FALSE;
-}
-
-template <int N>
-StatusCode pendingStaticConstructor(PD_Document*, IE_Exp** ppie)
-{
-    if (ppie)
-        *ppie = nullptr;
-    return STATUS_NO_EXPORTER;
-}
-
-template <int N>
-UT_Boolean pendingGetDlgLabels(const char** pszDesc, const char** pszSuffixList, _IEFileType* ft)
-{
-    *pszDesc = s_pending[N].desc;
-    *pszSuffixList = s_pending[N].pattern;
-    *ft = s_pending[N].type;
-    return UT_TRUE;
-}
-
-template <int N>
-UT_Boolean pendingSupportsFileType(_IEFileType ft)
-{
-    return (ft == s_pending[N].type) ? UT_TRUE : UT_FALSE;
-}
-
-#define PENDING_ROW(n)                                                                    \
-    {                                                                                     \
-        pendingRecognizeSuffix<n>, pendingStaticConstructor<n>, pendingGetDlgLabels<n>, \
-            pendingSupportsFileType<n>                                                    \
-    }
-
 const ExporterRow s_expTable[] = {
     {IE_Exp_Scrivox_1::RecognizeSuffix, IE_Exp_Scrivox_1::StaticConstructor,
      IE_Exp_Scrivox_1::GetDlgLabels, IE_Exp_Scrivox_1::SupportsFileType},
@@ -94,12 +39,11 @@ const ExporterRow s_expTable[] = {
      IE_Exp_UTF8::SupportsFileType},
     {IE_Exp_HTML::RecognizeSuffix, IE_Exp_HTML::StaticConstructor, IE_Exp_HTML::GetDlgLabels,
      IE_Exp_HTML::SupportsFileType},
-    PENDING_ROW(0), // LaTeX
+    {IE_Exp_LaTeX::RecognizeSuffix, IE_Exp_LaTeX::StaticConstructor,
+     IE_Exp_LaTeX::GetDlgLabels, IE_Exp_LaTeX::SupportsFileType},
     {IE_Exp_PalmDoc::RecognizeSuffix, IE_Exp_PalmDoc::StaticConstructor,
      IE_Exp_PalmDoc::GetDlgLabels, IE_Exp_PalmDoc::SupportsFileType},
 };
-
-#undef PENDING_ROW
 
 constexpr unsigned int kExporterCount = sizeof(s_expTable) / sizeof(s_expTable[0]);
 

@@ -21,60 +21,27 @@ constexpr unsigned int kFlushAt = 1004;
 
 constexpr unsigned int kBannerWidth = 90;
 
-enum BlockType : unsigned short
+// Start and end tags by paragraph kind (index: kind - 1), and whether the
+// paragraph's alignment is written.
+struct BlockTags
 {
-    BT_NORMAL = 1,
-    BT_HEADING1 = 2,
-    BT_HEADING2 = 3,
-    BT_HEADING3 = 4,
-    BT_BLOCKTEXT = 5,
-    BT_PLAINTEXT = 6
-};
-
-struct BlockKind
-{
-    const char* szStyle; // null: any other style, or none
-    BlockType type;
     const char* szStart;
     const char* szEnd;
     bool bAlign;
 };
 
-const BlockKind kBlockKinds[] = {
-    {"Heading 1", BT_HEADING1, "<h1", "</h1>\n", true},
-    {"Heading 2", BT_HEADING2, "<h2", "</h2>\n", true},
-    {"Heading 3", BT_HEADING3, "<h3", "</h3>\n", true},
-    {"Block Text", BT_BLOCKTEXT, "<blockquote", "</blockquote>\n", false},
-    {"Plain Text", BT_PLAINTEXT, "<pre", "</pre>\n", false},
-    {nullptr, BT_NORMAL, "<p class=\"norm\"", "</p>\n", true},
+const BlockTags kBlockTags[] = {
+    {"<p class=\"norm\"", "</p>\n", true},
+    {"<h1", "</h1>\n", true},
+    {"<h2", "</h2>\n", true},
+    {"<h3", "</h3>\n", true},
+    {"<blockquote", "</blockquote>\n", false},
+    {"<pre", "</pre>\n", false},
 };
 
-const BlockKind& blockKindFor(const char* szStyle)
+const BlockTags& blockTags(unsigned short kind)
 {
-    for (const BlockKind& kind : kBlockKinds)
-        if (!kind.szStyle || (szStyle && UT_stricmp(szStyle, kind.szStyle) == 0))
-            return kind;
-    return kBlockKinds[sizeof(kBlockKinds) / sizeof(kBlockKinds[0]) - 1];
-}
-
-const BlockKind& blockKindOf(unsigned short type)
-{
-    for (const BlockKind& kind : kBlockKinds)
-        if (kind.type == type)
-            return kind;
-    return kBlockKinds[sizeof(kBlockKinds) / sizeof(kBlockKinds[0]) - 1];
-}
-
-const char* property(const PP_AttrProp* pAP, const char* szName)
-{
-    const char* szValue = nullptr;
-    return pAP->getProperty(szName, szValue) ? szValue : nullptr;
-}
-
-bool propertyIs(const PP_AttrProp* pAP, const char* szName, const char* szWanted)
-{
-    const char* szValue = property(pAP, szName);
-    return szValue && UT_stricmp(szValue, szWanted) == 0;
+    return kBlockTags[(kind >= BLOCK_NORMAL && kind <= BLOCK_PLAIN) ? kind - 1 : 0];
 }
 
 // What a run's own properties make of its span.
@@ -90,20 +57,20 @@ struct SpanStyle
 
     explicit SpanStyle(const PP_AttrProp* pAP)
     {
-        bBold = propertyIs(pAP, "font-weight", "bold");
-        bItalic = propertyIs(pAP, "font-style", "italic");
+        bBold = IE_Exp_propertyIs(pAP, "font-weight", "bold");
+        bItalic = IE_Exp_propertyIs(pAP, "font-style", "italic");
         const std::vector<std::string> words =
-            IE_Exp_splitWords(property(pAP, "text-decoration"));
+            IE_Exp_splitWords(IE_Exp_getProperty(pAP, "text-decoration"));
         for (const char* szKeyword : {"underline", "line-through", "overline"})
             for (const std::string& word : words)
                 if (UT_stricmp(word.c_str(), szKeyword) == 0)
                     decorations.push_back(szKeyword);
-        szColor = property(pAP, "color");
-        szFamily = property(pAP, "font-family");
-        szSize = property(pAP, "font-size");
-        if (propertyIs(pAP, "text-position", "superscript"))
+        szColor = IE_Exp_getProperty(pAP, "color");
+        szFamily = IE_Exp_getProperty(pAP, "font-family");
+        szSize = IE_Exp_getProperty(pAP, "font-size");
+        if (IE_Exp_propertyIs(pAP, "text-position", "superscript"))
             szPosition = "sup";
-        else if (propertyIs(pAP, "text-position", "subscript"))
+        else if (IE_Exp_propertyIs(pAP, "text-position", "subscript"))
             szPosition = "sub";
     }
     bool hasStartTag() const
@@ -128,7 +95,7 @@ std::string fixedPoints(double points)
 
 s_HTML_Listener::s_HTML_Listener(PD_Document* pDocument, IE_Exp_HTML* pie)
     : m_pDocument(pDocument), m_pie(pie), m_bInSection(UT_FALSE), m_bInBlock(UT_FALSE),
-      m_bInSpan(UT_FALSE), m_pAP_Span(nullptr), m_iBlockType(BT_NORMAL), m_bAbandoned(UT_FALSE)
+      m_bInSpan(UT_FALSE), m_pAP_Span(nullptr), m_iBlockType(BLOCK_NORMAL), m_bAbandoned(UT_FALSE)
 {
     IE_Exp_writeBanner(m_pie, "<!-- ", "This HTML file was created by Scrivox.", "-->",
                        kBannerWidth);
@@ -228,11 +195,7 @@ UT_Boolean s_HTML_Listener::signal(unsigned int)
 // and everything in it are left out.
 void s_HTML_Listener::_openSection(APIndex api)
 {
-    const PP_AttrProp* pAP = nullptr;
-    if (!m_pDocument->getAttrProp(api, &pAP) || !pAP)
-        return;
-    const char* szType = nullptr;
-    if (pAP->getAttribute("type", szType) && szType && UT_stricmp(szType, "doc") != 0)
+    if (!IE_Exp_isMainTextSection(m_pDocument, api))
         return;
     m_pie->write("<div>\n");
     m_bInSection = UT_TRUE;
@@ -251,26 +214,17 @@ void s_HTML_Listener::_openParagraph(APIndex api)
     if (!m_bInSection)
         return;
     const PP_AttrProp* pAP = nullptr;
-    if (!m_pDocument->getAttrProp(api, &pAP) || !pAP)
+    if (!m_pDocument->getAttrProp(api, &pAP))
+        pAP = nullptr;
+    m_iBlockType = IE_Exp_blockKind(pAP);
+    const BlockTags& tags = blockTags(m_iBlockType);
+    m_pie->write(tags.szStart);
+    const char* szAlign = IE_Exp_getProperty(pAP, "text-align");
+    if (tags.bAlign && szAlign)
     {
-        m_iBlockType = BT_NORMAL;
-        m_pie->write(blockKindOf(BT_NORMAL).szStart);
-    }
-    else
-    {
-        const char* szStyle = nullptr;
-        if (!pAP->getAttribute("style", szStyle))
-            szStyle = nullptr;
-        const BlockKind& kind = blockKindFor(szStyle);
-        m_iBlockType = kind.type;
-        m_pie->write(kind.szStart);
-        const char* szAlign = property(pAP, "text-align");
-        if (kind.bAlign && szAlign)
-        {
-            m_pie->write(" align=\"");
-            _writeAttributeValue(szAlign);
-            m_pie->write("\"");
-        }
+        m_pie->write(" align=\"");
+        _writeAttributeValue(szAlign);
+        m_pie->write("\"");
     }
     m_pie->write(">");
     m_bInBlock = UT_TRUE;
@@ -280,7 +234,7 @@ void s_HTML_Listener::_closeBlock()
 {
     if (!m_bInBlock)
         return;
-    m_pie->write(blockKindOf(m_iBlockType).szEnd);
+    m_pie->write(blockTags(m_iBlockType).szEnd);
     m_bInBlock = UT_FALSE;
 }
 

@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "ie_exp.h"
+#include "pd_Document.h"
+#include "pp_AttrProp.h"
+#include "ut_string.h"
 #include "xap_App.h"
 
 void IE_Exp_writeBannerLine(IE_Exp* pie, const char* szPrefix, const char* szText,
@@ -71,4 +74,45 @@ std::vector<std::string> IE_Exp_splitWords(const char* szValue)
             words.emplace_back(start, p);
     }
     return words;
+}
+
+const char* IE_Exp_getProperty(const PP_AttrProp* pAP, const char* szName)
+{
+    const char* szValue = nullptr;
+    return (pAP && pAP->getProperty(szName, szValue)) ? szValue : nullptr;
+}
+
+bool IE_Exp_propertyIs(const PP_AttrProp* pAP, const char* szName, const char* szWanted)
+{
+    const char* szValue = IE_Exp_getProperty(pAP, szName);
+    return szValue && UT_stricmp(szValue, szWanted) == 0;
+}
+
+bool IE_Exp_isMainTextSection(PD_Document* pDocument, APIndex api)
+{
+    const PP_AttrProp* pAP = nullptr;
+    if (!pDocument->getAttrProp(api, &pAP) || !pAP)
+        return false;
+    const char* szType = nullptr;
+    return !pAP->getAttribute("type", szType) || !szType || UT_stricmp(szType, "doc") == 0;
+}
+
+IE_Exp_BlockKind IE_Exp_blockKind(const PP_AttrProp* pAP)
+{
+    static const struct
+    {
+        const char* szStyle;
+        IE_Exp_BlockKind kind;
+    } kStyles[] = {
+        {"Heading 1", BLOCK_HEADING1}, {"Heading 2", BLOCK_HEADING2},
+        {"Heading 3", BLOCK_HEADING3}, {"Block Text", BLOCK_TEXT},
+        {"Plain Text", BLOCK_PLAIN},
+    };
+    const char* szStyle = nullptr;
+    if (!pAP || !pAP->getAttribute("style", szStyle) || !szStyle)
+        return BLOCK_NORMAL;
+    for (const auto& s : kStyles)
+        if (UT_stricmp(szStyle, s.szStyle) == 0)
+            return s.kind;
+    return BLOCK_NORMAL;
 }

@@ -58,35 +58,6 @@ TEST(ExpRegistry, ConstructsTheRtfExporterByTypeOrName)
     }
 }
 
-// Rows whose exporter classes are not in the program yet still decide the
-// type, but hand out no exporter.
-TEST(ExpRegistry, RowsWithoutAnExporterConstructNothing)
-{
-    PD_Document doc;
-    struct Case
-    {
-        const char* name;
-        _IEFileType requested;
-        _IEFileType reported;
-    } cases[] = {
-        {"page.latex", FILETYPE_NONE, FILETYPE_LATEX},
-        {"x", FILETYPE_LATEX, FILETYPE_LATEX},
-    };
-    for (const Case& c : cases)
-    {
-        IE_Exp* pie = nullptr;
-        _IEFileType used = FILETYPE_NONE;
-        EXPECT_EQ(STATUS_NO_EXPORTER,
-                  IE_Exp::constructExporter(&doc, c.name, c.requested, &pie, &used))
-            << c.name;
-        EXPECT_EQ(nullptr, pie) << c.name;
-        EXPECT_EQ(c.reported, used) << c.name;
-    }
-    IE_Exp* pie = nullptr;
-    EXPECT_EQ(STATUS_NO_EXPORTER,
-              IE_Exp::constructExporter(&doc, "page.latex", FILETYPE_NONE, &pie, nullptr));
-}
-
 // The native rows by type and suffix, and the native exporter for every type
 // that no row writes.
 TEST(ExpRegistry, NativeRowsAndTheFallback)

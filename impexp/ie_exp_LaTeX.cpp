@@ -1,0 +1,482 @@
+#include "ie_exp_LaTeX.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ie_exp_markup.h"
+#include "pd_Document.h"
+#include "pp_AttrProp.h"
+#include "px_CR_Span.h"
+#include "px_CR_Strux.h"
+#include "px_ChangeRecord.h"
+#include "ut_string.h"
+#include "ut_units.h"
+
+namespace {
+
+// Text is gathered here; before a character, what is pending is handed over
+// when the character's longest text might not fit.
+constexpr unsigned int kBufSize = 1024;
+constexpr unsigned int kLongestText = 23; // "\\ensuremath{\\backslash}"
+
+constexpr unsigned int kBannerWidth = 83;
+
+enum Justification
+{
+    JUSTIFY_NONE = 0,
+    JUSTIFY_CENTER = 1,
+    JUSTIFY_RIGHT = 2,
+    JUSTIFY_LEFT = 3
+};
+
+// What a paragraph of each kind writes around its text (index: kind - 1).
+// A plain paragraph's environments are written by the listener.
+struct BlockText
+{
+    const char* szStart;
+    const char* szEnd;
+};
+
+const BlockText kBlockTexts[] = {
+    {"", "\n\n"},
+    {"\\section{", "}\n"},
+    {"\\subsection{", "}\n"},
+    {"\\subsubsection{", "}\n"},
+    {"\\begin{quote}\n", "\n\\end{quote}\n"},
+    {"\\texttt{", "}\n"},
+};
+
+const BlockText& blockText(unsigned short kind)
+{
+    return kBlockTexts[(kind >= BLOCK_NORMAL && kind <= BLOCK_PLAIN) ? kind - 1 : 0];
+}
+
+const char* const kJustifyEnv[] = {nullptr, "center", "flushright", "flushleft"};
+
+// A length LaTeX reads as a length and nothing else: an optional sign, a
+// decimal number and one of the units both LaTeX and the document know.
+// Anything else in a margin property could become LaTeX code.
+bool isPlainDimension(const char* sz)
+{
+    const char* p = sz;
+    if (*p == '-' || *p == '+')
+        p++;
+    bool digits = false;
+    while (*p >= '0' && *p <= '9')
+        p++, digits = true;
+    if (*p == '.')
+        p++;
+    while (*p >= '0' && *p <= '9')
+        p++, digits = true;
+    if (!digits)
+        return false;
+    for (const char* unit : {"in", "cm", "mm", "pt", "px"})
+        if (UT_stricmp(p, unit) == 0)
+            return true;
+    return false;
+}
+
+// The decoration words of a run that write a command, in the order written.
+std::vector<bool> decorationOverlines(const PP_AttrProp* pAP) // true: overline
+{
+    std::vector<bool> commands;
+    for (const std::string& word : IE_Exp_splitWords(IE_Exp_getProperty(pAP, "text-decoration")))
+    {
+        if (UT_stricmp(word.c_str(), "underline") == 0)
+            commands.push_back(false);
+        else if (UT_stricmp(word.c_str(), "overline") == 0)
+            commands.push_back(true);
+    }
+    return commands;
+}
+
+// A font size that gets a size command: present and not exactly "12pt".
+const char* sizeNeedingCommand(const PP_AttrProp* pAP)
+{
+    const char* szSize = IE_Exp_getProperty(pAP, "font-size");
+    return (szSize && strcmp(szSize, "12pt") != 0) ? szSize : nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Listener
+
+s_LaTeX_Listener::s_LaTeX_Listener(PD_Document* pDocument, IE_Exp_LaTeX* pie)
+    : m_pDocument(pDocument), m_pie(pie), m_bInSection(UT_FALSE), m_bInBlock(UT_FALSE),
+      m_bInSpan(UT_FALSE), m_pAP_Span(nullptr), m_bMultiCols(UT_FALSE),
+      m_eJustification(JUSTIFY_NONE), m_bLineHeight(UT_FALSE), m_iBlockType(BLOCK_NORMAL),
+      m_bBeganDocument(UT_FALSE), m_bAbandoned(UT_FALSE)
+{
+    IE_Exp_writeBanner(m_pie, "%% ", "This LaTeX file was created by Scrivox.", "",
+                       kBannerWidth);
+    m_pie->write("\n");
+    IE_Exp_writeBuildLines(m_pie, "%%", "");
+    m_pie->write("\n");
+    m_pie->write("\\documentclass[12pt]{article}\n");
+    m_pie->write("\\usepackage[T1]{fontenc}\n");
+    m_pie->write("\\usepackage{calc}\n");
+    m_pie->write("\\usepackage{setspace}\n");
+    m_pie->write("\\usepackage{multicol}\t% TODO: I don't need this package if the document "
+                 "is a single column one.\n");
+    m_pie->write("\n");
+}
+
+// A document that never reached a main-text section still gets its
+// begin-document line, so that the source compiles.
+s_LaTeX_Listener::~s_LaTeX_Listener()
+{
+    if (m_bAbandoned)
+        return;
+    _closeSpan();
+    _closeBlock();
+    _closeSection();
+    _beginDocument();
+    m_pie->write("\\end{document}\n");
+}
+
+void s_LaTeX_Listener::abandon()
+{
+    m_bAbandoned = UT_TRUE;
+}
+
+UT_Boolean s_LaTeX_Listener::populate(FmtHandle, const PX_ChangeRecord* pcr)
+{
+    switch (pcr->getType())
+    {
+    case PX_ChangeRecord::CR_INSERT_SPAN:
+    {
+        const auto* pcrs = static_cast<const PX_ChangeRecord_Span*>(pcr);
+        const APIndex api = pcr->getIndexAP();
+        if (api)
+            _openSpan(api);
+        _outputData(m_pDocument->getPointer(pcrs->getBufIndex()), pcrs->getLength());
+        if (api)
+            _closeSpan();
+        return UT_TRUE;
+    }
+    case PX_ChangeRecord::CR_INSERT_OBJECT:
+    case PX_ChangeRecord::CR_INSERT_FMTMARK:
+        return UT_TRUE;
+    default:
+        return UT_FALSE;
+    }
+}
+
+UT_Boolean s_LaTeX_Listener::populateStrux(StruxHandle, const PX_ChangeRecord* pcr,
+                                           FmtHandle* psfh)
+{
+    *psfh = nullptr;
+    switch (static_cast<const PX_ChangeRecord_Strux*>(pcr)->getStruxType())
+    {
+    case STRUX_SECTION:
+        _closeSpan();
+        _closeBlock();
+        _closeSection();
+        if (IE_Exp_isMainTextSection(m_pDocument, pcr->getIndexAP()))
+        {
+            _openSection(pcr->getIndexAP());
+            m_bInSection = UT_TRUE;
+        }
+        return UT_TRUE;
+    case STRUX_BLOCK:
+        _closeSpan();
+        _closeBlock();
+        _openParagraph(pcr->getIndexAP());
+        return UT_TRUE;
+    default:
+        return UT_FALSE;
+    }
+}
+
+UT_Boolean s_LaTeX_Listener::change(FmtHandle, const PX_ChangeRecord*)
+{
+    return UT_FALSE;
+}
+
+UT_Boolean s_LaTeX_Listener::insertStrux(FmtHandle, const PX_ChangeRecord*, StruxHandle,
+                                         ListenerId, BindHandlesCallback)
+{
+    return UT_FALSE;
+}
+
+UT_Boolean s_LaTeX_Listener::signal(unsigned int)
+{
+    return UT_FALSE;
+}
+
+void s_LaTeX_Listener::_beginDocument()
+{
+    if (m_bBeganDocument)
+        return;
+    m_pie->write("\n\n\\begin{document}\n");
+    m_bBeganDocument = UT_TRUE;
+}
+
+// The margins of the first section stand before the begin-document line, so
+// that they act in the preamble; a multi-column environment always lies
+// inside the document.  The odd-side margin is the right margin.
+void s_LaTeX_Listener::_openSection(APIndex api)
+{
+    m_bMultiCols = UT_FALSE;
+    const PP_AttrProp* pAP = nullptr;
+    if (!m_pDocument->getAttrProp(api, &pAP))
+        pAP = nullptr;
+    const char* szColumns = IE_Exp_getProperty(pAP, "columns");
+    const char* szRight = IE_Exp_getProperty(pAP, "page-margin-right");
+    const char* szLeft = IE_Exp_getProperty(pAP, "page-margin-left");
+    if (szRight && !isPlainDimension(szRight))
+        szRight = nullptr;
+    if (szLeft && !isPlainDimension(szLeft))
+        szLeft = nullptr;
+
+    std::string columns;
+    if (szColumns && (strcmp(szColumns, "2") == 0 || strcmp(szColumns, "3") == 0))
+    {
+        columns = std::string("\\begin{multicols}{") + szColumns + "}\n";
+        m_bMultiCols = UT_TRUE;
+    }
+    std::string margins;
+    if (szRight)
+        margins += std::string("\\setlength{\\oddsidemargin}{") + szRight + "-1in}\n";
+    if (szRight && szLeft)
+        margins += std::string("\\setlength{\\textwidth}{\\paperwidth - ") + szLeft + "-" +
+                   szRight + "}\n";
+
+    if (m_bBeganDocument)
+        m_pie->write((columns + margins).c_str());
+    else
+    {
+        m_pie->write(margins.c_str());
+        _beginDocument();
+        m_pie->write(columns.c_str());
+    }
+}
+
+void s_LaTeX_Listener::_closeSection()
+{
+    if (!m_bInSection)
+        return;
+    if (m_bMultiCols)
+        m_pie->write("\\end{multicols}\n");
+    m_bMultiCols = UT_FALSE;
+    m_bInSection = UT_FALSE;
+}
+
+void s_LaTeX_Listener::_openParagraph(APIndex api)
+{
+    m_eJustification = JUSTIFY_NONE;
+    m_bLineHeight = UT_FALSE;
+    if (!m_bInSection)
+        return;
+    const PP_AttrProp* pAP = nullptr;
+    if (!m_pDocument->getAttrProp(api, &pAP))
+        pAP = nullptr;
+    m_iBlockType = IE_Exp_blockKind(pAP);
+    m_bInBlock = UT_TRUE;
+    if (!pAP)
+        return;
+    m_pie->write(blockText(m_iBlockType).szStart);
+    if (m_iBlockType != BLOCK_NORMAL)
+        return;
+
+    if (IE_Exp_propertyIs(pAP, "text-align", "center"))
+        m_eJustification = JUSTIFY_CENTER;
+    else if (IE_Exp_propertyIs(pAP, "text-align", "right"))
+        m_eJustification = JUSTIFY_RIGHT;
+    else if (IE_Exp_propertyIs(pAP, "text-align", "left"))
+        m_eJustification = JUSTIFY_LEFT;
+    if (m_eJustification != JUSTIFY_NONE)
+        m_pie->write((std::string("\\begin{") + kJustifyEnv[m_eJustification] + "}\n").c_str());
+
+    const char* szLineHeight = IE_Exp_getProperty(pAP, "line-height");
+    if (!szLineHeight)
+        return;
+    const double h = UT_convertDimensionless(szLineHeight);
+    if (h < 0.9 || h > 1.1)
+    {
+        m_pie->write("\\begin{spacing}{");
+        fputs("m_bLineHeight = UT_TRUE\n", stdout);
+        m_bLineHeight = UT_TRUE;
+    }
+    if (h > 1.4 && h < 1.6)
+        m_pie->write("1.24}\n");
+    else if (h > 1.9 && h < 2.1)
+        m_pie->write("1.66}\n");
+    else if (m_bLineHeight)
+        m_pie->write("1.0} % Sorry.  I know that you don't expected the 1.0... feel free to "
+                     "fix it! :)\n");
+}
+
+void s_LaTeX_Listener::_closeBlock()
+{
+    if (!m_bInBlock)
+        return;
+    if (m_iBlockType == BLOCK_NORMAL)
+    {
+        if (m_bLineHeight)
+            m_pie->write("\n\\end{spacing}");
+        if (m_eJustification != JUSTIFY_NONE)
+            m_pie->write((std::string("\n\\end{") + kJustifyEnv[m_eJustification] + "}").c_str());
+    }
+    m_pie->write(blockText(m_iBlockType).szEnd);
+    m_bInBlock = UT_FALSE;
+}
+
+void s_LaTeX_Listener::_openSpan(APIndex api)
+{
+    const PP_AttrProp* pAP = nullptr;
+    if (!m_bInBlock || !m_pDocument->getAttrProp(api, &pAP) || !pAP)
+        return;
+    if (IE_Exp_propertyIs(pAP, "font-weight", "bold"))
+        m_pie->write("\\textbf{");
+    if (IE_Exp_propertyIs(pAP, "font-style", "italic"))
+        m_pie->write("\\textit{");
+    for (bool bOverline : decorationOverlines(pAP))
+        m_pie->write(bOverline ? "$\\overline{\\textrm{" : "\\underline{");
+    if (IE_Exp_propertyIs(pAP, "text-position", "superscript"))
+        m_pie->write("$^{\\rm{}");
+    else if (IE_Exp_propertyIs(pAP, "text-position", "subscript"))
+        m_pie->write("$_{\\rm{}");
+    if (const char* szSize = sizeNeedingCommand(pAP))
+        m_pie->write((std::string("{\\") + _convertFontSize(szSize) + "{}").c_str());
+    m_bInSpan = UT_TRUE;
+    m_pAP_Span = pAP;
+}
+
+// Closes in the reverse order of the openers, so that groups and math
+// shifts nest.
+void s_LaTeX_Listener::_closeSpan()
+{
+    if (m_bInSpan && m_pAP_Span)
+    {
+        const PP_AttrProp* pAP = m_pAP_Span;
+        if (sizeNeedingCommand(pAP))
+            m_pie->write("}");
+        if (IE_Exp_propertyIs(pAP, "text-position", "superscript") ||
+            IE_Exp_propertyIs(pAP, "text-position", "subscript"))
+            m_pie->write("}$");
+        const std::vector<bool> decorations = decorationOverlines(pAP);
+        for (auto it = decorations.rbegin(); it != decorations.rend(); ++it)
+            m_pie->write(*it ? "}}$" : "}");
+        if (IE_Exp_propertyIs(pAP, "font-style", "italic"))
+            m_pie->write("}");
+        if (IE_Exp_propertyIs(pAP, "font-weight", "bold"))
+            m_pie->write("}");
+    }
+    m_pAP_Span = nullptr;
+    m_bInSpan = UT_FALSE;
+}
+
+const char* s_LaTeX_Listener::_convertFontSize(const char* szSize)
+{
+    static const struct
+    {
+        double upTo;
+        const char* szCommand;
+    } kSizes[] = {
+        {6, "tiny"},   {8, "scriptsize"}, {10, "footnotesize"}, {11, "small"},
+        {12, "normalsize"}, {14, "large"}, {17, "Large"}, {20, "LARGE"}, {25, "huge"},
+    };
+    const double points = UT_convertToPoints(szSize);
+    for (const auto& size : kSizes)
+        if (points <= size.upTo)
+            return size.szCommand;
+    return "Huge";
+}
+
+void s_LaTeX_Listener::_outputData(const UT_UCS2Char* pData, unsigned int length)
+{
+    if (!m_bInBlock)
+        return;
+    char buf[kBufSize];
+    unsigned int used = 0;
+    auto put = [&](const char* sz) {
+        for (; *sz; sz++)
+            buf[used++] = *sz;
+    };
+    for (unsigned int k = 0; k < length; k++)
+    {
+        if (used + kLongestText > kBufSize)
+        {
+            m_pie->write(buf, used);
+            used = 0;
+        }
+        const UT_UCS2Char c = pData[k];
+        switch (c)
+        {
+        case 0x0A: put("\\\\"); break;
+        case 0x0B: break;
+        case 0x0C: put("\\newpage\n"); break;
+        case '#': case '$': case '%': case '&': case '_': case '{': case '}':
+            buf[used++] = '\\';
+            buf[used++] = static_cast<char>(c);
+            break;
+        case '^': put("\\^{}"); break;
+        case '~': put("\\~{}"); break;
+        case '\\': put("\\ensuremath{\\backslash}"); break;
+        default:
+            if (c <= 0xFF)
+                buf[used++] = static_cast<char>(c);
+            break;
+        }
+    }
+    if (used > 0)
+        m_pie->write(buf, used);
+}
+
+void s_LaTeX_Listener::_handleDataItems()
+{
+    // Pictures are not written.
+}
+
+// ---------------------------------------------------------------------------
+// Exporter
+
+IE_Exp_LaTeX::IE_Exp_LaTeX(PD_Document* pDocument) : IE_Exp(pDocument), m_pListener(nullptr) {}
+
+IE_Exp_LaTeX::~IE_Exp_LaTeX()
+{
+    delete m_pListener;
+}
+
+UT_Boolean IE_Exp_LaTeX::RecognizeSuffix(const char* szSuffix)
+{
+    return (szSuffix && UT_stricmp(szSuffix, ".latex") == 0) ? UT_TRUE : UT_FALSE;
+}
+
+StatusCode IE_Exp_LaTeX::StaticConstructor(PD_Document* pDocument, IE_Exp** ppie)
+{
+    *ppie = new IE_Exp_LaTeX(pDocument);
+    return STATUS_OK;
+}
+
+UT_Boolean IE_Exp_LaTeX::GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
+                                      _IEFileType* ft)
+{
+    *pszDesc = "LaTeX (.latex)";
+    *pszSuffixList = "*.latex";
+    *ft = FILETYPE_LATEX;
+    return UT_TRUE;
+}
+
+UT_Boolean IE_Exp_LaTeX::SupportsFileType(_IEFileType ft)
+{
+    return (ft == FILETYPE_LATEX) ? UT_TRUE : UT_FALSE;
+}
+
+// The whole document is written, also when a range is set.
+StatusCode IE_Exp_LaTeX::_writeDocument()
+{
+    m_pListener = new s_LaTeX_Listener(m_pDocument, this);
+    const UT_Boolean bWalked = m_pDocument->tellListener(m_pListener);
+    if (!bWalked)
+        m_pListener->abandon();
+    delete m_pListener;
+    m_pListener = nullptr;
+    if (!bWalked)
+        return STATUS_FAILED;
+    return m_error ? STATUS_OUTPUT_FAILED : STATUS_OK;
+}
