@@ -10,6 +10,8 @@
 #include "ie_imp_MsWord_97.h"
 #include "ie_imp_RTF.h"
 #include "ie_imp_Scrivox.h"
+#include "ie_imp_Text.h"
+#include "ie_imp_UTF8.h"
 #include "ut_misc.h"
 #include "ut_string.h"
 
@@ -19,54 +21,6 @@ IE_Imp::~IE_Imp() {}
 
 namespace
 {
-
-// What a row's constructor answers while its importer is not part of the
-// build: the request fails, it never hands out an object.
-StatusCode unavailableImporter(PD_Document*, IE_Imp** ppie)
-{
-    if (ppie)
-        *ppie = nullptr;
-    return STATUS_FAILED;
-}
-
-UT_Boolean startsWith(const char* szBuf, unsigned int iNumbytes, unsigned int offset,
-                      const char* szText)
-{
-    const size_t n = strlen(szText);
-    if (offset > iNumbytes || iNumbytes - offset < n)
-        return UT_FALSE;
-    return memcmp(szBuf + offset, szText, n) == 0 ? UT_TRUE : UT_FALSE;
-}
-
-UT_Boolean suffixIs(const char* szSuffix, const char* szWanted)
-{
-    return (szSuffix && UT_stricmp(szSuffix, szWanted) == 0) ? UT_TRUE : UT_FALSE;
-}
-
-UT_Boolean setLabels(const char** pszDesc, const char** pszSuffixList, _IEFileType* ft,
-                     const char* szDesc, const char* szPattern, _IEFileType type)
-{
-    *pszDesc = szDesc;
-    *pszSuffixList = szPattern;
-    *ft = type;
-    return UT_TRUE;
-}
-
-
-// Rows 4 and 5: UTF-8 and plain text are never chosen by contents.
-UT_Boolean Text_RecognizeContents(const char*, unsigned int) { return UT_FALSE; }
-UT_Boolean UTF8_RecognizeSuffix(const char* szSuffix) { return suffixIs(szSuffix, ".utf8"); }
-UT_Boolean UTF8_GetDlgLabels(const char** d, const char** p, _IEFileType* ft)
-{
-    return setLabels(d, p, ft, "UTF8 (.utf8)", "*.utf8", FILETYPE_UTF8);
-}
-UT_Boolean UTF8_SupportsFileType(_IEFileType ft) { return ft == FILETYPE_UTF8; }
-UT_Boolean Text_RecognizeSuffix(const char* szSuffix) { return suffixIs(szSuffix, ".txt"); }
-UT_Boolean Text_GetDlgLabels(const char** d, const char** p, _IEFileType* ft)
-{
-    return setLabels(d, p, ft, "Text (.txt)", "*.txt", FILETYPE_TEXT);
-}
-UT_Boolean Text_SupportsFileType(_IEFileType ft) { return ft == FILETYPE_TEXT; }
 
 struct ImpRow
 {
@@ -78,7 +32,6 @@ struct ImpRow
     UT_Boolean (*fpSupportsFileType)(_IEFileType ft);
 };
 
-// The UTF-8 and text importers are not part of this build yet: their rows
 // decide types but construct nothing.
 const ImpRow s_impTable[] = {
     {IE_Imp_Scrivox_1::RecognizeContents, IE_Imp_Scrivox_1::RecognizeSuffix,
@@ -92,10 +45,10 @@ const ImpRow s_impTable[] = {
     {IE_Imp_MsWord_97::RecognizeContents, IE_Imp_MsWord_97::RecognizeSuffix,
      IE_Imp_MsWord_97::StaticConstructor, IE_Imp_MsWord_97::GetDlgLabels,
      IE_Imp_MsWord_97::SupportsFileType},
-    {Text_RecognizeContents, UTF8_RecognizeSuffix, unavailableImporter,
-     UTF8_GetDlgLabels, UTF8_SupportsFileType},
-    {Text_RecognizeContents, Text_RecognizeSuffix, unavailableImporter,
-     Text_GetDlgLabels, Text_SupportsFileType},
+    {IE_Imp_UTF8::RecognizeContents, IE_Imp_UTF8::RecognizeSuffix,
+     IE_Imp_UTF8::StaticConstructor, IE_Imp_UTF8::GetDlgLabels, IE_Imp_UTF8::SupportsFileType},
+    {IE_Imp_Text::RecognizeContents, IE_Imp_Text::RecognizeSuffix,
+     IE_Imp_Text::StaticConstructor, IE_Imp_Text::GetDlgLabels, IE_Imp_Text::SupportsFileType},
 };
 
 const unsigned int kImporterCount = sizeof(s_impTable) / sizeof(s_impTable[0]);

@@ -94,31 +94,6 @@ TEST_F(ImpRegistry, RtfRowBuildsTheRtfImporter)
     }
 }
 
-// The text and UTF-8 importers are not part of the build: the
-// registry decides their type but hands out no importer.
-TEST_F(ImpRegistry, RowsWithoutAnImporterFailWithAStatus)
-{
-    const struct
-    {
-        std::string path;
-        _IEFileType given;
-        _IEFileType reported;
-    } cases[] = {
-        {m_temp.write("x.txt", "{\\rtf1 hello}"), FILETYPE_NONE, FILETYPE_TEXT},
-        {m_temp.write("y.dat", "{\\rt"), FILETYPE_NONE, FILETYPE_TEXT},
-        {m_temp.path("nothing.xyz"), FILETYPE_NONE, FILETYPE_TEXT},
-        {m_temp.path("any.doc"), FILETYPE_UTF8, FILETYPE_UTF8},
-    };
-    for (const auto& c : cases)
-    {
-        IE_Imp* imp;
-        _IEFileType reported;
-        EXPECT_EQ(construct(c.path, c.given, &imp, &reported), STATUS_FAILED) << c.path;
-        EXPECT_EQ(imp, nullptr) << c.path;
-        EXPECT_EQ(reported, c.reported) << c.path;
-    }
-}
-
 // The native rows by contents, suffix and type, and the native importer for
 // every type that no row reads.
 TEST_F(ImpRegistry, NativeRowsAndTheFallback)

@@ -1,0 +1,146 @@
+#include "ie_imp_Text.h"
+
+#include <cstdio>
+
+#include "pd_Document.h"
+#include "plat_textmode.h"
+#include "ut_growbuf.h"
+#include "ut_string.h"
+
+namespace {
+
+constexpr unsigned int kLineChunk = 1024;
+constexpr unsigned char CR = 0x0D;
+constexpr unsigned char LF = 0x0A;
+
+// One section mark with no attributes.
+StatusCode _writeHeader(PD_Document* pDocument)
+{
+    return pDocument->appendStrux(STRUX_SECTION, nullptr) ? STATUS_OK : STATUS_OUT_OF_MEMORY;
+}
+
+// The line so far becomes the text of the paragraph just appended.
+StatusCode flushLine(PD_Document* pDocument, UT_GrowBuf* pLine, bool bHigh,
+                     IE_Imp_LineDecoder pfnDecode)
+{
+    if (pLine->getLength() == 0)
+        return STATUS_OK;
+    if (bHigh && pfnDecode)
+        pfnDecode(pLine);
+    const UT_Boolean bOK = pDocument->appendSpan(pLine->getPointer(0), pLine->getLength());
+    pLine->truncate(0);
+    return bOK ? STATUS_OK : STATUS_OUT_OF_MEMORY;
+}
+
+// Each line becomes a paragraph mark followed by its text; CR, LF and CR LF
+// end a line, so LF CR is two line ends.
+StatusCode _parseFile(PD_Document* pDocument, FILE* fp, IE_Imp_LineDecoder pfnDecode)
+{
+    UT_GrowBuf line(kLineChunk);
+    bool bLastWasCR = false;
+    bool bNoLineEndYet = true;
+    bool bHigh = false; // the line holds a byte from 0x80 upwards
+    unsigned char b;
+    while (fread(&b, 1, 1, fp) == 1)
+    {
+        if (b != CR && b != LF)
+        {
+            bLastWasCR = false;
+            const UT_UCS2Char c = b;
+            if (!line.append(&c, 1))
+                return STATUS_OUT_OF_MEMORY;
+            bHigh = bHigh || b >= 0x80;
+            continue;
+        }
+        if (b == LF && bLastWasCR)
+        {
+            bLastWasCR = false;
+            continue;
+        }
+        bLastWasCR = (b == CR);
+        if (!pDocument->appendStrux(STRUX_BLOCK, nullptr))
+            return STATUS_OUT_OF_MEMORY;
+        bNoLineEndYet = false;
+        const StatusCode status = flushLine(pDocument, &line, bHigh, pfnDecode);
+        if (status != STATUS_OK)
+            return status;
+        bHigh = false;
+    }
+    // A read error is not the end of the text.
+    if (ferror(fp))
+        return STATUS_INPUT_UNREADABLE;
+    if (line.getLength() == 0 && !bNoLineEndYet)
+        return STATUS_OK;
+    if (!pDocument->appendStrux(STRUX_BLOCK, nullptr))
+        return STATUS_OUT_OF_MEMORY;
+    return flushLine(pDocument, &line, bHigh, pfnDecode);
+}
+
+} // namespace
+
+StatusCode IE_Imp_Text_importLines(PD_Document* pDocument, const char* szFilename,
+                                   IE_Imp_LineDecoder pfnDecode)
+{
+    FILE* fp = szFilename ? plat_fopen(szFilename, "r") : nullptr;
+    if (!fp)
+        return STATUS_INPUT_UNREADABLE;
+    StatusCode status = _writeHeader(pDocument);
+    if (status == STATUS_OK)
+        status = _parseFile(pDocument, fp, pfnDecode);
+    fclose(fp);
+    return status;
+}
+
+void IE_Imp_Text_pasteLines(PD_Document*, PD_DocumentRange*, const unsigned char*,
+                            unsigned int)
+{
+    // Inserting into a document comes with the document's editing operations.
+}
+
+// ---------------------------------------------------------------------------
+// The importer and its registry row
+
+IE_Imp_Text::IE_Imp_Text(PD_Document* pDocument) : IE_Imp(pDocument) {}
+
+IE_Imp_Text::~IE_Imp_Text() {}
+
+StatusCode IE_Imp_Text::importFile(const char* szFilename)
+{
+    return IE_Imp_Text_importLines(m_pDocument, szFilename, nullptr);
+}
+
+void IE_Imp_Text::pasteFromBuffer(PD_DocumentRange* pDocRange, unsigned char* pData,
+                                  unsigned int lenData)
+{
+    IE_Imp_Text_pasteLines(m_pDocument, pDocRange, pData, lenData);
+}
+
+UT_Boolean IE_Imp_Text::RecognizeContents(const char*, unsigned int)
+{
+    return UT_FALSE;
+}
+
+UT_Boolean IE_Imp_Text::RecognizeSuffix(const char* szSuffix)
+{
+    return (szSuffix && UT_stricmp(szSuffix, ".txt") == 0) ? UT_TRUE : UT_FALSE;
+}
+
+StatusCode IE_Imp_Text::StaticConstructor(PD_Document* pDocument, IE_Imp** ppie)
+{
+    *ppie = new IE_Imp_Text(pDocument);
+    return STATUS_OK;
+}
+
+UT_Boolean IE_Imp_Text::GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
+                                     _IEFileType* ft)
+{
+    *pszDesc = "Text (.txt)";
+    *pszSuffixList = "*.txt";
+    *ft = FILETYPE_TEXT;
+    return UT_TRUE;
+}
+
+UT_Boolean IE_Imp_Text::SupportsFileType(_IEFileType ft)
+{
+    return (ft == FILETYPE_TEXT) ? UT_TRUE : UT_FALSE;
+}

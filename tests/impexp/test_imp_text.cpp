@@ -1,0 +1,213 @@
+// Text and UTF-8 import: lines to paragraphs, bytes to characters, the
+// UTF-8 decoding of lines, and the registry rows that build the importers.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "../common/temp_dir.h"
+#include "../common/walk_listener.h"
+#include "export_file.h"
+#include "ie_exp_UTF8.h"
+#include "ie_imp.h"
+#include "ie_imp_Text.h"
+#include "ie_imp_UTF8.h"
+#include "pd_Document.h"
+#include "px_CR_Span.h"
+#include "px_CR_Strux.h"
+
+namespace {
+
+// A walk written out: "S" for a section, "|" before each paragraph, its
+// characters as they are; pictures and fields leave nothing.
+class Structure : public WalkListener
+{
+public:
+    explicit Structure(PD_Document* pDoc) : m_pDoc(pDoc) {}
+    UT_Boolean populate(FmtHandle, const PX_ChangeRecord* pcr) override
+    {
+        if (pcr->getType() == PX_ChangeRecord::CR_INSERT_SPAN)
+        {
+            const auto* span = static_cast<const PX_ChangeRecord_Span*>(pcr);
+            const UT_UCS2Char* p = m_pDoc->getPointer(span->getBufIndex());
+            text.append(p, p + span->getLength());
+        }
+        return UT_TRUE;
+    }
+    UT_Boolean populateStrux(StruxHandle sdh, const PX_ChangeRecord* pcr, FmtHandle* psfh) override
+    {
+        const bool section =
+            static_cast<const PX_ChangeRecord_Strux*>(pcr)->getStruxType() == STRUX_SECTION;
+        text += section ? u"S" : u"|";
+        return WalkListener::populateStrux(sdh, pcr, psfh);
+    }
+    std::u16string text;
+
+private:
+    PD_Document* m_pDoc;
+};
+
+std::u16string structureOf(PD_Document* pDoc)
+{
+    Structure s(pDoc);
+    pDoc->tellListener(&s);
+    return s.text;
+}
+
+class TextImport : public ::testing::Test
+{
+protected:
+    // The document read from a file holding bytes, as the given type.
+    std::u16string import(const std::string& bytes, _IEFileType type,
+                          StatusCode expected = STATUS_OK)
+    {
+        const std::string path = m_dir.write("in" + std::to_string(m_count++), bytes);
+        PD_Document doc;
+        EXPECT_EQ(expected, doc.readFromFile(path.c_str(), type));
+        return structureOf(&doc);
+    }
+    TempDir m_dir{"text-import"};
+    int m_count = 0;
+};
+
+TEST_F(TextImport, LinesBecomeParagraphs)
+{
+    const struct
+    {
+        std::string bytes;
+        std::u16string structure;
+    } cases[] = {
+        {"", u"S|"},
+        {"a\r\nb", u"S|a|b"},
+        {"a\n\rb", u"S|a||b"},
+        {"a\n", u"S|a"},
+        {"\r", u"S|"},
+        {"\n\n", u"S||"},
+        {"a\rb\r\r", u"S|a|b|"},
+        {"a\r\n\r\nb\r\n", u"S|a||b"},
+        {std::string("\t\f\x00\x1a z", 6), std::u16string(u"S|\t\f\0\x1a z", 8)},
+        {"\xe9\xff", u"S|\u00e9\u00ff"},
+        {"\xc3\xa9", u"S|\u00c3\u00a9"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(c.structure, import(c.bytes, FILETYPE_TEXT)) << c.bytes;
+        // Lines without high bytes read the same as UTF-8.
+        if (c.bytes.find_first_of("\x80\xc3\xe9\xff") == std::string::npos)
+        {
+            EXPECT_EQ(c.structure, import(c.bytes, FILETYPE_UTF8)) << c.bytes;
+        }
+    }
+}
+
+TEST_F(TextImport, Utf8LinesAreDecoded)
+{
+    const struct
+    {
+        std::string bytes;
+        std::u16string structure;
+    } cases[] = {
+        {"\xc3\xa9", u"S|\u00e9"},
+        {"\xe2\x82\xac", u"S|\u20ac"},
+        {"a\xe9" "bc", u"S|a\u98a3"}, // continuation bytes are not checked
+        {"\xf0\x9f\x98\x80", u"S|\u00f0\u009f\u0098\u0080"},
+        {"\xef\xbb\xbfx", u"S|\ufeffx"},
+        {"\x80\xbf", u"S|\u0080\u00bf"},
+        {"\xd0\x96\xd0\xb0\n\xc3\xa9", u"S|\u0416\u0430|\u00e9"},
+        // A sequence cut by the end of its line keeps its bytes.
+        {"x\xe2\x82", u"S|x\u00e2\u0082"},
+        {"x\xe2\x82\ny", u"S|x\u00e2\u0082|y"},
+        {"\xc3", u"S|\u00c3"},
+        {"\xc3\r\xa9", u"S|\u00c3|\u00a9"},
+        {"\xe2\x82\xac\xe2", u"S|\u20ac\u00e2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.structure, import(c.bytes, FILETYPE_UTF8)) << c.bytes;
+}
+
+TEST_F(TextImport, LongLines)
+{
+    std::string bytes;
+    std::u16string text, utf8;
+    for (int k = 0; k < 6000; k++)
+    {
+        bytes += (k % 2) ? "\xd0\x96" : "a";
+        text += (k % 2) ? u"\u00d0\u0096" : u"a";
+        utf8 += (k % 2) ? u"\u0416" : u"a";
+    }
+    EXPECT_EQ(u"S|" + text + u"|" + text, import(bytes + "\n" + bytes, FILETYPE_TEXT));
+    EXPECT_EQ(u"S|" + utf8 + u"|" + utf8, import(bytes + "\n" + bytes, FILETYPE_UTF8));
+}
+
+TEST_F(TextImport, UnreadableFiles)
+{
+    PD_Document missing;
+    EXPECT_EQ(STATUS_INPUT_UNREADABLE,
+              missing.readFromFile(m_dir.path("missing.txt").c_str(), FILETYPE_TEXT));
+    // A folder opens but cannot be read: no document from it.
+    PD_Document folder;
+    EXPECT_EQ(STATUS_INPUT_UNREADABLE, folder.readFromFile(m_dir.dir().c_str(), FILETYPE_UTF8));
+}
+
+// Rows 4 and 5 build the importers by suffix; a file that nothing
+// recognises is read as plain text.
+TEST_F(TextImport, RegistryRowsAndTheTextFallback)
+{
+    const struct
+    {
+        std::string path;
+        _IEFileType given;
+        _IEFileType reported;
+        bool utf8;
+    } cases[] = {
+        {m_dir.write("a.txt", "{\\rtf1 x}"), FILETYPE_NONE, FILETYPE_TEXT, false},
+        {m_dir.write("a.TXT", "x"), FILETYPE_NONE, FILETYPE_TEXT, false},
+        {m_dir.write("a.utf8", "x"), FILETYPE_NONE, FILETYPE_UTF8, true},
+        {m_dir.write("a.dat", "{\\rt"), FILETYPE_NONE, FILETYPE_TEXT, false},
+        {m_dir.path("nothing.xyz"), FILETYPE_NONE, FILETYPE_TEXT, false},
+        {m_dir.path("any.doc"), FILETYPE_UTF8, FILETYPE_UTF8, true},
+        {m_dir.path("any.doc"), FILETYPE_TEXT, FILETYPE_TEXT, false},
+    };
+    PD_Document doc;
+    for (const auto& c : cases)
+    {
+        IE_Imp* imp = nullptr;
+        _IEFileType reported = FILETYPE_NONE;
+        ASSERT_EQ(STATUS_OK, IE_Imp::constructImporter(&doc, c.path.c_str(), c.given, &imp,
+                                                       &reported))
+            << c.path;
+        std::unique_ptr<IE_Imp> owned(imp);
+        EXPECT_EQ(c.reported, reported) << c.path;
+        if (c.utf8)
+            EXPECT_NE(nullptr, dynamic_cast<IE_Imp_UTF8*>(imp)) << c.path;
+        else
+            EXPECT_NE(nullptr, dynamic_cast<IE_Imp_Text*>(imp)) << c.path;
+    }
+    EXPECT_EQ(u"S|caf\u00c3\u00a9", import("caf\xc3\xa9\r\n", FILETYPE_NONE));
+}
+
+// What the UTF-8 exporter writes of a Word document reads back as the same
+// lines.
+TEST_F(TextImport, Utf8ExportOfEveryWordFixtureReadsBack)
+{
+    for (const char* const* name = wordFixtures(); *name; name++)
+    {
+        PD_Document word;
+        ASSERT_EQ(STATUS_OK, word.readFromFile(fixturePath(*name).c_str(), FILETYPE_MSWORD_97))
+            << *name;
+        std::u16string expected;
+        for (char16_t c : structureOf(&word))
+            expected += (c == u'\n' || c == u'\r') ? u'|' : c;
+        ExportResult out = exportToFile<IE_Exp_UTF8>(&word);
+        ASSERT_EQ(STATUS_OK, out.status);
+        std::u16string back = import(out.bytes, FILETYPE_UTF8);
+        // One section on import; the Word document may have several.
+        std::u16string flat;
+        for (char16_t c : expected)
+            if (c != u'S')
+                flat += c;
+        EXPECT_EQ(u"S" + flat, back) << *name;
+    }
+}
+
+} // namespace
