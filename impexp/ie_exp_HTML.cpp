@@ -7,9 +7,6 @@
 #include "ie_exp_markup.h"
 #include "pd_Document.h"
 #include "pp_AttrProp.h"
-#include "px_CR_Span.h"
-#include "px_CR_Strux.h"
-#include "px_ChangeRecord.h"
 #include "ut_string.h"
 #include "ut_units.h"
 
@@ -94,8 +91,8 @@ std::string fixedPoints(double points)
 // Listener
 
 s_HTML_Listener::s_HTML_Listener(PD_Document* pDocument, IE_Exp_HTML* pie)
-    : m_pDocument(pDocument), m_pie(pie), m_bInSection(UT_FALSE), m_bInBlock(UT_FALSE),
-      m_bInSpan(UT_FALSE), m_pAP_Span(nullptr), m_iBlockType(BLOCK_NORMAL), m_bAbandoned(UT_FALSE)
+    : s_Markup_Listener(pDocument), m_pie(pie), m_bInSection(UT_FALSE), m_bInBlock(UT_FALSE),
+      m_bInSpan(UT_FALSE), m_pAP_Span(nullptr), m_iBlockType(BLOCK_NORMAL)
 {
     IE_Exp_writeBanner(m_pie, "<!-- ", "This HTML file was created by Scrivox.", "-->",
                        kBannerWidth);
@@ -123,72 +120,6 @@ s_HTML_Listener::~s_HTML_Listener()
     _closeSection();
     m_pie->write("</body>\n");
     m_pie->write("</html>\n");
-}
-
-void s_HTML_Listener::abandon()
-{
-    m_bAbandoned = UT_TRUE;
-}
-
-UT_Boolean s_HTML_Listener::populate(FmtHandle, const PX_ChangeRecord* pcr)
-{
-    switch (pcr->getType())
-    {
-    case PX_ChangeRecord::CR_INSERT_SPAN:
-    {
-        const auto* pcrs = static_cast<const PX_ChangeRecord_Span*>(pcr);
-        const APIndex api = pcr->getIndexAP();
-        if (api)
-            _openSpan(api);
-        _outputData(m_pDocument->getPointer(pcrs->getBufIndex()), pcrs->getLength());
-        if (api)
-            _closeSpan();
-        return UT_TRUE;
-    }
-    case PX_ChangeRecord::CR_INSERT_OBJECT:
-    case PX_ChangeRecord::CR_INSERT_FMTMARK:
-        return UT_TRUE;
-    default:
-        return UT_FALSE;
-    }
-}
-
-UT_Boolean s_HTML_Listener::populateStrux(StruxHandle, const PX_ChangeRecord* pcr,
-                                          FmtHandle* psfh)
-{
-    *psfh = nullptr;
-    switch (static_cast<const PX_ChangeRecord_Strux*>(pcr)->getStruxType())
-    {
-    case STRUX_SECTION:
-        _closeSpan();
-        _closeBlock();
-        _closeSection();
-        _openSection(pcr->getIndexAP());
-        return UT_TRUE;
-    case STRUX_BLOCK:
-        _closeSpan();
-        _closeBlock();
-        _openParagraph(pcr->getIndexAP());
-        return UT_TRUE;
-    default:
-        return UT_FALSE;
-    }
-}
-
-UT_Boolean s_HTML_Listener::change(FmtHandle, const PX_ChangeRecord*)
-{
-    return UT_FALSE;
-}
-
-UT_Boolean s_HTML_Listener::insertStrux(FmtHandle, const PX_ChangeRecord*, StruxHandle,
-                                        ListenerId, BindHandlesCallback)
-{
-    return UT_FALSE;
-}
-
-UT_Boolean s_HTML_Listener::signal(unsigned int)
-{
-    return UT_FALSE;
 }
 
 // Only sections of the main text are written; a header or footer section
@@ -413,10 +344,7 @@ UT_Boolean IE_Exp_HTML::SupportsFileType(_IEFileType ft)
 StatusCode IE_Exp_HTML::_writeDocument()
 {
     m_pListener = new s_HTML_Listener(m_pDocument, this);
-    const UT_Boolean bWalked = m_pDocument->tellListener(m_pListener);
-    if (!bWalked)
-        m_pListener->abandon();
-    delete m_pListener;
+    const UT_Boolean bWalked = IE_Exp_walkMarkup(m_pDocument, m_pListener);
     m_pListener = nullptr;
     if (!bWalked)
         return STATUS_FAILED;

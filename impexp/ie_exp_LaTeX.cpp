@@ -8,9 +8,6 @@
 #include "ie_exp_markup.h"
 #include "pd_Document.h"
 #include "pp_AttrProp.h"
-#include "px_CR_Span.h"
-#include "px_CR_Strux.h"
-#include "px_ChangeRecord.h"
 #include "ut_string.h"
 #include "ut_units.h"
 
@@ -105,10 +102,10 @@ const char* sizeNeedingCommand(const PP_AttrProp* pAP)
 // Listener
 
 s_LaTeX_Listener::s_LaTeX_Listener(PD_Document* pDocument, IE_Exp_LaTeX* pie)
-    : m_pDocument(pDocument), m_pie(pie), m_bInSection(UT_FALSE), m_bInBlock(UT_FALSE),
+    : s_Markup_Listener(pDocument), m_pie(pie), m_bInSection(UT_FALSE), m_bInBlock(UT_FALSE),
       m_bInSpan(UT_FALSE), m_pAP_Span(nullptr), m_bMultiCols(UT_FALSE),
       m_eJustification(JUSTIFY_NONE), m_bLineHeight(UT_FALSE), m_iBlockType(BLOCK_NORMAL),
-      m_bBeganDocument(UT_FALSE), m_bAbandoned(UT_FALSE)
+      m_bBeganDocument(UT_FALSE)
 {
     IE_Exp_writeBanner(m_pie, "%% ", "This LaTeX file was created by Scrivox.", "",
                        kBannerWidth);
@@ -137,76 +134,6 @@ s_LaTeX_Listener::~s_LaTeX_Listener()
     m_pie->write("\\end{document}\n");
 }
 
-void s_LaTeX_Listener::abandon()
-{
-    m_bAbandoned = UT_TRUE;
-}
-
-UT_Boolean s_LaTeX_Listener::populate(FmtHandle, const PX_ChangeRecord* pcr)
-{
-    switch (pcr->getType())
-    {
-    case PX_ChangeRecord::CR_INSERT_SPAN:
-    {
-        const auto* pcrs = static_cast<const PX_ChangeRecord_Span*>(pcr);
-        const APIndex api = pcr->getIndexAP();
-        if (api)
-            _openSpan(api);
-        _outputData(m_pDocument->getPointer(pcrs->getBufIndex()), pcrs->getLength());
-        if (api)
-            _closeSpan();
-        return UT_TRUE;
-    }
-    case PX_ChangeRecord::CR_INSERT_OBJECT:
-    case PX_ChangeRecord::CR_INSERT_FMTMARK:
-        return UT_TRUE;
-    default:
-        return UT_FALSE;
-    }
-}
-
-UT_Boolean s_LaTeX_Listener::populateStrux(StruxHandle, const PX_ChangeRecord* pcr,
-                                           FmtHandle* psfh)
-{
-    *psfh = nullptr;
-    switch (static_cast<const PX_ChangeRecord_Strux*>(pcr)->getStruxType())
-    {
-    case STRUX_SECTION:
-        _closeSpan();
-        _closeBlock();
-        _closeSection();
-        if (IE_Exp_isMainTextSection(m_pDocument, pcr->getIndexAP()))
-        {
-            _openSection(pcr->getIndexAP());
-            m_bInSection = UT_TRUE;
-        }
-        return UT_TRUE;
-    case STRUX_BLOCK:
-        _closeSpan();
-        _closeBlock();
-        _openParagraph(pcr->getIndexAP());
-        return UT_TRUE;
-    default:
-        return UT_FALSE;
-    }
-}
-
-UT_Boolean s_LaTeX_Listener::change(FmtHandle, const PX_ChangeRecord*)
-{
-    return UT_FALSE;
-}
-
-UT_Boolean s_LaTeX_Listener::insertStrux(FmtHandle, const PX_ChangeRecord*, StruxHandle,
-                                         ListenerId, BindHandlesCallback)
-{
-    return UT_FALSE;
-}
-
-UT_Boolean s_LaTeX_Listener::signal(unsigned int)
-{
-    return UT_FALSE;
-}
-
 void s_LaTeX_Listener::_beginDocument()
 {
     if (m_bBeganDocument)
@@ -221,6 +148,9 @@ void s_LaTeX_Listener::_beginDocument()
 void s_LaTeX_Listener::_openSection(APIndex api)
 {
     m_bMultiCols = UT_FALSE;
+    if (!IE_Exp_isMainTextSection(m_pDocument, api))
+        return;
+    m_bInSection = UT_TRUE;
     const PP_AttrProp* pAP = nullptr;
     if (!m_pDocument->getAttrProp(api, &pAP))
         pAP = nullptr;
@@ -471,10 +401,7 @@ UT_Boolean IE_Exp_LaTeX::SupportsFileType(_IEFileType ft)
 StatusCode IE_Exp_LaTeX::_writeDocument()
 {
     m_pListener = new s_LaTeX_Listener(m_pDocument, this);
-    const UT_Boolean bWalked = m_pDocument->tellListener(m_pListener);
-    if (!bWalked)
-        m_pListener->abandon();
-    delete m_pListener;
+    const UT_Boolean bWalked = IE_Exp_walkMarkup(m_pDocument, m_pListener);
     m_pListener = nullptr;
     if (!bWalked)
         return STATUS_FAILED;

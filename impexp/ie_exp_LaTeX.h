@@ -8,12 +8,12 @@
 #define IE_EXP_LATEX_H
 
 #include "ie_exp.h"
-#include "pl_Listener.h"
+#include "ie_exp_markup.h"
 
 class IE_Exp_LaTeX;
 class PP_AttrProp;
 
-class s_LaTeX_Listener : public PL_Listener
+class s_LaTeX_Listener : public s_Markup_Listener
 {
 public:
     // Writes the banner and the preamble.
@@ -21,35 +21,19 @@ public:
     // Closes what is open and ends the document.
     ~s_LaTeX_Listener() override;
 
-    UT_Boolean populate(FmtHandle sfh, const PX_ChangeRecord* pcr) override;
-    UT_Boolean populateStrux(StruxHandle sdh, const PX_ChangeRecord* pcr,
-                             FmtHandle* psfh) override;
-    UT_Boolean change(FmtHandle sfh, const PX_ChangeRecord* pcr) override;
-    UT_Boolean insertStrux(FmtHandle sfh, const PX_ChangeRecord* pcr, StruxHandle sdhNew,
-                           ListenerId lid, BindHandlesCallback pfnBindHandles) override;
-    UT_Boolean signal(unsigned int iSignal) override;
-
-    // After a refused walk: the source stays unfinished, so the destructor
-    // writes nothing.
-    void abandon();
-
-    s_LaTeX_Listener(const s_LaTeX_Listener&) = delete;
-    s_LaTeX_Listener& operator=(const s_LaTeX_Listener&) = delete;
-
 private:
-    void _openSection(APIndex api);
-    void _closeSection();
-    void _openParagraph(APIndex api);
-    void _closeBlock();
-    void _openSpan(APIndex api);
-    void _closeSpan();
+    void _openSection(APIndex api) override;
+    void _closeSection() override;
+    void _openParagraph(APIndex api) override;
+    void _closeBlock() override;
+    void _openSpan(APIndex api) override;
+    void _closeSpan() override;
     // The size command of a font size, or null for none.
     static const char* _convertFontSize(const char* szSize);
-    void _outputData(const UT_UCS2Char* pData, unsigned int length);
+    void _outputData(const UT_UCS2Char* pData, unsigned int length) override;
     void _handleDataItems();
     void _beginDocument();
 
-    PD_Document* m_pDocument;
     IE_Exp_LaTeX* m_pie;
     UT_Boolean m_bInSection;
     UT_Boolean m_bInBlock;
@@ -61,7 +45,6 @@ private:
     unsigned short m_iBlockType;
     // The begin-document line is written once per export.
     UT_Boolean m_bBeganDocument;
-    UT_Boolean m_bAbandoned;
 };
 
 class IE_Exp_LaTeX : public IE_Exp

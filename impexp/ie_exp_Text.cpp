@@ -66,22 +66,6 @@ UT_Boolean s_TextLines_Listener::populateStrux(StruxHandle, const PX_ChangeRecor
     }
 }
 
-UT_Boolean s_TextLines_Listener::change(FmtHandle, const PX_ChangeRecord*)
-{
-    return UT_FALSE;
-}
-
-UT_Boolean s_TextLines_Listener::insertStrux(FmtHandle, const PX_ChangeRecord*, StruxHandle,
-                                             ListenerId, BindHandlesCallback)
-{
-    return UT_FALSE;
-}
-
-UT_Boolean s_TextLines_Listener::signal(unsigned int)
-{
-    return UT_FALSE;
-}
-
 void s_TextLines_Listener::_closeBlock()
 {
     if (!m_bInBlock)

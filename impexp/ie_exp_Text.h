@@ -5,13 +5,13 @@
 #define IE_EXP_TEXT_H
 
 #include "ie_exp.h"
-#include "pl_Listener.h"
+#include "ie_exp_listener.h"
 
 class s_Text_Listener;
 
 // What the line-per-paragraph listeners have in common; a subclass says how
 // one character becomes bytes.
-class s_TextLines_Listener : public PL_Listener
+class s_TextLines_Listener : public s_Export_Listener
 {
 public:
     // bToRange: a range export starts inside a paragraph.
@@ -21,10 +21,6 @@ public:
     UT_Boolean populate(FmtHandle sfh, const PX_ChangeRecord* pcr) override;
     UT_Boolean populateStrux(StruxHandle sdh, const PX_ChangeRecord* pcr,
                              FmtHandle* psfh) override;
-    UT_Boolean change(FmtHandle sfh, const PX_ChangeRecord* pcr) override;
-    UT_Boolean insertStrux(FmtHandle sfh, const PX_ChangeRecord* pcr, StruxHandle sdhNew,
-                           ListenerId lid, BindHandlesCallback pfnBindHandles) override;
-    UT_Boolean signal(unsigned int iSignal) override;
 
     s_TextLines_Listener(const s_TextLines_Listener&) = delete;
     s_TextLines_Listener& operator=(const s_TextLines_Listener&) = delete;

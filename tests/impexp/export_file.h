@@ -10,6 +10,7 @@
 #include "../common/file_bytes.h"
 #include "../common/temp_dir.h"
 #include "ie_exp.h"
+#include "xap_App.h"
 
 struct ExportResult
 {
@@ -40,6 +41,47 @@ inline std::string crlf(const std::string& s)
         out += c;
     }
     return out;
+}
+
+// The file's bytes with each CR LF back to a line feed.
+inline std::string withoutCr(const std::string& s)
+{
+    std::string out;
+    for (size_t k = 0; k < s.size(); k++)
+        if (!(s[k] == '\r' && k + 1 < s.size() && s[k + 1] == '\n'))
+            out += s[k];
+    return out;
+}
+
+// The banner of the HTML and LaTeX writers as their description gives it:
+// five lines of the given width, then a blank line, the build lines of the
+// strings that are not empty and another blank line.
+inline std::string expectedBanner(const std::string& prefix, const std::string& creator,
+                                  const std::string& suffix, size_t width,
+                                  const std::string& buildPrefix, const std::string& buildSuffix)
+{
+    auto line = [&](const std::string& text) {
+        std::string l = prefix + text;
+        l.append(width - suffix.size() - l.size(), ' ');
+        return l + suffix + "\n";
+    };
+    std::string b = line(std::string(80, '=')) + line(creator) +
+                    line("Scrivox is a free, Open Source word processor.") +
+                    line(std::string("You may obtain more information about Scrivox at ") +
+                         XAP_BUILD_WEBSITE) +
+                    line(std::string(80, '=')) + "\n";
+    const std::pair<const char*, const char*> build[] = {
+        {"Build_ID          = ", XAP_App::s_szBuild_ID},
+        {"Build_Version     = ", XAP_App::s_szBuild_Version},
+        {"Build_Options     = ", XAP_App::s_szBuild_Options},
+        {"Build_Target      = ", XAP_App::s_szBuild_Target},
+        {"Build_CompileTime = ", XAP_App::s_szBuild_CompileTime},
+        {"Build_CompileDate = ", XAP_App::s_szBuild_CompileDate},
+    };
+    for (const auto& entry : build)
+        if (entry.second && *entry.second)
+            b += buildPrefix + "         " + entry.first + entry.second + buildSuffix + "\n";
+    return b + "\n";
 }
 
 inline std::string fixturePath(const char* name)

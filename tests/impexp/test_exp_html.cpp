@@ -25,36 +25,11 @@
 
 namespace {
 
-std::string bannerLine(const std::string& text)
-{
-    std::string line = "<!-- " + text;
-    line.append(87 - line.size(), ' ');
-    return line + "-->\n";
-}
-
 // Everything up to "<body>\n", written out from the page's description.
 std::string prolog()
 {
-    std::string p;
-    p += bannerLine(std::string(80, '='));
-    p += bannerLine("This HTML file was created by Scrivox.");
-    p += bannerLine("Scrivox is a free, Open Source word processor.");
-    p += bannerLine(std::string("You may obtain more information about Scrivox at ") +
-                    XAP_BUILD_WEBSITE);
-    p += bannerLine(std::string(80, '='));
-    p += "\n";
-    const std::pair<const char*, const char*> build[] = {
-        {"Build_ID          = ", XAP_App::s_szBuild_ID},
-        {"Build_Version     = ", XAP_App::s_szBuild_Version},
-        {"Build_Options     = ", XAP_App::s_szBuild_Options},
-        {"Build_Target      = ", XAP_App::s_szBuild_Target},
-        {"Build_CompileTime = ", XAP_App::s_szBuild_CompileTime},
-        {"Build_CompileDate = ", XAP_App::s_szBuild_CompileDate},
-    };
-    for (const auto& b : build)
-        if (b.second && *b.second)
-            p += std::string("<!--         ") + b.first + b.second + " -->\n";
-    p += "\n";
+    std::string p = expectedBanner("<!-- ", "This HTML file was created by Scrivox.", "-->", 90,
+                                   "<!--", " -->");
     p += "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
          "\"http://www.w3.org/TR/xhtml/DTD/xhtml1-strict.dtd\">\n"
          "<html>\n<head>\n<title>Scrivox Document</title>\n<style type=\"text/css\">\n"

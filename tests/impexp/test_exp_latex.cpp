@@ -20,36 +20,11 @@
 
 namespace {
 
-std::string bannerLine(const std::string& text)
-{
-    std::string line = "%% " + text;
-    line.append(83 - line.size(), ' ');
-    return line + "\n";
-}
-
 // The banner and the preamble, written out from the format's description.
 std::string preamble()
 {
-    std::string p;
-    p += bannerLine(std::string(80, '='));
-    p += bannerLine("This LaTeX file was created by Scrivox.");
-    p += bannerLine("Scrivox is a free, Open Source word processor.");
-    p += bannerLine(std::string("You may obtain more information about Scrivox at ") +
-                    XAP_BUILD_WEBSITE);
-    p += bannerLine(std::string(80, '='));
-    p += "\n";
-    const std::pair<const char*, const char*> build[] = {
-        {"Build_ID          = ", XAP_App::s_szBuild_ID},
-        {"Build_Version     = ", XAP_App::s_szBuild_Version},
-        {"Build_Options     = ", XAP_App::s_szBuild_Options},
-        {"Build_Target      = ", XAP_App::s_szBuild_Target},
-        {"Build_CompileTime = ", XAP_App::s_szBuild_CompileTime},
-        {"Build_CompileDate = ", XAP_App::s_szBuild_CompileDate},
-    };
-    for (const auto& b : build)
-        if (b.second && *b.second)
-            p += std::string("%%         ") + b.first + b.second + "\n";
-    p += "\n";
+    std::string p = expectedBanner("%% ", "This LaTeX file was created by Scrivox.", "", 83,
+                                   "%%", "");
     p += "\\documentclass[12pt]{article}\n\\usepackage[T1]{fontenc}\n\\usepackage{calc}\n"
          "\\usepackage{setspace}\n"
          "\\usepackage{multicol}\t% TODO: I don't need this package if the document is a "

@@ -269,15 +269,6 @@ TEST(PalmExport, RegistryRowBuildsTheExporter)
     }
 }
 
-std::string withoutCr(const std::string& s)
-{
-    std::string out;
-    for (size_t k = 0; k < s.size(); k++)
-        if (!(s[k] == '\r' && k + 1 < s.size() && s[k + 1] == '\n'))
-            out += s[k];
-    return out;
-}
-
 TEST(PalmExport, EveryWordFixtureHoldsTheTextExport)
 {
     for (const char* const* name = wordFixtures(); *name; name++)

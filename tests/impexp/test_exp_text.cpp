@@ -233,15 +233,6 @@ bool decodeUtf8(const std::string& bytes, std::u16string* out)
     return true;
 }
 
-std::string withoutCr(const std::string& s)
-{
-    std::string out;
-    for (size_t k = 0; k < s.size(); k++)
-        if (!(s[k] == '\r' && k + 1 < s.size() && s[k + 1] == '\n'))
-            out += s[k];
-    return out;
-}
-
 TEST(TextExport, Utf8OfEveryWordFixtureHoldsItsText)
 {
     for (const char* const* name = wordFixtures(); *name; name++)
