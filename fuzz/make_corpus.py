@@ -208,6 +208,15 @@ def edit_seeds():
     write("edit", "atomic_undo",
           op(7, 0, 0) + op(4, 3, 0, 0) + op(3, 6, 0) + op(5, 4, 4, 0, 1, 1, 0, 0) + op(7, 0, 0)
           + op(8, 0, 0, 0) + op(9, 0, 0, 0) + op(12, 4, 0) + op(1, 0, 30))
+# --- text and UTF-8 import ----------------------------------------------
+
+def text_seeds():
+    # First byte: 0 plain text, 1 UTF-8.
+    write("text", "lines.txt", "\x00a\r\nb\n\rc\rd\n")
+    write("text", "latin1.txt", "\x00caf\xe9 \x00\t\x0c\x1a\r\n")
+    write("text", "utf8.txt", "\x01\xef\xbb\xbf\xd0\x96\xe2\x82\xac\xf0\x9f\x98\x80\n"
+                              "a\xe9bc\n\xc3\xa9")
+    write("text", "cut.txt", "\x01x\xe2\x82\ny\xc3\r\xa9\xe2")
 
 
 if __name__ == "__main__":
@@ -219,3 +228,4 @@ if __name__ == "__main__":
     prefs_seeds()
     wordlist_seeds()
     edit_seeds()
+    text_seeds()

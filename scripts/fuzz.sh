@@ -9,7 +9,7 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 #
 # SECONDS per target: the first argument, else $FUZZ_SECONDS, else 30.
-# TARGETs: convert units probes props bmp word prefs wordlist edit rtf native
+# TARGETs: convert units probes props bmp word prefs wordlist edit rtf native text
 # (default: all).
 # FUZZ_BUILD_DIR names another build folder than build-fuzz/; LEKVANO_JOBS
 # sets the number of parallel build jobs (default: the number of cores).
@@ -27,7 +27,7 @@ if [ $# -gt 0 ] && [[ "$1" =~ ^[0-9]+$ ]]; then
   seconds=$1
   shift
 fi
-all_targets=(convert units probes props bmp word prefs wordlist edit rtf native)
+all_targets=(convert units probes props bmp word prefs wordlist edit rtf native text)
 if [ $# -gt 0 ]; then targets=("$@"); else targets=("${all_targets[@]}"); fi
 for t in "${targets[@]}"; do
   case " ${all_targets[*]} " in
