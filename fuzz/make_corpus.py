@@ -208,6 +208,8 @@ def edit_seeds():
     write("edit", "atomic_undo",
           op(7, 0, 0) + op(4, 3, 0, 0) + op(3, 6, 0) + op(5, 4, 4, 0, 1, 1, 0, 0) + op(7, 0, 0)
           + op(8, 0, 0, 0) + op(9, 0, 0, 0) + op(12, 4, 0) + op(1, 0, 30))
+
+
 # --- text and UTF-8 import ----------------------------------------------
 
 def text_seeds():
