@@ -30,19 +30,6 @@ ExportResult exportToFile(PD_Document* pDoc, const std::string& name = "out")
     return {status, readBinary(path)};
 }
 
-// Text with each line feed as the CR LF that a text-mode file stores.
-inline std::string crlf(const std::string& s)
-{
-    std::string out;
-    for (char c : s)
-    {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 // The file's bytes with each CR LF back to a line feed.
 inline std::string withoutCr(const std::string& s)
 {
