@@ -37,12 +37,15 @@ const char* valueOrNone(const char* sz)
 bool isHighSurrogate(UT_UCS2Char c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool isLowSurrogate(UT_UCS2Char c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-// A character XML cannot carry in any form becomes one it can: a control
-// character turns into the blank that reading it back would give anyway; a
-// surrogate without its partner and the two non-characters into the
+// A character XML cannot carry in any form becomes one it can: a table cell
+// mark a tab, which keeps the cells' texts apart as the RTF writer does; any
+// other control character the blank that reading it back would give anyway;
+// a surrogate without its partner and the two non-characters the
 // replacement character.
 UT_UCS2Char carriable(UT_UCS2Char c)
 {
+    if (c == 0x07)
+        return 0x09;
     if (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0B && c != 0x0C && c != 0x0D)
         return 0x20;
     if (c == 0xFFFE || c == 0xFFFF || (c >= 0xD800 && c <= 0xDFFF))

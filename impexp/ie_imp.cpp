@@ -32,7 +32,7 @@ struct ImpRow
     UT_Boolean (*fpSupportsFileType)(_IEFileType ft);
 };
 
-// decide types but construct nothing.
+// One row per document format, searched in this order.
 const ImpRow s_impTable[] = {
     {IE_Imp_Scrivox_1::RecognizeContents, IE_Imp_Scrivox_1::RecognizeSuffix,
      IE_Imp_Scrivox_1::StaticConstructor, IE_Imp_Scrivox_1::GetDlgLabels,

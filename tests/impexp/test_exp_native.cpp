@@ -211,10 +211,10 @@ TEST_F(NativeExport, CharactersXmlCannotCarry)
     AppendDoc doc;
     doc.section();
     doc.block();
-    doc.text(u"a\U0001F600b\xD800" u"c\xDC00" u"d\xFFFE\xFFFF\x0001\x001F" u"e\xDBFF");
+    doc.text(u"a\U0001F600b\xD800" u"c\xDC00" u"d\xFFFE\xFFFF\x0001\x001F\x0007" u"e\xDBFF");
     doc.fmt({"props", "font-weight:bold"});
     doc.text(u"\xDFFF");
-    EXPECT_EQ("<section>\n<p>a&#x1f600;b&#xfffd;c&#xfffd;d&#xfffd;&#xfffd;  e&#xfffd;"
+    EXPECT_EQ("<section>\n<p>a&#x1f600;b&#xfffd;c&#xfffd;d&#xfffd;&#xfffd;  \te&#xfffd;"
               "<c props=\"font-weight:bold\">&#xfffd;</c></p>\n</section>\n</scrivox>\n",
               body(doc));
 }

@@ -1,6 +1,8 @@
 // Round trips through the native format: a document saved native (plain
 // and gzip) and read back must save as the same RTF as the document it was
-// made from, and every native file written must be well-formed XML.
+// made from, and every native file written must be well-formed XML.  (XML
+// cannot carry control characters: the writer puts a tab for Word's cell
+// mark, as the RTF writer does, and the Word importer leaves no others.)
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -54,28 +56,6 @@ std::string nativeBytes(PD_Document& doc)
     return std::string(reinterpret_cast<const char*>(buf.getPointer(0)), buf.getLength());
 }
 
-// XML cannot carry control characters (Word's table cell marks 0x07 among
-// them): they come back as blanks, which is all that may differ.  The RTF
-// exporter writes a cell mark as a tab and leaves other control characters
-// out, so tabs and blanks count alike, and a blank may stand for nothing.
-std::string blanksAlike(const std::string& rtf)
-{
-    std::string out;
-    for (size_t k = 0; k < rtf.size(); k++)
-    {
-        if (rtf.compare(k, 4, "\\tab") == 0 && (k + 4 >= rtf.size() || !isalpha(static_cast<unsigned char>(rtf[k + 4]))))
-        {
-            k += (k + 4 < rtf.size() && rtf[k + 4] == ' ') ? 4 : 3;
-            continue;
-        }
-        const auto b = static_cast<unsigned char>(rtf[k]);
-        if (b == ' ' || (b < 0x20 && b != '\n' && b != '\r'))
-            continue;
-        out += rtf[k];
-    }
-    return out;
-}
-
 // A test's name made of a file's base name.
 std::string testName(const std::string& path)
 {
@@ -125,10 +105,10 @@ TEST_P(NativeRoundTrip, SavesTheSameRtf)
     const std::string& wordPath = GetParam();
     PD_Document doc;
     ASSERT_EQ(STATUS_OK, doc.readFromFile(wordPath.c_str(), FILETYPE_MSWORD_97)) << wordPath;
-    const std::string direct = blanksAlike(rtfOf(doc, "direct.rtf"));
+    const std::string direct = rtfOf(doc, "direct.rtf");
     ASSERT_FALSE(direct.empty());
-    EXPECT_TRUE(direct == blanksAlike(rtfAfterNative(doc, FILETYPE_NATIVE, "plain"))) << "plain";
-    EXPECT_TRUE(direct == blanksAlike(rtfAfterNative(doc, FILETYPE_NATIVE_GZIP, "gzip"))) << "gzip";
+    EXPECT_TRUE(direct == rtfAfterNative(doc, FILETYPE_NATIVE, "plain")) << "plain";
+    EXPECT_TRUE(direct == rtfAfterNative(doc, FILETYPE_NATIVE_GZIP, "gzip")) << "gzip";
 }
 
 std::vector<std::string> fixtureFiles()
