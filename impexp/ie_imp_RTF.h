@@ -212,6 +212,8 @@ private:
     void _storeFont(uint32_t fontNumber, RTFFontTableItem* pItem);
     UT_Boolean _readColourEntry();
     UT_Boolean _readColourComponent(const char* szName, int32_t* pValue);
+    // An import appends; a paste inserts at the paste position and moves it
+    // on, whether the insert succeeds or not.
     UT_Boolean _appendCharacterRun(const char** attributes);
     UT_Boolean _appendStrux(_PTStruxType pts, const char** attributes);
     UT_Boolean _isPasting() const { return m_pPasteBuffer != nullptr; }

@@ -390,18 +390,51 @@ UT_Boolean IE_Imp_RTF::ApplySectionAttributes()
 UT_Boolean IE_Imp_RTF::_appendCharacterRun(const char** attributes)
 {
     const uint32_t count = m_gbBlock.getLength();
-    return (m_pDocument->appendFmt(attributes) &&
-            m_pDocument->appendSpan(m_gbBlock.getPointer(0), count)) ? UT_TRUE : UT_FALSE;
+    if (!_isPasting())
+        return (m_pDocument->appendFmt(attributes) &&
+                m_pDocument->appendSpan(m_gbBlock.getPointer(0), count)) ? UT_TRUE : UT_FALSE;
+
+    const DocPos dpos = m_dposPaste;
+    m_dposPaste += count;
+    if (!m_pDocument->insertSpan(dpos, m_gbBlock.getPointer(0), count))
+        return UT_FALSE;
+    return m_pDocument->changeSpanFmt(CHANGEFMT_ADD, dpos, dpos + count, attributes, nullptr);
 }
 
 UT_Boolean IE_Imp_RTF::_appendStrux(_PTStruxType pts, const char** attributes)
 {
-    return m_pDocument->appendStrux(pts, attributes);
+    if (!_isPasting())
+        return m_pDocument->appendStrux(pts, attributes);
+
+    // The mark's formatting is set at the position after it.
+    const UT_Boolean inserted = m_pDocument->insertStrux(m_dposPaste, pts);
+    m_dposPaste++;
+    if (!inserted)
+        return UT_FALSE;
+    return m_pDocument->changeStruxFmt(CHANGEFMT_ADD, m_dposPaste, m_dposPaste, attributes,
+                                       nullptr, pts);
 }
 
 // ---------------------------------------------------------------------------
 // Paste
 
-void IE_Imp_RTF::pasteFromBuffer(PD_DocumentRange*, unsigned char*, unsigned int)
+void IE_Imp_RTF::pasteFromBuffer(PD_DocumentRange* pDocRange, unsigned char* pData,
+                                 unsigned int lenData)
 {
+    if (!pDocRange || !pData)
+        return;
+    // Pasted text continues the paragraph at the position until the first
+    // "\par" or "\sect" of the buffer.
+    m_newParaFlagged = UT_FALSE;
+    m_newSectionFlagged = UT_FALSE;
+    m_pPasteBuffer = pData;
+    m_lenPasteBuffer = lenData;
+    m_pCurrentCharInPasteBuffer = pData;
+    m_dposPaste = pDocRange->m_pos1;
+
+    _parseFile(nullptr);
+
+    m_pPasteBuffer = nullptr;
+    m_lenPasteBuffer = 0;
+    m_pCurrentCharInPasteBuffer = nullptr;
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +21,7 @@
 #include "px_CR_Span.h"
 #include "px_CR_Strux.h"
 
+#include "../common/doc_listing.h"
 #include "../common/temp_dir.h"
 
 namespace
@@ -750,6 +753,145 @@ TEST_F(ImpRtf, AnotherProgramsFilesImportWithTheirText)
                                "[---- normal 12pt ff0000", "[---- normal 12pt 0000ff",
                                "[---- normal 12pt 000000 Courier New]"})
         EXPECT_NE(all.find(format), std::string::npos) << format;
+}
+
+// ---------------------------------------------------------------------------
+// Paste
+
+// An editable document of two paragraphs, "#/Hello/World" (the text starts
+// at position 2), read through the importer itself.
+class RtfPaste : public ImpRtf
+{
+protected:
+    void SetUp() override
+    {
+        ImpRtf::SetUp();
+        m_path = m_temp.write("base.rtf", "{\\rtf1 Hello\\par World}");
+    }
+    std::unique_ptr<PD_Document> base()
+    {
+        std::unique_ptr<PD_Document> doc(new PD_Document);
+        EXPECT_EQ(doc->readFromFile(m_path.c_str(), FILETYPE_RTF), STATUS_OK);
+        return doc;
+    }
+    static void paste(PD_Document& doc, DocPos pos, const std::string& rtf)
+    {
+        IE_Imp_RTF imp(&doc);
+        PD_DocumentRange range = {&doc, pos, pos};
+        std::string bytes = rtf;
+        imp.pasteFromBuffer(&range, reinterpret_cast<unsigned char*>(&bytes[0]),
+                            (unsigned int)bytes.size());
+    }
+    // The units of the listing that hold the given text character.
+    static std::vector<std::string> unitsOf(const std::vector<std::string>& units, char c)
+    {
+        std::vector<std::string> out;
+        for (const std::string& unit : units)
+            if (unit.size() > 2 && unit[0] == 'T' && unit[1] == c && unit[2] == ' ')
+                out.push_back(unit);
+        return out;
+    }
+
+    std::string m_path;
+};
+
+// Every paste at every position of the text: the content goes in at the
+// position, marks only for "\par" and "\sect", and undoing every step gives
+// back the document as it was; redoing them the pasted one.
+TEST_F(RtfPaste, AtEveryPositionAndUndone)
+{
+    const struct
+    {
+        const char* rtf;
+        const char* inserted; // as a sketch
+    } cases[] = {
+        {"{\\b XY}", "XY"},
+        {"\\i1Z", "Z"},
+        {"a\\par b", "a/b"},
+        {"\\par ", "/"}, // a control word at the very end is cut off
+        {"x\\sect y", "x#/y"},
+        {"{\\fonttbl{\\f0\\fswiss Arial;}}{\\f0 Q\\par}", "Q/"},
+        {"", ""},
+    };
+    std::unique_ptr<PD_Document> original = base();
+    const std::string before = sketch(*original);
+    ASSERT_EQ(before, "#/Hello/World");
+    const std::vector<std::string> beforeUnits = listUnits(*original);
+    DocPos first = 0;
+    DocPos last = 0;
+    ASSERT_TRUE(original->getBounds(UT_FALSE, first));
+    ASSERT_TRUE(original->getBounds(UT_TRUE, last));
+    for (const auto& c : cases)
+        for (DocPos pos = first; pos <= last; pos++)
+        {
+            std::unique_ptr<PD_Document> doc = base();
+            paste(*doc, pos, c.rtf);
+            // Formatting marks that the document's editing leaves are not
+            // the paste's content.
+            std::string got = sketch(*doc);
+            got.erase(std::remove(got.begin(), got.end(), '^'), got.end());
+            const std::string expected = std::string(before).insert(pos, c.inserted);
+            ASSERT_EQ(got, expected) << c.rtf << " at " << pos;
+            const std::vector<std::string> pasted = listUnits(*doc);
+
+            int steps = 0;
+            while (doc->canDo(UT_TRUE) && doc->undoCmd(1))
+                steps++;
+            EXPECT_EQ(listUnits(*doc), beforeUnits) << c.rtf << " at " << pos;
+            EXPECT_EQ(steps > 0, strlen(c.rtf) > 0) << c.rtf << " at " << pos;
+            EXPECT_TRUE(doc->redoCmd(steps)) << c.rtf << " at " << pos;
+            EXPECT_EQ(listUnits(*doc), pasted) << c.rtf << " at " << pos;
+        }
+}
+
+TEST_F(RtfPaste, PastedTextTakesItsFormatting)
+{
+    std::unique_ptr<PD_Document> doc = base();
+    paste(*doc, 4, "{\\b X}\\i1Z{\\fonttbl{\\f0\\fswiss Arial;}}\\f0 Q\\par\\qc\\sb120 W");
+    ASSERT_EQ(sketch(*doc), "#/HeXZQ/Wllo/World");
+    const std::vector<std::string> units = listUnits(*doc);
+    const std::vector<std::string> x = unitsOf(units, 'X');
+    ASSERT_EQ(x.size(), 1u);
+    EXPECT_NE(x[0].find("font-weight=bold"), std::string::npos) << x[0];
+    const std::vector<std::string> z = unitsOf(units, 'Z');
+    ASSERT_EQ(z.size(), 1u);
+    EXPECT_NE(z[0].find("font-style=italic"), std::string::npos) << z[0];
+    EXPECT_NE(z[0].find("font-weight=normal"), std::string::npos) << z[0];
+    const std::vector<std::string> q = unitsOf(units, 'Q');
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_NE(q[0].find("font-family=Arial"), std::string::npos) << q[0];
+
+    // The paragraph mark the paste made carries the properties of the
+    // paragraph after it; the text after the pasted mark, "llo", keeps its
+    // own formatting.
+    std::vector<std::string> blocks;
+    for (const std::string& unit : units)
+        if (unit.compare(0, 2, "B/") == 0)
+            blocks.push_back(unit);
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_NE(blocks[1].find("text-align=center"), std::string::npos) << blocks[1];
+    EXPECT_NE(blocks[1].find("margin-top=0.0833in"), std::string::npos) << blocks[1];
+    EXPECT_NE(unitsOf(units, 'l')[0].find("font-weight=normal"), std::string::npos);
+}
+
+TEST_F(RtfPaste, RefusedPastesChangeNothing)
+{
+    for (const char* rtf : {"abc}", "{\\'zz}", "x\\sect", "x\\par", "{\\fonttbl}"})
+    {
+        std::unique_ptr<PD_Document> doc = base();
+        paste(*doc, 3, rtf);
+        EXPECT_EQ(sketch(*doc), "#/Hello/World") << rtf;
+    }
+    // A position outside the document: the inserts fail, nothing goes in.
+    std::unique_ptr<PD_Document> doc = base();
+    paste(*doc, 1000, "abc\\par def");
+    EXPECT_EQ(sketch(*doc), "#/Hello/World");
+    // No buffer, no range.
+    IE_Imp_RTF imp(doc.get());
+    imp.pasteFromBuffer(nullptr, nullptr, 0);
+    PD_DocumentRange range = {doc.get(), 3, 3};
+    imp.pasteFromBuffer(&range, nullptr, 5);
+    EXPECT_EQ(sketch(*doc), "#/Hello/World");
 }
 
 } // namespace
