@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "ut_codepage.h"
 #include "ownfiles.h"
 #include "plat_path.h"
+#include "ut_codepage.h"
 #include "ut_ctype.h"
 
 namespace
