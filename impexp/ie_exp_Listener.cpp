@@ -25,19 +25,3 @@ UT_Boolean IE_Exp_Listener::populateStrux(StruxHandle, const PX_ChangeRecord* pc
         return UT_FALSE;
     }
 }
-
-UT_Boolean IE_Exp_Listener::change(FmtHandle, const PX_ChangeRecord*)
-{
-    return UT_FALSE;
-}
-
-UT_Boolean IE_Exp_Listener::insertStrux(FmtHandle, const PX_ChangeRecord*, StruxHandle, ListenerId,
-                                        BindHandlesCallback)
-{
-    return UT_FALSE;
-}
-
-UT_Boolean IE_Exp_Listener::signal(unsigned int)
-{
-    return UT_FALSE;
-}

@@ -7,16 +7,26 @@
 
 #include "pl_Listener.h"
 
-class IE_Exp_Listener : public PL_Listener
+// Refuses what only an edit hands over: an export never changes the
+// document.
+class s_Export_Listener : public PL_Listener
+{
+public:
+    UT_Boolean change(FmtHandle, const PX_ChangeRecord*) override { return UT_FALSE; }
+    UT_Boolean insertStrux(FmtHandle, const PX_ChangeRecord*, StruxHandle, ListenerId,
+                           BindHandlesCallback) override
+    {
+        return UT_FALSE;
+    }
+    UT_Boolean signal(unsigned int) override { return UT_FALSE; }
+};
+
+class IE_Exp_Listener : public s_Export_Listener
 {
 public:
     // A mark other than a section or paragraph is refused.
     UT_Boolean populateStrux(StruxHandle sdh, const PX_ChangeRecord* pcr,
                              FmtHandle* psfh) override;
-    UT_Boolean change(FmtHandle sfh, const PX_ChangeRecord* pcr) override;
-    UT_Boolean insertStrux(FmtHandle sfh, const PX_ChangeRecord* pcr, StruxHandle sdhNew,
-                           ListenerId lid, BindHandlesCallback pfnBindHandles) override;
-    UT_Boolean signal(unsigned int iSignal) override;
 
 protected:
     virtual void _openSection(APIndex api) = 0;

@@ -5,7 +5,7 @@
 #define IE_EXP_TEXT_H
 
 #include "ie_exp.h"
-#include "ie_exp_listener.h"
+#include "ie_exp_Listener.h"
 
 class s_Text_Listener;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ie_exp_listener.h"
+#include "ie_exp_Listener.h"
 #include "pt_Types.h"
 
 class IE_Exp;
