@@ -91,10 +91,52 @@ StatusCode IE_Imp_Text_importLines(PD_Document* pDocument, const char* szFilenam
     return status;
 }
 
-void IE_Imp_Text_pasteLines(PD_Document*, PD_DocumentRange*, const unsigned char*,
-                            unsigned int)
+void IE_Imp_Text_pasteLines(PD_Document* pDocument, PD_DocumentRange* pDocRange,
+                            const unsigned char* pData, unsigned int lenData)
 {
-    // Inserting into a document comes with the document's editing operations.
+    if (!pDocument || !pDocRange || (!pData && lenData))
+        return;
+    DocPos pos = pDocRange->m_pos1;
+    UT_GrowBuf line(kLineChunk);
+    bool bLastWasCR = false;
+    bool bAtLineStart = true;
+    bool bFirstChar = true;
+    // The inserts' answers are not looked at: a refused insert leaves the
+    // document as it was at that point.
+    auto flush = [&]() {
+        if (line.getLength() == 0)
+            return;
+        pDocument->insertSpan(pos, line.getPointer(0), line.getLength());
+        pos += line.getLength();
+        line.truncate(0);
+    };
+    for (unsigned int k = 0; k < lenData; k++)
+    {
+        const unsigned char b = pData[k];
+        if (b == LF && bLastWasCR)
+        {
+            bLastWasCR = false;
+            continue;
+        }
+        if (b == CR || b == LF)
+        {
+            bLastWasCR = (b == CR);
+            flush();
+            bAtLineStart = true;
+            continue;
+        }
+        bLastWasCR = false;
+        if (bAtLineStart && !bFirstChar)
+        {
+            pDocument->insertStrux(pos, STRUX_BLOCK);
+            pos++;
+        }
+        const UT_UCS2Char c = b;
+        line.append(&c, 1);
+        bAtLineStart = false;
+        bFirstChar = false;
+    }
+    flush();
 }
 
 // ---------------------------------------------------------------------------

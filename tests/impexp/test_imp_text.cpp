@@ -186,6 +186,44 @@ TEST_F(TextImport, RegistryRowsAndTheTextFallback)
     EXPECT_EQ(u"S|caf\u00c3\u00a9", import("caf\xc3\xa9\r\n", FILETYPE_NONE));
 }
 
+// Pasting inserts a paragraph mark only before a line after the first that
+// has text; the first line joins the paragraph at the position.  Neither
+// importer decodes what it pastes.
+TEST_F(TextImport, PasteInsertsLinesAtThePosition)
+{
+    const struct
+    {
+        std::string bytes;
+        DocPos at;
+        std::u16string structure;
+    } cases[] = {
+        {"a\n\nb", 2, u"S|a|bhello"},
+        {"\r\nxy\rz\n", 2, u"S|xy|zhello"},
+        {"1\r\n2", 4, u"S|he1|2llo"},
+        {"", 3, u"S|hello"},
+        {"\n\r\n", 3, u"S|hello"},
+        {"\xc3\xa9", 7, u"S|hello\u00c3\u00a9"},
+    };
+    for (int utf8 = 0; utf8 < 2; utf8++)
+    {
+        for (const auto& c : cases)
+        {
+            PD_Document doc;
+            ASSERT_EQ(STATUS_OK, doc.newDocument());
+            const std::u16string hello = u"hello";
+            ASSERT_TRUE(doc.insertSpan(2, reinterpret_cast<const UT_UCS2Char*>(hello.data()),
+                                       static_cast<unsigned int>(hello.size())));
+            std::unique_ptr<IE_Imp> imp(utf8 ? static_cast<IE_Imp*>(new IE_Imp_UTF8(&doc))
+                                             : static_cast<IE_Imp*>(new IE_Imp_Text(&doc)));
+            PD_DocumentRange range{&doc, c.at, c.at};
+            std::string bytes = c.bytes;
+            imp->pasteFromBuffer(&range, reinterpret_cast<unsigned char*>(&bytes[0]),
+                                 static_cast<unsigned int>(bytes.size()));
+            EXPECT_EQ(c.structure, structureOf(&doc)) << c.bytes << (utf8 ? " utf8" : "");
+        }
+    }
+}
+
 // What the UTF-8 exporter writes of a Word document reads back as the same
 // lines.
 TEST_F(TextImport, Utf8ExportOfEveryWordFixtureReadsBack)
