@@ -23,33 +23,20 @@ const double kPixelsPerInch = 72.0;
 const int kRasterKind = GR_Image::GRT_Raster;
 const int kVectorKind = GR_Image::GRT_Vector;
 
-// Sizes come from picture files; a value beyond int must not reach the
-// conversion, whose result would be undefined.
-int truncateToInt(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (value <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
-}
-
 // A width or height of the svg start tag in pixels: px or no known unit
 // counts pixels, every other unit is a length (a percentage too).
 int svgPixels(const char* szValue)
 {
     if (UT_determineDimension(szValue, DIM_PIXEL) == DIM_PIXEL)
-        return truncateToInt(UT_convertDimensionless(szValue));
-    return truncateToInt(UT_convertToInches(szValue) * kPixelsPerInch);
+        return UT_clampToInt(UT_convertDimensionless(szValue));
+    return UT_clampToInt(UT_convertToInches(szValue) * kPixelsPerInch);
 }
 
 // A picture dimension of so many pixels, on the surface and in twips.
 void sizeFromPixels(const GR_Graphics* pG, double pixels, int& display, int& layout)
 {
-    display = truncateToInt(pixels * pG->getResolution() / kPixelsPerInch);
-    layout = truncateToInt(pixels * (1440.0 / kPixelsPerInch));
+    display = UT_clampToInt(pixels * pG->getResolution() / kPixelsPerInch);
+    layout = UT_clampToInt(pixels * (1440.0 / kPixelsPerInch));
 }
 
 }

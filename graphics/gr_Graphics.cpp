@@ -28,18 +28,6 @@ UT_uint32 GR_Graphics::m_iRemapGlyphsTableLen = 0;
 
 namespace
 {
-// Dimension strings may name sizes far beyond the device.
-int truncateToInt(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (value <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
-}
-
 // A preference value decoded from UTF-8; a missing value counts as empty.
 void decodePref(const XAP_Prefs* pPrefs, const char* szKey, UT_GrowBuf& out)
 {
@@ -131,7 +119,7 @@ void GR_Graphics::setLayoutResolutionMode(UT_Boolean bLayout)
 int GR_Graphics::convertDimension(const char* s) const
 {
     const double perInch = m_bLayoutResolutionModeEnabled ? 1440.0 : getResolution();
-    return truncateToInt(UT_convertToInches(s) * perInch);
+    return UT_clampToInt(UT_convertToInches(s) * perInch);
 }
 
 const char* GR_Graphics::invertDimension(_ut_dimension dim, double value) const

@@ -98,17 +98,6 @@ size_t numberLength(const char* s)
     return static_cast<size_t>(p - s);
 }
 
-int clampToInt(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (v <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(v);
-}
-
 int clampToInt(long long v)
 {
     if (v > INT_MAX)
@@ -253,14 +242,14 @@ double UT_convertToPoints(const char* text)
 
 int UT_convertToLayoutUnits(const char* text)
 {
-    return clampToInt(UT_convertToInches(text) * 1440.0);
+    return UT_clampToInt(UT_convertToInches(text) * 1440.0);
 }
 
 int UT_paperUnits(const char* text)
 {
     if (!text || !*text)
         return 0;
-    return clampToInt(UT_convertToInches(text) * 100.0);
+    return UT_clampToInt(UT_convertToInches(text) * 100.0);
 }
 
 UT_Boolean UT_hasDimensionComponent(const char* text)
@@ -325,4 +314,15 @@ int UT_paperUnitsFromLayoutUnits(int n)
 int UT_docUnitsFromPaperUnits(GR_Graphics* pG, int n)
 {
     return clampToInt(static_cast<long long>(pG->getResolution()) * n / 100);
+}
+
+int UT_clampToInt(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (v <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(v);
 }

@@ -39,6 +39,9 @@ UT_Boolean UT_hasDimensionComponent(const char* text);
 
 double UT_convertInchesToDimension(double inches, _ut_dimension dim);
 
+// Truncated toward zero and kept inside the int range; NaN gives 0.
+int UT_clampToInt(double v);
+
 // Formatting.  A precision is the text between "%" and "f" of a printf
 // conversion ("3.2", ".4"); null or empty takes the unit's default.  Each
 // function returns its own static buffer, valid until its next call.
