@@ -12,7 +12,6 @@
 #include "plat_textmode.h"
 #include "ut_bytebuf.h"
 #include "ut_misc.h"
-#include "ut_string.h"
 
 namespace {
 
@@ -26,26 +25,22 @@ struct ExporterRow
     UT_Boolean (*fpSupportsFileType)(_IEFileType ft);
 };
 
-const ExporterRow s_expTable[] = {
-    {IE_Exp_Scrivox_1::RecognizeSuffix, IE_Exp_Scrivox_1::StaticConstructor,
-     IE_Exp_Scrivox_1::GetDlgLabels, IE_Exp_Scrivox_1::SupportsFileType},
-    {IE_Exp_GZipScrivox::RecognizeSuffix, IE_Exp_GZipScrivox::StaticConstructor,
-     IE_Exp_GZipScrivox::GetDlgLabels, IE_Exp_GZipScrivox::SupportsFileType},
-    {IE_Exp_RTF::RecognizeSuffix, IE_Exp_RTF::StaticConstructor, IE_Exp_RTF::GetDlgLabels,
-     IE_Exp_RTF::SupportsFileType},
-    {IE_Exp_Text::RecognizeSuffix, IE_Exp_Text::StaticConstructor, IE_Exp_Text::GetDlgLabels,
-     IE_Exp_Text::SupportsFileType},
-    {IE_Exp_UTF8::RecognizeSuffix, IE_Exp_UTF8::StaticConstructor, IE_Exp_UTF8::GetDlgLabels,
-     IE_Exp_UTF8::SupportsFileType},
-    {IE_Exp_HTML::RecognizeSuffix, IE_Exp_HTML::StaticConstructor, IE_Exp_HTML::GetDlgLabels,
-     IE_Exp_HTML::SupportsFileType},
-    {IE_Exp_LaTeX::RecognizeSuffix, IE_Exp_LaTeX::StaticConstructor,
-     IE_Exp_LaTeX::GetDlgLabels, IE_Exp_LaTeX::SupportsFileType},
-    {IE_Exp_PalmDoc::RecognizeSuffix, IE_Exp_PalmDoc::StaticConstructor,
-     IE_Exp_PalmDoc::GetDlgLabels, IE_Exp_PalmDoc::SupportsFileType},
-};
+// The row of an exporter class, from its static functions.
+template <class Exporter>
+constexpr ExporterRow exporterRow()
+{
+    return {Exporter::RecognizeSuffix, Exporter::StaticConstructor, Exporter::GetDlgLabels,
+            Exporter::SupportsFileType};
+}
 
-constexpr unsigned int kExporterCount = sizeof(s_expTable) / sizeof(s_expTable[0]);
+// Searched in this order.  To add an exporter, derive its class from
+// IE_ExpRow (ie_exp.h) and add exporterRow<TheClass>() here.
+const ExporterRow s_expTable[] = {
+    exporterRow<IE_Exp_Scrivox_1>(), exporterRow<IE_Exp_GZipScrivox>(),
+    exporterRow<IE_Exp_RTF>(),       exporterRow<IE_Exp_Text>(),
+    exporterRow<IE_Exp_UTF8>(),      exporterRow<IE_Exp_HTML>(),
+    exporterRow<IE_Exp_LaTeX>(),     exporterRow<IE_Exp_PalmDoc>(),
+};
 
 // The native format's row answers for every type no other row supports.
 constexpr unsigned int kNativeRow = 0;
@@ -57,19 +52,7 @@ constexpr unsigned int kNativeRow = 0;
 
 _IEFileType IE_Exp::fileTypeForSuffix(const char* szSuffix)
 {
-    if (!szSuffix)
-        return FILETYPE_NATIVE;
-
-    for (const ExporterRow& row : s_expTable)
-    {
-        if (!row.fpRecognizeSuffix(szSuffix))
-            continue;
-        for (int t = FILETYPE_NONE; t <= FILETYPE_PALMDOC; t++)
-            if (row.fpSupportsFileType(static_cast<_IEFileType>(t)))
-                return static_cast<_IEFileType>(t);
-        return FILETYPE_NATIVE;
-    }
-    return FILETYPE_NATIVE;
+    return IE_firstTypeOf(IE_rowForSuffix(s_expTable, szSuffix), FILETYPE_NATIVE);
 }
 
 StatusCode IE_Exp::constructExporter(PD_Document* pDocument, const char* szFilename,
@@ -80,9 +63,8 @@ StatusCode IE_Exp::constructExporter(PD_Document* pDocument, const char* szFilen
     if (pieftUsed)
         *pieftUsed = ieft;
 
-    for (const ExporterRow& row : s_expTable)
-        if (row.fpSupportsFileType(ieft))
-            return row.fpStaticConstructor(pDocument, ppie);
+    if (const ExporterRow* row = IE_rowForType(s_expTable, ieft))
+        return row->fpStaticConstructor(pDocument, ppie);
 
     // No row for this type (Word documents are only read): the native format.
     if (pieftUsed)
@@ -93,14 +75,12 @@ StatusCode IE_Exp::constructExporter(PD_Document* pDocument, const char* szFilen
 UT_Boolean IE_Exp::enumerateDlgLabels(unsigned int ndx, const char** pszDesc,
                                       const char** pszSuffixList, _IEFileType* ft)
 {
-    if (ndx >= kExporterCount)
-        return UT_FALSE;
-    return s_expTable[ndx].fpGetDlgLabels(pszDesc, pszSuffixList, ft);
+    return IE_dlgLabelsOf(s_expTable, ndx, pszDesc, pszSuffixList, ft);
 }
 
 unsigned int IE_Exp::getExporterCount()
 {
-    return kExporterCount;
+    return sizeof(s_expTable) / sizeof(s_expTable[0]);
 }
 
 // ---------------------------------------------------------------------------

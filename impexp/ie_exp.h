@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "ie_formats.h"
 #include "ie_types.h"
 #include "pt_Types.h"
 #include "ut_types.h"
@@ -53,5 +54,12 @@ protected:
     UT_Boolean m_error;            // sticky: the first failed write
     FILE* m_fp;
 };
+
+// The registry functions of an exporter class Self of a format described in
+// ie_formats.h: RecognizeSuffix, GetDlgLabels, SupportsFileType and
+// StaticConstructor.  Its row goes in the table of ie_exp.cpp:
+//   class IE_Exp_X : public IE_Exp, public IE_ExpRow<IE_Exp_X, IE_Format_X>
+template <class Self, const IE_FileFormat<_IEFileType>& Format>
+using IE_ExpRow = IE_DocumentRow<Self, IE_Exp, Format>;
 
 #endif

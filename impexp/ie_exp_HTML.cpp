@@ -312,34 +312,6 @@ IE_Exp_HTML::~IE_Exp_HTML()
     delete m_pListener;
 }
 
-UT_Boolean IE_Exp_HTML::RecognizeSuffix(const char* szSuffix)
-{
-    if (!szSuffix)
-        return UT_FALSE;
-    return (UT_stricmp(szSuffix, ".html") == 0 || UT_stricmp(szSuffix, ".htm") == 0) ? UT_TRUE
-                                                                                       : UT_FALSE;
-}
-
-StatusCode IE_Exp_HTML::StaticConstructor(PD_Document* pDocument, IE_Exp** ppie)
-{
-    *ppie = new IE_Exp_HTML(pDocument);
-    return STATUS_OK;
-}
-
-UT_Boolean IE_Exp_HTML::GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                     _IEFileType* ft)
-{
-    *pszDesc = "HTML (.html)";
-    *pszSuffixList = "*.html";
-    *ft = FILETYPE_HTML;
-    return UT_TRUE;
-}
-
-UT_Boolean IE_Exp_HTML::SupportsFileType(_IEFileType ft)
-{
-    return (ft == FILETYPE_HTML) ? UT_TRUE : UT_FALSE;
-}
-
 // The whole document is written, also when a range is set.
 StatusCode IE_Exp_HTML::_writeDocument()
 {

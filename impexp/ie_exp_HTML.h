@@ -40,17 +40,11 @@ private:
     unsigned short m_iBlockType;
 };
 
-class IE_Exp_HTML : public IE_Exp
+class IE_Exp_HTML : public IE_Exp, public IE_ExpRow<IE_Exp_HTML, IE_Format_HTML>
 {
 public:
     explicit IE_Exp_HTML(PD_Document* pDocument);
     ~IE_Exp_HTML() override;
-
-    static UT_Boolean RecognizeSuffix(const char* szSuffix);
-    static StatusCode StaticConstructor(PD_Document* pDocument, IE_Exp** ppie);
-    static UT_Boolean GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                   _IEFileType* ft);
-    static UT_Boolean SupportsFileType(_IEFileType ft);
 
 protected:
     StatusCode _writeDocument() override;

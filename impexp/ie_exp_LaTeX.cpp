@@ -372,31 +372,6 @@ IE_Exp_LaTeX::~IE_Exp_LaTeX()
     delete m_pListener;
 }
 
-UT_Boolean IE_Exp_LaTeX::RecognizeSuffix(const char* szSuffix)
-{
-    return (szSuffix && UT_stricmp(szSuffix, ".latex") == 0) ? UT_TRUE : UT_FALSE;
-}
-
-StatusCode IE_Exp_LaTeX::StaticConstructor(PD_Document* pDocument, IE_Exp** ppie)
-{
-    *ppie = new IE_Exp_LaTeX(pDocument);
-    return STATUS_OK;
-}
-
-UT_Boolean IE_Exp_LaTeX::GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                      _IEFileType* ft)
-{
-    *pszDesc = "LaTeX (.latex)";
-    *pszSuffixList = "*.latex";
-    *ft = FILETYPE_LATEX;
-    return UT_TRUE;
-}
-
-UT_Boolean IE_Exp_LaTeX::SupportsFileType(_IEFileType ft)
-{
-    return (ft == FILETYPE_LATEX) ? UT_TRUE : UT_FALSE;
-}
-
 // The whole document is written, also when a range is set.
 StatusCode IE_Exp_LaTeX::_writeDocument()
 {

@@ -47,17 +47,11 @@ private:
     UT_Boolean m_bBeganDocument;
 };
 
-class IE_Exp_LaTeX : public IE_Exp
+class IE_Exp_LaTeX : public IE_Exp, public IE_ExpRow<IE_Exp_LaTeX, IE_Format_LaTeX>
 {
 public:
     explicit IE_Exp_LaTeX(PD_Document* pDocument);
     ~IE_Exp_LaTeX() override;
-
-    static UT_Boolean RecognizeSuffix(const char* szSuffix);
-    static StatusCode StaticConstructor(PD_Document* pDocument, IE_Exp** ppie);
-    static UT_Boolean GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                   _IEFileType* ft);
-    static UT_Boolean SupportsFileType(_IEFileType ft);
 
 protected:
     StatusCode _writeDocument() override;

@@ -35,31 +35,6 @@ IE_Exp_PalmDoc::~IE_Exp_PalmDoc()
         fclose(m_pdfp);
 }
 
-UT_Boolean IE_Exp_PalmDoc::RecognizeSuffix(const char* szSuffix)
-{
-    return (szSuffix && UT_stricmp(szSuffix, ".pdb") == 0) ? UT_TRUE : UT_FALSE;
-}
-
-StatusCode IE_Exp_PalmDoc::StaticConstructor(PD_Document* pDocument, IE_Exp** ppie)
-{
-    *ppie = new IE_Exp_PalmDoc(pDocument);
-    return STATUS_OK;
-}
-
-UT_Boolean IE_Exp_PalmDoc::GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                        _IEFileType* ft)
-{
-    *pszDesc = "Palm Document (.pdb)";
-    *pszSuffixList = "*.pdb";
-    *ft = FILETYPE_PALMDOC;
-    return UT_TRUE;
-}
-
-UT_Boolean IE_Exp_PalmDoc::SupportsFileType(_IEFileType ft)
-{
-    return (ft == FILETYPE_PALMDOC) ? UT_TRUE : UT_FALSE;
-}
-
 // ---------------------------------------------------------------------------
 // Byte order: numbers are stored one field at a time, most significant byte
 // first, whatever the host's order.

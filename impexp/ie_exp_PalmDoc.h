@@ -10,8 +10,10 @@
 
 #include "ie_exp_Text.h"
 
-class IE_Exp_PalmDoc : public IE_Exp_Text
+class IE_Exp_PalmDoc : public IE_Exp_Text, public IE_ExpRow<IE_Exp_PalmDoc, IE_Format_PalmDoc>
 {
+    using Row = IE_ExpRow<IE_Exp_PalmDoc, IE_Format_PalmDoc>;
+
 public:
     static constexpr unsigned int kRecordSize = 4096;
     // The record list must end before record 0 at offset 4096: 502 entries,
@@ -22,11 +24,11 @@ public:
     explicit IE_Exp_PalmDoc(PD_Document* pDocument);
     ~IE_Exp_PalmDoc() override;
 
-    static UT_Boolean RecognizeSuffix(const char* szSuffix);
-    static StatusCode StaticConstructor(PD_Document* pDocument, IE_Exp** ppie);
-    static UT_Boolean GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                   _IEFileType* ft);
-    static UT_Boolean SupportsFileType(_IEFileType ft);
+    // Its own row's functions, not the text format's.
+    using Row::GetDlgLabels;
+    using Row::RecognizeSuffix;
+    using Row::StaticConstructor;
+    using Row::SupportsFileType;
 
     // A record's bytes.  While text is gathered, len is the capacity
     // (kRecordSize) and position the number of bytes gathered; for the

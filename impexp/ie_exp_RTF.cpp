@@ -79,31 +79,6 @@ int IE_Exp_RTF_clampToInt(double d)
 // ---------------------------------------------------------------------------
 // Registry row
 
-UT_Boolean IE_Exp_RTF::RecognizeSuffix(const char* szSuffix)
-{
-    return (szSuffix && UT_stricmp(szSuffix, ".rtf") == 0) ? UT_TRUE : UT_FALSE;
-}
-
-StatusCode IE_Exp_RTF::StaticConstructor(PD_Document* pDocument, IE_Exp** ppie)
-{
-    *ppie = new IE_Exp_RTF(pDocument);
-    return STATUS_OK;
-}
-
-UT_Boolean IE_Exp_RTF::GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                    _IEFileType* ft)
-{
-    *pszDesc = "Rich Text Format (.rtf)";
-    *pszSuffixList = "*.rtf";
-    *ft = FILETYPE_RTF;
-    return UT_TRUE;
-}
-
-UT_Boolean IE_Exp_RTF::SupportsFileType(_IEFileType ft)
-{
-    return (ft == FILETYPE_RTF) ? UT_TRUE : UT_FALSE;
-}
-
 void IE_Exp_RTF::setTimeSource(TimeSource source)
 {
     s_timeSource = source;

@@ -35,17 +35,11 @@ struct _rtf_font_info_equal
     bool operator()(const _rtf_font_info& a, const _rtf_font_info& b) const;
 };
 
-class IE_Exp_RTF : public IE_Exp
+class IE_Exp_RTF : public IE_Exp, public IE_ExpRow<IE_Exp_RTF, IE_Format_RTF>
 {
 public:
     IE_Exp_RTF(PD_Document* pDocument);
     ~IE_Exp_RTF() override;
-
-    static UT_Boolean RecognizeSuffix(const char* szSuffix);
-    static StatusCode StaticConstructor(PD_Document* pDocument, IE_Exp** ppie);
-    static UT_Boolean GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                   _IEFileType* ft);
-    static UT_Boolean SupportsFileType(_IEFileType ft);
 
     // The clock behind the picture tags. Null restores time(); tests that
     // compare output byte for byte install a fixed one.

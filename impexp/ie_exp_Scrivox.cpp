@@ -17,31 +17,6 @@ IE_Exp_Scrivox_1::~IE_Exp_Scrivox_1()
     delete m_pListener;
 }
 
-UT_Boolean IE_Exp_Scrivox_1::RecognizeSuffix(const char* szSuffix)
-{
-    return (szSuffix && UT_stricmp(szSuffix, ".sqx") == 0) ? UT_TRUE : UT_FALSE;
-}
-
-StatusCode IE_Exp_Scrivox_1::StaticConstructor(PD_Document* pDocument, IE_Exp** ppie)
-{
-    *ppie = new IE_Exp_Scrivox_1(pDocument);
-    return STATUS_OK;
-}
-
-UT_Boolean IE_Exp_Scrivox_1::GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                          _IEFileType* ft)
-{
-    *pszDesc = "Scrivox (.sqx)";
-    *pszSuffixList = "*.sqx";
-    *ft = FILETYPE_NATIVE;
-    return UT_TRUE;
-}
-
-UT_Boolean IE_Exp_Scrivox_1::SupportsFileType(_IEFileType ft)
-{
-    return (ft == FILETYPE_NATIVE) ? UT_TRUE : UT_FALSE;
-}
-
 StatusCode IE_Exp_Scrivox_1::_writeDocument()
 {
     m_pListener = new s_Scrivox_1_Listener(m_pDocument, this);
@@ -69,31 +44,6 @@ IE_Exp_GZipScrivox::~IE_Exp_GZipScrivox()
 {
     if (m_gzfp)
         gzclose(m_gzfp);
-}
-
-UT_Boolean IE_Exp_GZipScrivox::RecognizeSuffix(const char* szSuffix)
-{
-    return (szSuffix && UT_stricmp(szSuffix, ".zsqx") == 0) ? UT_TRUE : UT_FALSE;
-}
-
-StatusCode IE_Exp_GZipScrivox::StaticConstructor(PD_Document* pDocument, IE_Exp** ppie)
-{
-    *ppie = new IE_Exp_GZipScrivox(pDocument);
-    return STATUS_OK;
-}
-
-UT_Boolean IE_Exp_GZipScrivox::GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                            _IEFileType* ft)
-{
-    *pszDesc = "GZipped Scrivox (.zsqx)";
-    *pszSuffixList = "*.zsqx";
-    *ft = FILETYPE_NATIVE_GZIP;
-    return UT_TRUE;
-}
-
-UT_Boolean IE_Exp_GZipScrivox::SupportsFileType(_IEFileType ft)
-{
-    return (ft == FILETYPE_NATIVE_GZIP) ? UT_TRUE : UT_FALSE;
 }
 
 UT_Boolean IE_Exp_GZipScrivox::_openFile(const char* szFilename)

@@ -10,17 +10,11 @@
 
 class s_Scrivox_1_Listener;
 
-class IE_Exp_Scrivox_1 : public IE_Exp
+class IE_Exp_Scrivox_1 : public IE_Exp, public IE_ExpRow<IE_Exp_Scrivox_1, IE_Format_Scrivox>
 {
 public:
     explicit IE_Exp_Scrivox_1(PD_Document* pDocument);
     ~IE_Exp_Scrivox_1() override;
-
-    static UT_Boolean RecognizeSuffix(const char* szSuffix);
-    static StatusCode StaticConstructor(PD_Document* pDocument, IE_Exp** ppie);
-    static UT_Boolean GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                   _IEFileType* ft);
-    static UT_Boolean SupportsFileType(_IEFileType ft);
 
 protected:
     // A walk the document refuses ends at once with STATUS_FAILED and
@@ -31,17 +25,20 @@ private:
     s_Scrivox_1_Listener* m_pListener; // only during _writeDocument
 };
 
-class IE_Exp_GZipScrivox : public IE_Exp_Scrivox_1
+class IE_Exp_GZipScrivox : public IE_Exp_Scrivox_1,
+                           public IE_ExpRow<IE_Exp_GZipScrivox, IE_Format_GZipScrivox>
 {
+    using Row = IE_ExpRow<IE_Exp_GZipScrivox, IE_Format_GZipScrivox>;
+
 public:
     explicit IE_Exp_GZipScrivox(PD_Document* pDocument);
     ~IE_Exp_GZipScrivox() override;
 
-    static UT_Boolean RecognizeSuffix(const char* szSuffix);
-    static StatusCode StaticConstructor(PD_Document* pDocument, IE_Exp** ppie);
-    static UT_Boolean GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                   _IEFileType* ft);
-    static UT_Boolean SupportsFileType(_IEFileType ft);
+    // Its own row's functions, not the plain format's.
+    using Row::GetDlgLabels;
+    using Row::RecognizeSuffix;
+    using Row::StaticConstructor;
+    using Row::SupportsFileType;
 
 protected:
     // Binary: line feeds are stored as written.  Closing fails when the

@@ -121,31 +121,6 @@ IE_Exp_Text::~IE_Exp_Text()
     delete m_pListener;
 }
 
-UT_Boolean IE_Exp_Text::RecognizeSuffix(const char* szSuffix)
-{
-    return (szSuffix && UT_stricmp(szSuffix, ".txt") == 0) ? UT_TRUE : UT_FALSE;
-}
-
-StatusCode IE_Exp_Text::StaticConstructor(PD_Document* pDocument, IE_Exp** ppie)
-{
-    *ppie = new IE_Exp_Text(pDocument);
-    return STATUS_OK;
-}
-
-UT_Boolean IE_Exp_Text::GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                     _IEFileType* ft)
-{
-    *pszDesc = "Text (.txt)";
-    *pszSuffixList = "*.txt";
-    *ft = FILETYPE_TEXT;
-    return UT_TRUE;
-}
-
-UT_Boolean IE_Exp_Text::SupportsFileType(_IEFileType ft)
-{
-    return (ft == FILETYPE_TEXT) ? UT_TRUE : UT_FALSE;
-}
-
 StatusCode IE_Exp_Text::_writeDocument()
 {
     m_pListener = new s_Text_Listener(m_pDocument, this, m_pDocRange ? UT_TRUE : UT_FALSE);

@@ -55,17 +55,11 @@ protected:
 void IE_Exp_walkTextLines(PD_Document* pDocument, PD_DocumentRange* pDocRange,
                           PL_Listener* pListener);
 
-class IE_Exp_Text : public IE_Exp
+class IE_Exp_Text : public IE_Exp, public IE_ExpRow<IE_Exp_Text, IE_Format_Text>
 {
 public:
     explicit IE_Exp_Text(PD_Document* pDocument);
     ~IE_Exp_Text() override;
-
-    static UT_Boolean RecognizeSuffix(const char* szSuffix);
-    static StatusCode StaticConstructor(PD_Document* pDocument, IE_Exp** ppie);
-    static UT_Boolean GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                   _IEFileType* ft);
-    static UT_Boolean SupportsFileType(_IEFileType ft);
 
 protected:
     StatusCode _writeDocument() override;

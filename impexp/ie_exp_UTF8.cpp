@@ -29,31 +29,6 @@ IE_Exp_UTF8::~IE_Exp_UTF8()
     delete m_pListener;
 }
 
-UT_Boolean IE_Exp_UTF8::RecognizeSuffix(const char* szSuffix)
-{
-    return (szSuffix && UT_stricmp(szSuffix, ".utf8") == 0) ? UT_TRUE : UT_FALSE;
-}
-
-StatusCode IE_Exp_UTF8::StaticConstructor(PD_Document* pDocument, IE_Exp** ppie)
-{
-    *ppie = new IE_Exp_UTF8(pDocument);
-    return STATUS_OK;
-}
-
-UT_Boolean IE_Exp_UTF8::GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                     _IEFileType* ft)
-{
-    *pszDesc = "UTF8 (.utf8)";
-    *pszSuffixList = "*.utf8";
-    *ft = FILETYPE_UTF8;
-    return UT_TRUE;
-}
-
-UT_Boolean IE_Exp_UTF8::SupportsFileType(_IEFileType ft)
-{
-    return (ft == FILETYPE_UTF8) ? UT_TRUE : UT_FALSE;
-}
-
 StatusCode IE_Exp_UTF8::_writeDocument()
 {
     m_pListener = new s_UTF8_Listener(m_pDocument, this, m_pDocRange ? UT_TRUE : UT_FALSE);

@@ -15,17 +15,11 @@ protected:
     unsigned int _encode(UT_UCS2Char c, unsigned char* out) const override;
 };
 
-class IE_Exp_UTF8 : public IE_Exp
+class IE_Exp_UTF8 : public IE_Exp, public IE_ExpRow<IE_Exp_UTF8, IE_Format_UTF8>
 {
 public:
     explicit IE_Exp_UTF8(PD_Document* pDocument);
     ~IE_Exp_UTF8() override;
-
-    static UT_Boolean RecognizeSuffix(const char* szSuffix);
-    static StatusCode StaticConstructor(PD_Document* pDocument, IE_Exp** ppie);
-    static UT_Boolean GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                   _IEFileType* ft);
-    static UT_Boolean SupportsFileType(_IEFileType ft);
 
 protected:
     StatusCode _writeDocument() override;

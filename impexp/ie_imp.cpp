@@ -3,8 +3,7 @@
 
 #include "ie_imp.h"
 
-#include <cstdio>
-#include <cstring>
+#include <string>
 
 #include "ie_impGraphic.h"
 #include "ie_imp_MsWord_97.h"
@@ -13,7 +12,6 @@
 #include "ie_imp_Text.h"
 #include "ie_imp_UTF8.h"
 #include "ut_misc.h"
-#include "ut_string.h"
 
 IE_Imp::IE_Imp(PD_Document* pDocument) : m_pDocument(pDocument) {}
 
@@ -32,26 +30,22 @@ struct ImpRow
     UT_Boolean (*fpSupportsFileType)(_IEFileType ft);
 };
 
-// One row per document format, searched in this order.
-const ImpRow s_impTable[] = {
-    {IE_Imp_Scrivox_1::RecognizeContents, IE_Imp_Scrivox_1::RecognizeSuffix,
-     IE_Imp_Scrivox_1::StaticConstructor, IE_Imp_Scrivox_1::GetDlgLabels,
-     IE_Imp_Scrivox_1::SupportsFileType},
-    {IE_Imp_GZipScrivox::RecognizeContents, IE_Imp_GZipScrivox::RecognizeSuffix,
-     IE_Imp_GZipScrivox::StaticConstructor, IE_Imp_GZipScrivox::GetDlgLabels,
-     IE_Imp_GZipScrivox::SupportsFileType},
-    {IE_Imp_RTF::RecognizeContents, IE_Imp_RTF::RecognizeSuffix, IE_Imp_RTF::StaticConstructor,
-     IE_Imp_RTF::GetDlgLabels, IE_Imp_RTF::SupportsFileType},
-    {IE_Imp_MsWord_97::RecognizeContents, IE_Imp_MsWord_97::RecognizeSuffix,
-     IE_Imp_MsWord_97::StaticConstructor, IE_Imp_MsWord_97::GetDlgLabels,
-     IE_Imp_MsWord_97::SupportsFileType},
-    {IE_Imp_UTF8::RecognizeContents, IE_Imp_UTF8::RecognizeSuffix,
-     IE_Imp_UTF8::StaticConstructor, IE_Imp_UTF8::GetDlgLabels, IE_Imp_UTF8::SupportsFileType},
-    {IE_Imp_Text::RecognizeContents, IE_Imp_Text::RecognizeSuffix,
-     IE_Imp_Text::StaticConstructor, IE_Imp_Text::GetDlgLabels, IE_Imp_Text::SupportsFileType},
-};
+// The row of an importer class, from its static functions.
+template <class Importer>
+constexpr ImpRow importerRow()
+{
+    return {Importer::RecognizeContents, Importer::RecognizeSuffix, Importer::StaticConstructor,
+            Importer::GetDlgLabels, Importer::SupportsFileType};
+}
 
-const unsigned int kImporterCount = sizeof(s_impTable) / sizeof(s_impTable[0]);
+// One row per document format, searched in this order.  To add an importer,
+// derive its class from IE_ImpRow (ie_imp.h) and add importerRow<TheClass>()
+// where its row belongs.
+const ImpRow s_impTable[] = {
+    importerRow<IE_Imp_Scrivox_1>(), importerRow<IE_Imp_GZipScrivox>(),
+    importerRow<IE_Imp_RTF>(),       importerRow<IE_Imp_MsWord_97>(),
+    importerRow<IE_Imp_UTF8>(),      importerRow<IE_Imp_Text>(),
+};
 
 // The native importer also takes every type that no row supports.
 StatusCode constructNativeFallback(PD_Document* pDocument, IE_Imp** ppie)
@@ -59,48 +53,24 @@ StatusCode constructNativeFallback(PD_Document* pDocument, IE_Imp** ppie)
     return s_impTable[0].fpStaticConstructor(pDocument, ppie);
 }
 
-// The first type from 0 to 9 that the row supports.
-_IEFileType firstSupportedType(const ImpRow& row)
-{
-    for (int t = FILETYPE_NONE; t <= FILETYPE_PALMDOC; t++)
-        if (row.fpSupportsFileType((_IEFileType)t))
-            return (_IEFileType)t;
-    return FILETYPE_NONE;
-}
-
 _IEFileType typeFromFirstBytes(const char* szFilename)
 {
-    // Binary read: the Word signature holds 0x1A and the tests look at exact
-    // offsets.
-    FILE* fp = szFilename ? fopen(szFilename, "rb") : nullptr;
-    if (!fp)
+    std::string bytes;
+    if (!IE_readFirstBytes(szFilename, bytes))
         return FILETYPE_NONE;
-    char buf[4096];
-    const size_t n = fread(buf, 1, sizeof(buf), fp);
-    fclose(fp);
-    return IE_Imp::fileTypeForContents(buf, (unsigned int)n);
+    return IE_Imp::fileTypeForContents(bytes.data(), static_cast<unsigned int>(bytes.size()));
 }
 
 } // namespace
 
 _IEFileType IE_Imp::fileTypeForContents(const char* szBuf, unsigned int iNumbytes)
 {
-    if (!szBuf)
-        return FILETYPE_NONE;
-    for (const ImpRow& row : s_impTable)
-        if (row.fpRecognizeContents(szBuf, iNumbytes))
-            return firstSupportedType(row);
-    return FILETYPE_NONE;
+    return IE_firstTypeOf(IE_rowForContents(s_impTable, szBuf, iNumbytes), FILETYPE_NONE);
 }
 
 _IEFileType IE_Imp::fileTypeForSuffix(const char* szSuffix)
 {
-    if (!szSuffix)
-        return FILETYPE_NONE;
-    for (const ImpRow& row : s_impTable)
-        if (row.fpRecognizeSuffix(szSuffix))
-            return firstSupportedType(row);
-    return FILETYPE_NONE;
+    return IE_firstTypeOf(IE_rowForSuffix(s_impTable, szSuffix), FILETYPE_NONE);
 }
 
 StatusCode IE_Imp::constructImporter(PD_Document* pDocument, const char* szFilename,
@@ -132,19 +102,18 @@ StatusCode IE_Imp::constructImporter(PD_Document* pDocument, const char* szFilen
     if (pieft)
         *pieft = type;
 
-    for (const ImpRow& row : s_impTable)
-        if (row.fpSupportsFileType(type))
-            return row.fpStaticConstructor(pDocument, ppie);
-
+    if (const ImpRow* row = IE_rowForType(s_impTable, type))
+        return row->fpStaticConstructor(pDocument, ppie);
     return constructNativeFallback(pDocument, ppie);
 }
 
 UT_Boolean IE_Imp::enumerateDlgLabels(unsigned int ndx, const char** pszDesc,
                                       const char** pszSuffixList, _IEFileType* ft)
 {
-    if (ndx >= kImporterCount)
-        return UT_FALSE;
-    return s_impTable[ndx].fpGetDlgLabels(pszDesc, pszSuffixList, ft);
+    return IE_dlgLabelsOf(s_impTable, ndx, pszDesc, pszSuffixList, ft);
 }
 
-unsigned int IE_Imp::getImporterCount() { return kImporterCount; }
+unsigned int IE_Imp::getImporterCount()
+{
+    return sizeof(s_impTable) / sizeof(s_impTable[0]);
+}

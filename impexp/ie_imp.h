@@ -5,6 +5,7 @@
 
 #include "ut_types.h"
 #include "pt_Types.h"
+#include "ie_formats.h"
 #include "ie_types.h"
 
 class PD_Document;
@@ -40,5 +41,13 @@ public:
 protected:
     PD_Document* m_pDocument;
 };
+
+// The registry functions of an importer class Self of a format described in
+// ie_formats.h: RecognizeSuffix, GetDlgLabels, SupportsFileType and
+// StaticConstructor.  The class adds RecognizeContents, and its row goes in
+// the table of ie_imp.cpp:
+//   class IE_Imp_X : public IE_Imp, public IE_ImpRow<IE_Imp_X, IE_Format_X>
+template <class Self, const IE_FileFormat<_IEFileType>& Format>
+using IE_ImpRow = IE_DocumentRow<Self, IE_Imp, Format>;
 
 #endif

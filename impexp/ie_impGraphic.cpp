@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "fg_Graphic.h"
 #include "ie_impGraphic_BMP.h"
@@ -24,33 +25,21 @@ struct _impGraphicTableEntry
     StatusCode (*fpStaticConstructor)(IE_ImpGraphic** ppieg);
 };
 
-#define IMPGRAPHIC_ROW(cls)                                                             \
-    {                                                                                   \
-        cls::RecognizeSuffix, cls::RecognizeContents, cls::GetDlgLabels,                \
-            cls::SupportsFileType, cls::StaticConstructor                               \
-    }
-
-const _impGraphicTableEntry s_impGraphicTable[] = {
-    IMPGRAPHIC_ROW(IE_ImpGraphic_PNG),
-    IMPGRAPHIC_ROW(IE_ImpGraphic_BMP),
-    IMPGRAPHIC_ROW(IE_ImpGraphic_SVG),
-};
-
-#undef IMPGRAPHIC_ROW
-
-const unsigned int kImporterCount = sizeof(s_impGraphicTable) / sizeof(s_impGraphicTable[0]);
-const int kLastTypeTried = 9;
-const unsigned int kSniffLength = 4096;
-
-// The first type a row supports, tried from 0 upwards.
-_IEGraphicFileType firstSupportedType(const _impGraphicTableEntry& row)
+// The row of a picture importer class, from its static functions.
+template <class Importer>
+constexpr _impGraphicTableEntry importerRow()
 {
-    for (int t = 0; t <= kLastTypeTried; ++t)
-        if (row.fpSupportsFileType(static_cast<_IEGraphicFileType>(t)))
-            return static_cast<_IEGraphicFileType>(t);
-    return GRAPHICTYPE_NONE;
+    return {Importer::RecognizeSuffix, Importer::RecognizeContents, Importer::GetDlgLabels,
+            Importer::SupportsFileType, Importer::StaticConstructor};
 }
 
+// Searched in this order.  To add a picture importer, derive its class from
+// IE_ImpGraphicRow (ie_impGraphic.h) and add importerRow<TheClass>() here.
+const _impGraphicTableEntry s_impGraphicTable[] = {
+    importerRow<IE_ImpGraphic_PNG>(),
+    importerRow<IE_ImpGraphic_BMP>(),
+    importerRow<IE_ImpGraphic_SVG>(),
+};
 
 // Makes a picture of kept bytes.  The bytes are taken whatever the result: a
 // picture that refuses them still owns them and releases them with itself.
@@ -101,22 +90,13 @@ StatusCode IE_ImpGraphic::importGraphic(const char* szFilename, FG_Graphic** ppf
 
 _IEGraphicFileType IE_ImpGraphic::fileTypeForSuffix(const char* szSuffix)
 {
-    if (!szSuffix)
-        return GRAPHICTYPE_NONE;
-    for (const _impGraphicTableEntry& row : s_impGraphicTable)
-        if (row.fpRecognizeSuffix(szSuffix))
-            return firstSupportedType(row);
-    return GRAPHICTYPE_NONE;
+    return IE_firstTypeOf(IE_rowForSuffix(s_impGraphicTable, szSuffix), GRAPHICTYPE_NONE);
 }
 
 _IEGraphicFileType IE_ImpGraphic::fileTypeForContents(const char* szBuf, unsigned int iNumbytes)
 {
-    if (!szBuf)
-        return GRAPHICTYPE_NONE;
-    for (const _impGraphicTableEntry& row : s_impGraphicTable)
-        if (row.fpRecognizeContents(szBuf, iNumbytes))
-            return firstSupportedType(row);
-    return GRAPHICTYPE_NONE;
+    return IE_firstTypeOf(IE_rowForContents(s_impGraphicTable, szBuf, iNumbytes),
+                          GRAPHICTYPE_NONE);
 }
 
 StatusCode IE_ImpGraphic::constructImporter(const char* szFilename, _IEGraphicFileType ft,
@@ -125,51 +105,37 @@ StatusCode IE_ImpGraphic::constructImporter(const char* szFilename, _IEGraphicFi
     const _IEGraphicFileType requested = ft;
     if (ft == GRAPHICTYPE_NONE && szFilename)
     {
-        if (FILE* fp = fopen(szFilename, "rb"))
-        {
-            char szBuf[kSniffLength];
-            const size_t iNumbytes = fread(szBuf, 1, sizeof(szBuf), fp);
-            fclose(fp);
-            ft = fileTypeForContents(szBuf, static_cast<unsigned int>(iNumbytes));
-        }
+        std::string bytes;
+        if (IE_readFirstBytes(szFilename, bytes))
+            ft = fileTypeForContents(bytes.data(), static_cast<unsigned int>(bytes.size()));
         if (ft == GRAPHICTYPE_NONE)
             ft = fileTypeForSuffix(UT_pathSuffix(szFilename));
     }
 
-    for (const _impGraphicTableEntry& row : s_impGraphicTable)
-    {
-        if (!row.fpSupportsFileType(ft))
-            continue;
-        const StatusCode status = row.fpStaticConstructor(ppieg);
-        // Word keeps its bitmap pictures without the bitmap file header.
-        if (status == STATUS_OK && requested == GRAPHICTYPE_DIB)
-            if (IE_ImpGraphic_BMP* pBMP = dynamic_cast<IE_ImpGraphic_BMP*>(*ppieg))
-                pBMP->setAcceptHeaderless(UT_TRUE);
-        return status;
-    }
-    return STATUS_NO_PICTURE_IMPORTER;
+    const _impGraphicTableEntry* row = IE_rowForType(s_impGraphicTable, ft);
+    if (!row)
+        return STATUS_NO_PICTURE_IMPORTER;
+    const StatusCode status = row->fpStaticConstructor(ppieg);
+    // Word keeps its bitmap pictures without the bitmap file header.
+    if (status == STATUS_OK && requested == GRAPHICTYPE_DIB)
+        if (IE_ImpGraphic_BMP* pBMP = dynamic_cast<IE_ImpGraphic_BMP*>(*ppieg))
+            pBMP->setAcceptHeaderless(UT_TRUE);
+    return status;
 }
 
 UT_Boolean IE_ImpGraphic::enumerateDlgLabels(unsigned int ndx, const char** pszDesc,
                                              const char** pszSuffixList, _IEGraphicFileType* ft)
 {
-    if (ndx >= kImporterCount)
-        return UT_FALSE;
-    return s_impGraphicTable[ndx].fpGetDlgLabels(pszDesc, pszSuffixList, ft);
+    return IE_dlgLabelsOf(s_impGraphicTable, ndx, pszDesc, pszSuffixList, ft);
 }
 
 unsigned int IE_ImpGraphic::getImporterCount()
 {
-    return kImporterCount;
+    return sizeof(s_impGraphicTable) / sizeof(s_impGraphicTable[0]);
 }
 
 // ---------------------------------------------------------------------------
 // PNG
-
-UT_Boolean IE_ImpGraphic_PNG::RecognizeSuffix(const char* szSuffix)
-{
-    return szSuffix && UT_stricmp(szSuffix, ".png") == 0;
-}
 
 UT_Boolean IE_ImpGraphic_PNG::RecognizeContents(const char* szBuf, unsigned int iNumbytes)
 {
@@ -178,26 +144,6 @@ UT_Boolean IE_ImpGraphic_PNG::RecognizeContents(const char* szBuf, unsigned int 
     if (iNumbytes >= 4 && memcmp(szBuf, signature, 4) == 0)
         return UT_TRUE;
     return iNumbytes >= 6 && memcmp(szBuf, textForm, 6) == 0;
-}
-
-UT_Boolean IE_ImpGraphic_PNG::GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                           _IEGraphicFileType* ft)
-{
-    *pszDesc = "Portable Network Graphics (.png)";
-    *pszSuffixList = "*.png";
-    *ft = GRAPHICTYPE_PNG;
-    return UT_TRUE;
-}
-
-UT_Boolean IE_ImpGraphic_PNG::SupportsFileType(_IEGraphicFileType ft)
-{
-    return ft == GRAPHICTYPE_PNG;
-}
-
-StatusCode IE_ImpGraphic_PNG::StaticConstructor(IE_ImpGraphic** ppieg)
-{
-    *ppieg = new IE_ImpGraphic_PNG();
-    return STATUS_OK;
 }
 
 StatusCode IE_ImpGraphic_PNG::importGraphic(UT_ByteBuf* pBB, FG_Graphic** ppfg)
@@ -212,11 +158,6 @@ StatusCode IE_ImpGraphic_PNG::convertGraphic(UT_ByteBuf* pBB, UT_ByteBuf** ppBB)
 
 // ---------------------------------------------------------------------------
 // SVG
-
-UT_Boolean IE_ImpGraphic_SVG::RecognizeSuffix(const char* szSuffix)
-{
-    return szSuffix && UT_stricmp(szSuffix, ".svg") == 0;
-}
 
 // Skips the constructs before the svg element (an XML declaration, comments,
 // a document type declaration); the element name must be followed by a blank.
@@ -242,26 +183,6 @@ UT_Boolean IE_ImpGraphic_SVG::RecognizeContents(const char* szBuf, unsigned int 
             ++i;
     }
     return UT_FALSE;
-}
-
-UT_Boolean IE_ImpGraphic_SVG::GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                           _IEGraphicFileType* ft)
-{
-    *pszDesc = "Scalable Vector Graphics (.svg)";
-    *pszSuffixList = "*.svg";
-    *ft = GRAPHICTYPE_SVG;
-    return UT_TRUE;
-}
-
-UT_Boolean IE_ImpGraphic_SVG::SupportsFileType(_IEGraphicFileType ft)
-{
-    return ft == GRAPHICTYPE_SVG;
-}
-
-StatusCode IE_ImpGraphic_SVG::StaticConstructor(IE_ImpGraphic** ppieg)
-{
-    *ppieg = new IE_ImpGraphic_SVG();
-    return STATUS_OK;
 }
 
 StatusCode IE_ImpGraphic_SVG::importGraphic(UT_ByteBuf* pBB, FG_Graphic** ppfg)

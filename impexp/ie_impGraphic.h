@@ -5,6 +5,7 @@
 #ifndef LEKVANO_IE_IMPGRAPHIC_H
 #define LEKVANO_IE_IMPGRAPHIC_H
 
+#include "ie_formats.h"
 #include "ie_imp.h"
 #include "ie_types.h"
 #include "ut_types.h"
@@ -37,8 +38,24 @@ public:
     static unsigned int getImporterCount();
 };
 
+// The registry functions of a picture importer class Self of a format
+// described in ie_formats.h: RecognizeSuffix, GetDlgLabels, SupportsFileType
+// and StaticConstructor.  The class adds RecognizeContents, and its row goes
+// in the table of ie_impGraphic.cpp.
+template <class Self, const IE_FileFormat<_IEGraphicFileType>& Format>
+struct IE_ImpGraphicRow : IE_FormatRow<Format>
+{
+    // The importer stored through ppieg belongs to the caller.
+    static StatusCode StaticConstructor(IE_ImpGraphic** ppieg)
+    {
+        *ppieg = new Self();
+        return STATUS_OK;
+    }
+};
+
 // PNG bytes are kept as they are.
-class IE_ImpGraphic_PNG : public IE_ImpGraphic
+class IE_ImpGraphic_PNG : public IE_ImpGraphic,
+                          public IE_ImpGraphicRow<IE_ImpGraphic_PNG, IE_Format_PNG>
 {
 public:
     using IE_ImpGraphic::importGraphic;
@@ -46,16 +63,12 @@ public:
     // Stores the same buffer as the result.
     StatusCode convertGraphic(UT_ByteBuf* pBB, UT_ByteBuf** ppBB) override;
 
-    static UT_Boolean RecognizeSuffix(const char* szSuffix);
     static UT_Boolean RecognizeContents(const char* szBuf, unsigned int iNumbytes);
-    static UT_Boolean GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                   _IEGraphicFileType* ft);
-    static UT_Boolean SupportsFileType(_IEGraphicFileType ft);
-    static StatusCode StaticConstructor(IE_ImpGraphic** ppieg);
 };
 
 // SVG bytes are kept as they are.
-class IE_ImpGraphic_SVG : public IE_ImpGraphic
+class IE_ImpGraphic_SVG : public IE_ImpGraphic,
+                          public IE_ImpGraphicRow<IE_ImpGraphic_SVG, IE_Format_SVG>
 {
 public:
     using IE_ImpGraphic::importGraphic;
@@ -63,12 +76,7 @@ public:
     // Stores the same buffer as the result.
     StatusCode convertGraphic(UT_ByteBuf* pBB, UT_ByteBuf** ppBB) override;
 
-    static UT_Boolean RecognizeSuffix(const char* szSuffix);
     static UT_Boolean RecognizeContents(const char* szBuf, unsigned int iNumbytes);
-    static UT_Boolean GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                   _IEGraphicFileType* ft);
-    static UT_Boolean SupportsFileType(_IEGraphicFileType ft);
-    static StatusCode StaticConstructor(IE_ImpGraphic** ppieg);
 };
 
 // A picture file read as a document: one section, one paragraph and one

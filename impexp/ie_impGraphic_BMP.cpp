@@ -41,34 +41,14 @@ IE_ImpGraphic_BMP::~IE_ImpGraphic_BMP()
 // ---------------------------------------------------------------------------
 // Registry row
 
-UT_Boolean IE_ImpGraphic_BMP::RecognizeSuffix(const char* szSuffix)
-{
-    return szSuffix && UT_stricmp(szSuffix, ".bmp") == 0;
-}
-
 UT_Boolean IE_ImpGraphic_BMP::RecognizeContents(const char* szBuf, unsigned int iNumbytes)
 {
     return iNumbytes >= 2 && szBuf[0] == 'B' && szBuf[1] == 'M';
 }
 
-UT_Boolean IE_ImpGraphic_BMP::GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                           _IEGraphicFileType* ft)
-{
-    *pszDesc = "Windows Bitmap (.bmp)";
-    *pszSuffixList = "*.bmp";
-    *ft = GRAPHICTYPE_BMP;
-    return UT_TRUE;
-}
-
 UT_Boolean IE_ImpGraphic_BMP::SupportsFileType(_IEGraphicFileType ft)
 {
     return ft == GRAPHICTYPE_BMP || ft == GRAPHICTYPE_DIB;
-}
-
-StatusCode IE_ImpGraphic_BMP::StaticConstructor(IE_ImpGraphic** ppieg)
-{
-    *ppieg = new IE_ImpGraphic_BMP();
-    return STATUS_OK;
 }
 
 // ---------------------------------------------------------------------------

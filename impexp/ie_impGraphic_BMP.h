@@ -11,7 +11,8 @@
 #include "ie_impGraphic.h"
 #include "ut_types.h"
 
-class IE_ImpGraphic_BMP : public IE_ImpGraphic
+class IE_ImpGraphic_BMP : public IE_ImpGraphic,
+                          public IE_ImpGraphicRow<IE_ImpGraphic_BMP, IE_Format_BMP>
 {
 public:
     IE_ImpGraphic_BMP();
@@ -29,12 +30,9 @@ public:
     // Also accept bitmap data that lacks the file header.
     void setAcceptHeaderless(UT_Boolean bAccept) { m_bAcceptHeaderless = bAccept; }
 
-    static UT_Boolean RecognizeSuffix(const char* szSuffix);
     static UT_Boolean RecognizeContents(const char* szBuf, unsigned int iNumbytes);
-    static UT_Boolean GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                   _IEGraphicFileType* ft);
+    // Bitmaps with and without the file header.
     static UT_Boolean SupportsFileType(_IEGraphicFileType ft);
-    static StatusCode StaticConstructor(IE_ImpGraphic** ppieg);
 
     IE_ImpGraphic_BMP(const IE_ImpGraphic_BMP&) = delete;
     IE_ImpGraphic_BMP& operator=(const IE_ImpGraphic_BMP&) = delete;

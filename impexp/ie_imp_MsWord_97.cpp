@@ -142,31 +142,6 @@ UT_Boolean IE_Imp_MsWord_97::RecognizeContents(const char* szBuf, unsigned int i
     return UT_FALSE;
 }
 
-UT_Boolean IE_Imp_MsWord_97::RecognizeSuffix(const char* szSuffix)
-{
-    return (szSuffix && UT_stricmp(szSuffix, ".doc") == 0) ? UT_TRUE : UT_FALSE;
-}
-
-StatusCode IE_Imp_MsWord_97::StaticConstructor(PD_Document* pDocument, IE_Imp** ppie)
-{
-    *ppie = new IE_Imp_MsWord_97(pDocument);
-    return STATUS_OK;
-}
-
-UT_Boolean IE_Imp_MsWord_97::GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                          _IEFileType* ft)
-{
-    *pszDesc = "Microsoft Word (.doc)";
-    *pszSuffixList = "*.doc";
-    *ft = FILETYPE_MSWORD_97;
-    return UT_TRUE;
-}
-
-UT_Boolean IE_Imp_MsWord_97::SupportsFileType(_IEFileType ft)
-{
-    return ft == FILETYPE_MSWORD_97 ? UT_TRUE : UT_FALSE;
-}
-
 // ---------------------------------------------------------------------------
 // Set-up and character flow
 

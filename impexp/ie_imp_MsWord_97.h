@@ -20,7 +20,7 @@ struct _wvParseStruct;
 struct _CHP;
 struct _Blip;
 
-class IE_Imp_MsWord_97 : public IE_Imp
+class IE_Imp_MsWord_97 : public IE_Imp, public IE_ImpRow<IE_Imp_MsWord_97, IE_Format_MsWord_97>
 {
 public:
     explicit IE_Imp_MsWord_97(PD_Document* pDocument);
@@ -30,13 +30,8 @@ public:
     void pasteFromBuffer(PD_DocumentRange* pDocRange, unsigned char* pData,
                          unsigned int lenData) override;
 
-    // Registry row.
+    // Registry row, with the functions of IE_ImpRow.
     static UT_Boolean RecognizeContents(const char* szBuf, unsigned int iNumbytes);
-    static UT_Boolean RecognizeSuffix(const char* szSuffix);
-    static StatusCode StaticConstructor(PD_Document* pDocument, IE_Imp** ppie);
-    static UT_Boolean GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                   _IEFileType* ft);
-    static UT_Boolean SupportsFileType(_IEFileType ft);
 
     // Reached from the library's callbacks. tag is the library's wvTag.
     int _charData(UT_UCS2Char* pText, int len);

@@ -223,31 +223,6 @@ UT_Boolean IE_Imp_RTF::RecognizeContents(const char* szBuf, unsigned int iNumbyt
     return (szBuf && iNumbytes >= 5 && memcmp(szBuf, "{\\rtf", 5) == 0) ? UT_TRUE : UT_FALSE;
 }
 
-UT_Boolean IE_Imp_RTF::RecognizeSuffix(const char* szSuffix)
-{
-    return (szSuffix && UT_stricmp(szSuffix, ".rtf") == 0) ? UT_TRUE : UT_FALSE;
-}
-
-StatusCode IE_Imp_RTF::StaticConstructor(PD_Document* pDocument, IE_Imp** ppie)
-{
-    *ppie = new IE_Imp_RTF(pDocument);
-    return STATUS_OK;
-}
-
-UT_Boolean IE_Imp_RTF::GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                    _IEFileType* ft)
-{
-    *pszDesc = "Rich Text Format (.rtf)";
-    *pszSuffixList = "*.rtf";
-    *ft = FILETYPE_RTF;
-    return UT_TRUE;
-}
-
-UT_Boolean IE_Imp_RTF::SupportsFileType(_IEFileType ft)
-{
-    return ft == FILETYPE_RTF ? UT_TRUE : UT_FALSE;
-}
-
 // ---------------------------------------------------------------------------
 // Import
 

@@ -124,7 +124,7 @@ struct RTFStateStore
     int32_t m_unicodeInAlternate = 0;        // substitutes still to drop
 };
 
-class IE_Imp_RTF : public IE_Imp
+class IE_Imp_RTF : public IE_Imp, public IE_ImpRow<IE_Imp_RTF, IE_Format_RTF>
 {
 public:
     explicit IE_Imp_RTF(PD_Document* pDocument);
@@ -134,13 +134,8 @@ public:
     void pasteFromBuffer(PD_DocumentRange* pDocRange, unsigned char* pData,
                          unsigned int lenData) override;
 
-    // Registry row.
+    // Registry row, with the functions of IE_ImpRow.
     static UT_Boolean RecognizeContents(const char* szBuf, unsigned int iNumbytes);
-    static UT_Boolean RecognizeSuffix(const char* szSuffix);
-    static StatusCode StaticConstructor(PD_Document* pDocument, IE_Imp** ppie);
-    static UT_Boolean GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                   _IEFileType* ft);
-    static UT_Boolean SupportsFileType(_IEFileType ft);
 
     // Control words and parameters are collected in buffers of this size,
     // terminator included; a longer one fails the parse.

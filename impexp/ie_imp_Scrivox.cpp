@@ -197,31 +197,6 @@ UT_Boolean IE_Imp_Scrivox_1::RecognizeContents(const char* szBuf, unsigned int i
     return UT_FALSE;
 }
 
-UT_Boolean IE_Imp_Scrivox_1::RecognizeSuffix(const char* szSuffix)
-{
-    return (szSuffix && UT_stricmp(szSuffix, ".sqx") == 0) ? UT_TRUE : UT_FALSE;
-}
-
-StatusCode IE_Imp_Scrivox_1::StaticConstructor(PD_Document* pDocument, IE_Imp** ppie)
-{
-    *ppie = new IE_Imp_Scrivox_1(pDocument);
-    return STATUS_OK;
-}
-
-UT_Boolean IE_Imp_Scrivox_1::GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                          _IEFileType* ft)
-{
-    *pszDesc = "Scrivox (.sqx)";
-    *pszSuffixList = "*.sqx";
-    *ft = FILETYPE_NATIVE;
-    return UT_TRUE;
-}
-
-UT_Boolean IE_Imp_Scrivox_1::SupportsFileType(_IEFileType ft)
-{
-    return (ft == FILETYPE_NATIVE) ? UT_TRUE : UT_FALSE;
-}
-
 void IE_Imp_Scrivox_1::pasteFromBuffer(PD_DocumentRange*, unsigned char*, unsigned int) {}
 
 UT_Boolean IE_Imp_Scrivox_1::_openFile(const char* szFilename)
@@ -653,31 +628,6 @@ UT_Boolean IE_Imp_GZipScrivox::RecognizeContents(const char* szBuf, unsigned int
             static_cast<unsigned char>(szBuf[1]) == 0x8B)
                ? UT_TRUE
                : UT_FALSE;
-}
-
-UT_Boolean IE_Imp_GZipScrivox::RecognizeSuffix(const char* szSuffix)
-{
-    return (szSuffix && UT_stricmp(szSuffix, ".zsqx") == 0) ? UT_TRUE : UT_FALSE;
-}
-
-StatusCode IE_Imp_GZipScrivox::StaticConstructor(PD_Document* pDocument, IE_Imp** ppie)
-{
-    *ppie = new IE_Imp_GZipScrivox(pDocument);
-    return STATUS_OK;
-}
-
-UT_Boolean IE_Imp_GZipScrivox::GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                            _IEFileType* ft)
-{
-    *pszDesc = "GZipped Scrivox (.zsqx)";
-    *pszSuffixList = "*.zsqx";
-    *ft = FILETYPE_NATIVE_GZIP;
-    return UT_TRUE;
-}
-
-UT_Boolean IE_Imp_GZipScrivox::SupportsFileType(_IEFileType ft)
-{
-    return (ft == FILETYPE_NATIVE_GZIP) ? UT_TRUE : UT_FALSE;
 }
 
 UT_Boolean IE_Imp_GZipScrivox::_openFile(const char* szFilename)

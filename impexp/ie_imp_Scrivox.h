@@ -13,7 +13,7 @@
 #include "ut_stack.h"
 #include "ut_vector.h"
 
-class IE_Imp_Scrivox_1 : public IE_Imp
+class IE_Imp_Scrivox_1 : public IE_Imp, public IE_ImpRow<IE_Imp_Scrivox_1, IE_Format_Scrivox>
 {
 public:
     explicit IE_Imp_Scrivox_1(PD_Document* pDocument);
@@ -24,13 +24,8 @@ public:
     void pasteFromBuffer(PD_DocumentRange* pDocRange, unsigned char* pData,
                          unsigned int lenData) override;
 
-    // Registry row.
+    // Registry row, with the functions of IE_ImpRow.
     static UT_Boolean RecognizeContents(const char* szBuf, unsigned int iNumbytes);
-    static UT_Boolean RecognizeSuffix(const char* szSuffix);
-    static StatusCode StaticConstructor(PD_Document* pDocument, IE_Imp** ppie);
-    static UT_Boolean GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                   _IEFileType* ft);
-    static UT_Boolean SupportsFileType(_IEFileType ft);
 
     // Reached from the parser's callbacks.  attributes: names and values
     // alternating, ending with null; character data is UTF-8, not terminated.
@@ -77,8 +72,11 @@ private:
     FILE* m_fp;
 };
 
-class IE_Imp_GZipScrivox : public IE_Imp_Scrivox_1
+class IE_Imp_GZipScrivox : public IE_Imp_Scrivox_1,
+                           public IE_ImpRow<IE_Imp_GZipScrivox, IE_Format_GZipScrivox>
 {
+    using Row = IE_ImpRow<IE_Imp_GZipScrivox, IE_Format_GZipScrivox>;
+
 public:
     explicit IE_Imp_GZipScrivox(PD_Document* pDocument);
     ~IE_Imp_GZipScrivox() override;
@@ -86,12 +84,12 @@ public:
     void pasteFromBuffer(PD_DocumentRange* pDocRange, unsigned char* pData,
                          unsigned int lenData) override;
 
+    // Its own row's functions, not the plain format's.
     static UT_Boolean RecognizeContents(const char* szBuf, unsigned int iNumbytes);
-    static UT_Boolean RecognizeSuffix(const char* szSuffix);
-    static StatusCode StaticConstructor(PD_Document* pDocument, IE_Imp** ppie);
-    static UT_Boolean GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                   _IEFileType* ft);
-    static UT_Boolean SupportsFileType(_IEFileType ft);
+    using Row::GetDlgLabels;
+    using Row::RecognizeSuffix;
+    using Row::StaticConstructor;
+    using Row::SupportsFileType;
 
 protected:
     UT_Boolean _openFile(const char* szFilename) override;

@@ -156,33 +156,3 @@ void IE_Imp_Text::pasteFromBuffer(PD_DocumentRange* pDocRange, unsigned char* pD
 {
     IE_Imp_Text_pasteLines(m_pDocument, pDocRange, pData, lenData);
 }
-
-UT_Boolean IE_Imp_Text::RecognizeContents(const char*, unsigned int)
-{
-    return UT_FALSE;
-}
-
-UT_Boolean IE_Imp_Text::RecognizeSuffix(const char* szSuffix)
-{
-    return (szSuffix && UT_stricmp(szSuffix, ".txt") == 0) ? UT_TRUE : UT_FALSE;
-}
-
-StatusCode IE_Imp_Text::StaticConstructor(PD_Document* pDocument, IE_Imp** ppie)
-{
-    *ppie = new IE_Imp_Text(pDocument);
-    return STATUS_OK;
-}
-
-UT_Boolean IE_Imp_Text::GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                     _IEFileType* ft)
-{
-    *pszDesc = "Text (.txt)";
-    *pszSuffixList = "*.txt";
-    *ft = FILETYPE_TEXT;
-    return UT_TRUE;
-}
-
-UT_Boolean IE_Imp_Text::SupportsFileType(_IEFileType ft)
-{
-    return (ft == FILETYPE_TEXT) ? UT_TRUE : UT_FALSE;
-}

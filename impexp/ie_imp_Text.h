@@ -8,7 +8,7 @@
 
 class UT_GrowBuf;
 
-class IE_Imp_Text : public IE_Imp
+class IE_Imp_Text : public IE_Imp, public IE_ImpRow<IE_Imp_Text, IE_Format_Text>
 {
 public:
     explicit IE_Imp_Text(PD_Document* pDocument);
@@ -19,12 +19,7 @@ public:
                          unsigned int lenData) override;
 
     // Text is never recognised by its contents.
-    static UT_Boolean RecognizeContents(const char* szBuf, unsigned int iNumbytes);
-    static UT_Boolean RecognizeSuffix(const char* szSuffix);
-    static StatusCode StaticConstructor(PD_Document* pDocument, IE_Imp** ppie);
-    static UT_Boolean GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                   _IEFileType* ft);
-    static UT_Boolean SupportsFileType(_IEFileType ft);
+    static UT_Boolean RecognizeContents(const char*, unsigned int) { return UT_FALSE; }
 };
 
 // What the text and UTF-8 importers share.  A line decoder rewrites a line

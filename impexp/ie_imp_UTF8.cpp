@@ -47,33 +47,3 @@ void IE_Imp_UTF8::pasteFromBuffer(PD_DocumentRange* pDocRange, unsigned char* pD
 {
     IE_Imp_Text_pasteLines(m_pDocument, pDocRange, pData, lenData);
 }
-
-UT_Boolean IE_Imp_UTF8::RecognizeContents(const char*, unsigned int)
-{
-    return UT_FALSE;
-}
-
-UT_Boolean IE_Imp_UTF8::RecognizeSuffix(const char* szSuffix)
-{
-    return (szSuffix && UT_stricmp(szSuffix, ".utf8") == 0) ? UT_TRUE : UT_FALSE;
-}
-
-StatusCode IE_Imp_UTF8::StaticConstructor(PD_Document* pDocument, IE_Imp** ppie)
-{
-    *ppie = new IE_Imp_UTF8(pDocument);
-    return STATUS_OK;
-}
-
-UT_Boolean IE_Imp_UTF8::GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                     _IEFileType* ft)
-{
-    *pszDesc = "UTF8 (.utf8)";
-    *pszSuffixList = "*.utf8";
-    *ft = FILETYPE_UTF8;
-    return UT_TRUE;
-}
-
-UT_Boolean IE_Imp_UTF8::SupportsFileType(_IEFileType ft)
-{
-    return (ft == FILETYPE_UTF8) ? UT_TRUE : UT_FALSE;
-}

@@ -7,7 +7,7 @@
 
 #include "ie_imp.h"
 
-class IE_Imp_UTF8 : public IE_Imp
+class IE_Imp_UTF8 : public IE_Imp, public IE_ImpRow<IE_Imp_UTF8, IE_Format_UTF8>
 {
 public:
     explicit IE_Imp_UTF8(PD_Document* pDocument);
@@ -18,12 +18,8 @@ public:
     void pasteFromBuffer(PD_DocumentRange* pDocRange, unsigned char* pData,
                          unsigned int lenData) override;
 
-    static UT_Boolean RecognizeContents(const char* szBuf, unsigned int iNumbytes);
-    static UT_Boolean RecognizeSuffix(const char* szSuffix);
-    static StatusCode StaticConstructor(PD_Document* pDocument, IE_Imp** ppie);
-    static UT_Boolean GetDlgLabels(const char** pszDesc, const char** pszSuffixList,
-                                   _IEFileType* ft);
-    static UT_Boolean SupportsFileType(_IEFileType ft);
+    // UTF-8 is never recognised by its contents either.
+    static UT_Boolean RecognizeContents(const char*, unsigned int) { return UT_FALSE; }
 };
 
 #endif
