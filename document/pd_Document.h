@@ -108,8 +108,9 @@ public:
 
     // Data items.  The document keeps its own copy of the bytes and, once
     // createDataItem succeeds, owns the token (released with free(), so
-    // producers allocate it with malloc or strdup).  A handle stays valid
-    // only until the next data item is created.
+    // producers allocate it with malloc or strdup); when it fails, the token
+    // is still the caller's.  A handle stays valid only until the next data
+    // item is created.
     UT_Boolean createDataItem(const char* szName, UT_Boolean bBase64,
                               const UT_ByteBuf* pByteBuf, void* pToken, void** ppHandle);
     UT_Boolean getDataItemDataByName(const char* szName, const UT_ByteBuf** ppByteBuf,

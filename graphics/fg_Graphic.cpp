@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "fl_Layout.h"
@@ -19,6 +20,29 @@
 
 namespace
 {
+// A string allocated with malloc, released with free.
+using MallocText = std::unique_ptr<char, decltype(&free)>;
+
+// The width and height texts of the svg start tag.
+struct SvgSizeTexts
+{
+    MallocText width{nullptr, free};
+    MallocText height{nullptr, free};
+};
+
+// Fills texts from the svg start tag; UT_FALSE when it gives no width and
+// height.
+UT_Boolean readSvgSize(const UT_ByteBuf* pBB, SvgSizeTexts& texts)
+{
+    unsigned char* szWidth = nullptr;
+    unsigned char* szHeight = nullptr;
+    if (!pBB || !UT_SVG_getDimensions(pBB, &szWidth, &szHeight))
+        return UT_FALSE;
+    texts.width.reset(reinterpret_cast<char*>(szWidth));
+    texts.height.reset(reinterpret_cast<char*>(szHeight));
+    return UT_TRUE;
+}
+
 const double kPixelsPerInch = 72.0;
 const int kRasterKind = GR_Image::GRT_Raster;
 const int kVectorKind = GR_Image::GRT_Vector;
@@ -153,9 +177,7 @@ int FG_GraphicBytes::insertIntoDocument(PD_Document* pDoc, double dpi, unsigned 
     if (!pDoc || !szName)
         return 0;
 
-    char* szMime = strdup(_getMimeType());
-    if (!pDoc->createDataItem(szName, UT_FALSE, m_pbb, szMime, nullptr))
-        free(szMime); // a refused item leaves the token with us
+    FG_storePictureItem(pDoc, szName, m_pbb, _getMimeType());
 
     // The attribute name is matched ignoring case, so "PROPS" carries the
     // size as properties.
@@ -179,13 +201,10 @@ std::string FG_GraphicBytes::_sizeProps(double dpi) const
 template <class Picture>
 Picture* FG_GraphicBytes::_createFilled(const fl_Layout* pFL, const PX_ChangeRecord_Object* pcro)
 {
-    Picture* pfg = new Picture();
+    std::unique_ptr<Picture> pfg(new Picture());
     if (!pfg->_fillFromChangeRecord(pFL, pcro))
-    {
-        delete pfg;
         return nullptr;
-    }
-    return pfg;
+    return pfg.release();
 }
 
 // ---------------------------------------------------------------------------
@@ -276,27 +295,34 @@ void svgSize(const GR_Graphics* pG, const char* szValue, int& display, int& layo
 
 UT_Boolean FG_GraphicVector::_pictureSize(const GR_Graphics* pG, ImageSize& size) const
 {
-    unsigned char* szWidth = nullptr;
-    unsigned char* szHeight = nullptr;
-    if (!UT_SVG_getDimensions(m_pbb, &szWidth, &szHeight))
+    SvgSizeTexts texts;
+    if (!readSvgSize(m_pbb, texts))
         return UT_FALSE;
-    svgSize(pG, reinterpret_cast<const char*>(szWidth), size.displayWidth, size.layoutWidth);
-    svgSize(pG, reinterpret_cast<const char*>(szHeight), size.displayHeight, size.layoutHeight);
-    free(szWidth);
-    free(szHeight);
+    svgSize(pG, texts.width.get(), size.displayWidth, size.layoutWidth);
+    svgSize(pG, texts.height.get(), size.displayHeight, size.layoutHeight);
     return UT_TRUE;
 }
 
 UT_Boolean FG_GraphicVector::setVector_SVG(UT_ByteBuf* pBB)
 {
     _takeBuffer(pBB);
-    unsigned char* szWidth = nullptr;
-    unsigned char* szHeight = nullptr;
-    if (!m_pbb || !UT_SVG_getDimensions(m_pbb, &szWidth, &szHeight))
+    SvgSizeTexts texts;
+    if (!readSvgSize(m_pbb, texts))
         return UT_FALSE;
-    m_iWidth = svgPixels(reinterpret_cast<const char*>(szWidth));
-    m_iHeight = svgPixels(reinterpret_cast<const char*>(szHeight));
-    free(szWidth);
-    free(szHeight);
+    m_iWidth = svgPixels(texts.width.get());
+    m_iHeight = svgPixels(texts.height.get());
+    return UT_TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Data items of pictures
+
+UT_Boolean FG_storePictureItem(PD_Document* pDoc, const char* szName, const UT_ByteBuf* pBytes,
+                               const char* szMime)
+{
+    MallocText token(strdup(szMime), free);
+    if (!token || !pDoc->createDataItem(szName, UT_FALSE, pBytes, token.get(), nullptr))
+        return UT_FALSE;
+    token.release(); // the document's now
     return UT_TRUE;
 }

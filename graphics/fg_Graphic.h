@@ -42,6 +42,11 @@ public:
 
 // The fields and most of the behaviour are shared by the two kinds; only
 // the probe of the bytes, the MIME type and the kind differ.
+//
+// Who owns the bytes: a picture handed a buffer (setRaster_PNG,
+// setVector_SVG) owns it from then on, whatever the answer, and deletes it
+// with itself or when handed the next one.  A picture made from a document
+// object only reads the document's own buffer.
 class FG_GraphicBytes : public FG_Graphic
 {
 public:
@@ -106,8 +111,8 @@ public:
 
     int getType() const override;
 
-    // Takes the buffer and its ownership even when the bytes hold no
-    // readable PNG header (then UT_FALSE).  Never pass the held buffer again.
+    // Takes the buffer (see FG_GraphicBytes); UT_FALSE when the bytes hold
+    // no readable PNG header.  Never pass the held buffer again.
     UT_Boolean setRaster_PNG(UT_ByteBuf* pBB);
     const UT_ByteBuf* getRaster_PNG() const { return m_pbb; }
 
@@ -127,8 +132,8 @@ public:
 
     int getType() const override;
 
-    // Takes the buffer and its ownership even when the svg start tag gives
-    // no width and height (then UT_FALSE and the size unchanged).
+    // Takes the buffer (see FG_GraphicBytes); UT_FALSE, with the size
+    // unchanged, when the svg start tag gives no width and height.
     UT_Boolean setVector_SVG(UT_ByteBuf* pBB);
     const UT_ByteBuf* getVector_SVG() const { return m_pbb; }
 
@@ -136,5 +141,11 @@ protected:
     const char* _getMimeType() const override;
     UT_Boolean _pictureSize(const GR_Graphics* pG, ImageSize& size) const override;
 };
+
+// Stores the bytes of a picture as data item szName of the document, with a
+// copy of szMime as the item's token.  The document owns the copy once it
+// has taken the item; a refused item (UT_FALSE) leaves nothing behind.
+UT_Boolean FG_storePictureItem(PD_Document* pDoc, const char* szName, const UT_ByteBuf* pBytes,
+                               const char* szMime);
 
 #endif

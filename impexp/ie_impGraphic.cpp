@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "fg_Graphic.h"
@@ -47,18 +48,13 @@ template <class Picture>
 StatusCode wrapBytes(UT_ByteBuf* pBB, FG_Graphic** ppfg,
                      UT_Boolean (Picture::*setBytes)(UT_ByteBuf*))
 {
-    if (!pBB || !ppfg)
-    {
-        delete pBB;
+    std::unique_ptr<UT_ByteBuf> bytes(pBB);
+    if (!bytes || !ppfg)
         return STATUS_FAILED;
-    }
-    Picture* pPicture = new Picture();
-    if (!(pPicture->*setBytes)(pBB))
-    {
-        delete pPicture;
+    std::unique_ptr<Picture> picture(new Picture());
+    if (!(picture.get()->*setBytes)(bytes.release()))
         return STATUS_PICTURE_REJECTED;
-    }
-    *ppfg = pPicture;
+    *ppfg = picture.release();
     return STATUS_OK;
 }
 
@@ -79,13 +75,10 @@ IE_ImpGraphic::~IE_ImpGraphic() = default;
 
 StatusCode IE_ImpGraphic::importGraphic(const char* szFilename, FG_Graphic** ppfg)
 {
-    UT_ByteBuf* pBB = new UT_ByteBuf();
-    if (!szFilename || !pBB->insertFromFile(0, szFilename))
-    {
-        delete pBB;
+    std::unique_ptr<UT_ByteBuf> bytes(new UT_ByteBuf());
+    if (!szFilename || !bytes->insertFromFile(0, szFilename))
         return STATUS_INPUT_UNREADABLE;
-    }
-    return importGraphic(pBB, ppfg);
+    return importGraphic(bytes.release(), ppfg);
 }
 
 _IEGraphicFileType IE_ImpGraphic::fileTypeForSuffix(const char* szSuffix)
@@ -198,22 +191,16 @@ StatusCode IE_ImpGraphic_SVG::convertGraphic(UT_ByteBuf* pBB, UT_ByteBuf** ppBB)
 // ---------------------------------------------------------------------------
 // A picture file read as a document
 
-IE_Imp_GraphicAsDocument::IE_Imp_GraphicAsDocument(PD_Document* pDocument)
-    : IE_Imp(pDocument), m_pGraphicImporter(nullptr)
+IE_Imp_GraphicAsDocument::IE_Imp_GraphicAsDocument(PD_Document* pDocument) : IE_Imp(pDocument)
 {
 }
 
-IE_Imp_GraphicAsDocument::~IE_Imp_GraphicAsDocument()
-{
-    delete m_pGraphicImporter;
-}
+IE_Imp_GraphicAsDocument::~IE_Imp_GraphicAsDocument() = default;
 
 void IE_Imp_GraphicAsDocument::setGraphicImporter(IE_ImpGraphic* pieg)
 {
-    if (pieg == m_pGraphicImporter)
-        return;
-    delete m_pGraphicImporter;
-    m_pGraphicImporter = pieg;
+    if (pieg != m_pGraphicImporter.get())
+        m_pGraphicImporter.reset(pieg);
 }
 
 void IE_Imp_GraphicAsDocument::pasteFromBuffer(PD_DocumentRange* pDocRange, unsigned char* pData,
@@ -231,42 +218,32 @@ StatusCode IE_Imp_GraphicAsDocument::importFile(const char* szFilename)
 
     FG_Graphic* pfg = nullptr;
     const StatusCode status = m_pGraphicImporter->importGraphic(szFilename, &pfg);
-    delete m_pGraphicImporter;
-    m_pGraphicImporter = nullptr;
+    m_pGraphicImporter.reset();
+    const std::unique_ptr<FG_Graphic> picture(pfg);
     if (status != STATUS_OK)
         return status;
 
     const UT_ByteBuf* pBytes = nullptr;
     const char* szMime = nullptr;
-    if (const FG_GraphicRaster* pRaster = dynamic_cast<const FG_GraphicRaster*>(pfg))
+    if (const FG_GraphicRaster* pRaster = dynamic_cast<const FG_GraphicRaster*>(picture.get()))
     {
         pBytes = pRaster->getRaster_PNG();
         szMime = "image/png";
     }
-    else if (const FG_GraphicVector* pVector = dynamic_cast<const FG_GraphicVector*>(pfg))
+    else if (const FG_GraphicVector* pVector =
+                 dynamic_cast<const FG_GraphicVector*>(picture.get()))
     {
         pBytes = pVector->getVector_SVG();
         szMime = "image/svg-xml";
     }
     else
     {
-        delete pfg;
         return STATUS_MALFORMED_INPUT;
     }
 
     const char* attributes[] = {"DATAID", "image_0", nullptr, nullptr};
-    if (!m_pDocument->appendObject(OBJECT_IMAGE, attributes))
-    {
-        delete pfg;
+    if (!m_pDocument->appendObject(OBJECT_IMAGE, attributes) ||
+        !FG_storePictureItem(m_pDocument, "image_0", pBytes, szMime))
         return STATUS_OUT_OF_MEMORY;
-    }
-    char* szMimeCopy = strdup(szMime);
-    if (!szMimeCopy || !m_pDocument->createDataItem("image_0", UT_FALSE, pBytes, szMimeCopy, nullptr))
-    {
-        free(szMimeCopy); // a refused item leaves the token with us
-        delete pfg;
-        return STATUS_OUT_OF_MEMORY;
-    }
-    delete pfg;
     return STATUS_OK;
 }

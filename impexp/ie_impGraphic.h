@@ -5,6 +5,8 @@
 #ifndef LEKVANO_IE_IMPGRAPHIC_H
 #define LEKVANO_IE_IMPGRAPHIC_H
 
+#include <memory>
+
 #include "ie_formats.h"
 #include "ie_imp.h"
 #include "ie_types.h"
@@ -18,13 +20,19 @@ class IE_ImpGraphic
 public:
     virtual ~IE_ImpGraphic();
 
-    // Makes a document picture from the bytes.  The importer takes the bytes
-    // whatever the result: they are owned by the picture or released.
+    // Who owns the bytes, for every picture importer:
+    // - importGraphic(pBB, ppfg) takes pBB whatever the result: the bytes end
+    //   up owned by the picture or released.  The picture stored through
+    //   ppfg belongs to the caller.
+    // - convertGraphic(pBB, ppBB) takes pBB only when it succeeds; *ppBB
+    //   then belongs to the caller (it may be pBB itself, handed back).  When
+    //   it fails, pBB is still the caller's and nothing is stored.
+
+    // Makes a document picture from the bytes.
     virtual StatusCode importGraphic(UT_ByteBuf* pBB, FG_Graphic** ppfg) = 0;
     // Reads the whole file and hands it to the buffer form.
     virtual StatusCode importGraphic(const char* szFilename, FG_Graphic** ppfg);
-    // Yields the bytes in the form documents keep (PNG or SVG); see each
-    // importer for who owns what afterwards.
+    // Yields the bytes in the form documents keep (PNG or SVG).
     virtual StatusCode convertGraphic(UT_ByteBuf* pBB, UT_ByteBuf** ppBB) = 0;
 
     static _IEGraphicFileType fileTypeForSuffix(const char* szSuffix);
@@ -60,7 +68,7 @@ class IE_ImpGraphic_PNG : public IE_ImpGraphic,
 public:
     using IE_ImpGraphic::importGraphic;
     StatusCode importGraphic(UT_ByteBuf* pBB, FG_Graphic** ppfg) override;
-    // Stores the same buffer as the result.
+    // Hands the same buffer back as the result.
     StatusCode convertGraphic(UT_ByteBuf* pBB, UT_ByteBuf** ppBB) override;
 
     static UT_Boolean RecognizeContents(const char* szBuf, unsigned int iNumbytes);
@@ -73,7 +81,7 @@ class IE_ImpGraphic_SVG : public IE_ImpGraphic,
 public:
     using IE_ImpGraphic::importGraphic;
     StatusCode importGraphic(UT_ByteBuf* pBB, FG_Graphic** ppfg) override;
-    // Stores the same buffer as the result.
+    // Hands the same buffer back as the result.
     StatusCode convertGraphic(UT_ByteBuf* pBB, UT_ByteBuf** ppBB) override;
 
     static UT_Boolean RecognizeContents(const char* szBuf, unsigned int iNumbytes);
@@ -95,7 +103,7 @@ public:
     void setGraphicImporter(IE_ImpGraphic* pieg);
 
 private:
-    IE_ImpGraphic* m_pGraphicImporter;
+    std::unique_ptr<IE_ImpGraphic> m_pGraphicImporter;
 };
 
 #endif

@@ -27,7 +27,7 @@ const DirectFormat kDirectFormats[] = {
 }
 
 IE_ImpGraphic_BMP::IE_ImpGraphic_BMP()
-    : m_pPNG(nullptr), m_pPNGInfo(nullptr), m_pBB(nullptr), m_bAcceptHeaderless(UT_FALSE),
+    : m_pPNG(nullptr), m_pPNGInfo(nullptr), m_bAcceptHeaderless(UT_FALSE),
       m_pPalette(nullptr), m_pRow(nullptr)
 {
     InitializePrivateClassData();
@@ -56,21 +56,14 @@ UT_Boolean IE_ImpGraphic_BMP::SupportsFileType(_IEGraphicFileType ft)
 
 StatusCode IE_ImpGraphic_BMP::importGraphic(UT_ByteBuf* pBB, FG_Graphic** ppfg)
 {
-    if (!pBB || !ppfg)
-    {
-        delete pBB;
+    const std::unique_ptr<UT_ByteBuf> bitmap(pBB);
+    if (!bitmap || !ppfg)
         return STATUS_FAILED;
-    }
-    StatusCode status = _convertGraphic(pBB);
+    StatusCode status = _convertGraphic(bitmap.get());
     if (status != STATUS_OK)
-    {
-        delete pBB; // the importer takes the bytes whatever the result
         return status;
-    }
-    UT_ByteBuf* pPNG = m_pBB;
-    m_pBB = nullptr;
     // What is left is a PNG picture, made the way the PNG importer makes one.
-    return IE_ImpGraphic_PNG().importGraphic(pPNG, ppfg);
+    return IE_ImpGraphic_PNG().importGraphic(m_pBB.release(), ppfg);
 }
 
 StatusCode IE_ImpGraphic_BMP::convertGraphic(UT_ByteBuf* pBB, UT_ByteBuf** ppBB)
@@ -80,8 +73,8 @@ StatusCode IE_ImpGraphic_BMP::convertGraphic(UT_ByteBuf* pBB, UT_ByteBuf** ppBB)
     StatusCode status = _convertGraphic(pBB);
     if (status != STATUS_OK)
         return status;
-    *ppBB = m_pBB;
-    m_pBB = nullptr;
+    delete pBB;
+    *ppBB = m_pBB.release();
     return STATUS_OK;
 }
 
@@ -106,11 +99,9 @@ StatusCode IE_ImpGraphic_BMP::_convertGraphic(UT_ByteBuf* pBB)
         _releaseConversion();
         return status;
     }
-    UT_ByteBuf* pPNG = m_pBB;
-    m_pBB = nullptr; // keep the output from being released with the rest
+    std::unique_ptr<UT_ByteBuf> png = std::move(m_pBB); // kept from the release below
     _releaseConversion();
-    m_pBB = pPNG;
-    delete pBB;
+    m_pBB = std::move(png);
     return STATUS_OK;
 }
 
@@ -123,7 +114,7 @@ StatusCode IE_ImpGraphic_BMP::_convertSteps(UT_ByteBuf* pBB)
     if (setjmp(png_jmpbuf(m_pPNG)))
         return STATUS_FAILED;
 
-    png_set_write_fn(m_pPNG, m_pBB, _write_png, _write_flush);
+    png_set_write_fn(m_pPNG, m_pBB.get(), _write_png, _write_flush);
 
     StatusCode status = STATUS_OK;
     if (m_iBitsPerPlane <= 23)
@@ -269,7 +260,7 @@ StatusCode IE_ImpGraphic_BMP::Initialize_PNG()
         png_destroy_write_struct(&m_pPNG, nullptr);
         return STATUS_FAILED;
     }
-    m_pBB = new UT_ByteBuf();
+    m_pBB.reset(new UT_ByteBuf());
     return STATUS_OK;
 }
 
@@ -450,8 +441,7 @@ void IE_ImpGraphic_BMP::_releaseConversion()
     m_pPNGInfo = nullptr;
     m_pPalette = nullptr;
     m_pRow = nullptr;
-    delete m_pBB;
-    m_pBB = nullptr;
+    m_pBB.reset();
 }
 
 // ---------------------------------------------------------------------------

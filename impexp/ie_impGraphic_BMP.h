@@ -8,6 +8,8 @@
 
 #include <png.h>
 
+#include <memory>
+
 #include "ie_impGraphic.h"
 #include "ut_types.h"
 
@@ -19,6 +21,8 @@ public:
     ~IE_ImpGraphic_BMP() override;
 
     using IE_ImpGraphic::importGraphic;
+    // Who owns the bytes follows the rule of every picture importer
+    // (ie_impGraphic.h).
     // Converts and wraps the PNG in an FG_GraphicRaster.  The bytes are
     // taken whatever the result.
     StatusCode importGraphic(UT_ByteBuf* pBB, FG_Graphic** ppfg) override;
@@ -96,7 +100,7 @@ private:
     UT_Boolean m_bOldBMPFormat; // core header
     UT_Boolean m_bHeaderDone;
 
-    UT_ByteBuf* m_pBB; // PNG output
+    std::unique_ptr<UT_ByteBuf> m_pBB; // PNG output
 
     UT_Boolean m_bAcceptHeaderless;
     UT_uint32 m_iHeaderStart;  // 14, or 0 for data without the file header

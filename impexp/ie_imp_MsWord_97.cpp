@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fg_Graphic.h"
 #include "ie_imp.h"
 #include "ie_impGraphic.h"
 #include "pd_Document.h"
@@ -97,15 +98,6 @@ void readWholeStream(wvStream* stream, UT_ByteBuf& bytes)
             break;
         bytes.append(chunk, got);
     }
-}
-
-char* mallocCopy(const char* s)
-{
-    const size_t n = strlen(s) + 1;
-    char* copy = static_cast<char*>(malloc(n));
-    if (copy)
-        memcpy(copy, s, n);
-    return copy;
 }
 
 } // namespace
@@ -612,16 +604,16 @@ StatusCode IE_Imp_MsWord_97::_handleImage(_Blip* blip, long width, long height)
     }
     else
     {
-        IE_ImpGraphic* converter = nullptr;
-        StatusCode status = IE_ImpGraphic::constructImporter("", GRAPHICTYPE_DIB, &converter);
+        IE_ImpGraphic* pieg = nullptr;
+        StatusCode status = IE_ImpGraphic::constructImporter("", GRAPHICTYPE_DIB, &pieg);
+        const std::unique_ptr<IE_ImpGraphic> converter(pieg);
         if (status != STATUS_OK || !converter)
             return status != STATUS_OK ? status : STATUS_NO_PICTURE_IMPORTER;
         UT_ByteBuf* converted = nullptr;
         status = converter->convertGraphic(raw.get(), &converted);
-        delete converter;
         if (status != STATUS_OK || !converted)
             return status != STATUS_OK ? status : STATUS_FAILED;
-        (void)raw.release(); // a successful conversion has released the bitmap bytes
+        raw.release(); // taken by the successful conversion
         png.reset(converted);
     }
 
@@ -633,11 +625,7 @@ StatusCode IE_Imp_MsWord_97::_handleImage(_Blip* blip, long width, long height)
     if (!m_pDocument->appendObject(OBJECT_IMAGE, attributes))
         return STATUS_OUT_OF_MEMORY;
 
-    char* mime = mallocCopy("image/png");
-    if (!m_pDocument->createDataItem(name.c_str(), UT_FALSE, png.get(), mime, nullptr))
-    {
-        free(mime);
+    if (!FG_storePictureItem(m_pDocument, name.c_str(), png.get(), "image/png"))
         m_iError = STATUS_FAILED;
-    }
     return STATUS_OK;
 }
