@@ -40,17 +40,13 @@ private:
     unsigned short m_iBlockType;
 };
 
-class IE_Exp_HTML : public IE_Exp, public IE_ExpRow<IE_Exp_HTML, IE_Format_HTML>
+class IE_Exp_HTML : public IE_Exp_Walker<s_HTML_Listener>, public IE_ExpRow<IE_Exp_HTML, IE_Format_HTML>
 {
 public:
-    explicit IE_Exp_HTML(PD_Document* pDocument);
-    ~IE_Exp_HTML() override;
+    using IE_Exp_Walker::IE_Exp_Walker;
 
 protected:
     StatusCode _writeDocument() override;
-
-private:
-    s_HTML_Listener* m_pListener; // only while the walk runs
 };
 
 #endif

@@ -365,20 +365,8 @@ void s_LaTeX_Listener::_handleDataItems()
 // ---------------------------------------------------------------------------
 // Exporter
 
-IE_Exp_LaTeX::IE_Exp_LaTeX(PD_Document* pDocument) : IE_Exp(pDocument), m_pListener(nullptr) {}
-
-IE_Exp_LaTeX::~IE_Exp_LaTeX()
-{
-    delete m_pListener;
-}
-
 // The whole document is written, also when a range is set.
 StatusCode IE_Exp_LaTeX::_writeDocument()
 {
-    m_pListener = new s_LaTeX_Listener(m_pDocument, this);
-    const UT_Boolean bWalked = IE_Exp_walkMarkup(m_pDocument, m_pListener);
-    m_pListener = nullptr;
-    if (!bWalked)
-        return STATUS_FAILED;
-    return m_error ? STATUS_OUTPUT_FAILED : STATUS_OK;
+    return _walkWhole(new s_LaTeX_Listener(m_pDocument, this));
 }

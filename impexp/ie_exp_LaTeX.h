@@ -47,17 +47,13 @@ private:
     UT_Boolean m_bBeganDocument;
 };
 
-class IE_Exp_LaTeX : public IE_Exp, public IE_ExpRow<IE_Exp_LaTeX, IE_Format_LaTeX>
+class IE_Exp_LaTeX : public IE_Exp_Walker<s_LaTeX_Listener>, public IE_ExpRow<IE_Exp_LaTeX, IE_Format_LaTeX>
 {
 public:
-    explicit IE_Exp_LaTeX(PD_Document* pDocument);
-    ~IE_Exp_LaTeX() override;
+    using IE_Exp_Walker::IE_Exp_Walker;
 
 protected:
     StatusCode _writeDocument() override;
-
-private:
-    s_LaTeX_Listener* m_pListener; // only while the walk runs
 };
 
 #endif

@@ -5,7 +5,12 @@
 #ifndef LEKVANO_IE_EXP_LISTENER_H
 #define LEKVANO_IE_EXP_LISTENER_H
 
+#include "ie_exp.h"
+#include "pd_Document.h"
 #include "pl_Listener.h"
+#include "px_CR_Object.h"
+#include "px_CR_Span.h"
+#include "px_ChangeRecord.h"
 
 // Refuses what only an edit hands over: an export never changes the
 // document.
@@ -34,6 +39,82 @@ protected:
     virtual void _closeSpan() = 0;
     virtual void _closeBlock() = 0;
     virtual void _closeSection() = 0;
+};
+
+// How the exporters' walks take a text record: a span goes to onSpan, an
+// object to onObject (whose answer is the walk's), a formatting mark writes
+// nothing; any other record is refused.
+template <class OnSpan, class OnObject>
+UT_Boolean IE_Exp_populate(const PX_ChangeRecord* pcr, OnSpan onSpan, OnObject onObject)
+{
+    switch (pcr->getType())
+    {
+    case PX_ChangeRecord::CR_INSERT_SPAN:
+        onSpan(static_cast<const PX_ChangeRecord_Span*>(pcr));
+        return UT_TRUE;
+    case PX_ChangeRecord::CR_INSERT_OBJECT:
+        return onObject(static_cast<const PX_ChangeRecord_Object*>(pcr));
+    case PX_ChangeRecord::CR_INSERT_FMTMARK:
+        return UT_TRUE;
+    default:
+        return UT_FALSE;
+    }
+}
+
+// The same for a walk that writes no objects: a picture or field writes
+// nothing, and what follows it is still written.
+template <class OnSpan>
+UT_Boolean IE_Exp_populate(const PX_ChangeRecord* pcr, OnSpan onSpan)
+{
+    return IE_Exp_populate(pcr, onSpan, [](const PX_ChangeRecord_Object*) { return UT_TRUE; });
+}
+
+// An exporter that writes during one walk of the document by a Listener of
+// its own, held in m_pListener only while the walk runs.  Deleting the
+// listener after the walk writes what it still has to close.
+template <class Listener>
+class IE_Exp_Walker : public IE_Exp
+{
+public:
+    explicit IE_Exp_Walker(PD_Document* pDocument) : IE_Exp(pDocument), m_pListener(nullptr) {}
+    ~IE_Exp_Walker() override { delete m_pListener; }
+
+protected:
+    // Walks the whole document, also when a range is set.  A walk the
+    // document refuses is abandoned (the listener then writes nothing more)
+    // and gives STATUS_FAILED.
+    StatusCode _walkWhole(Listener* pListener)
+    {
+        m_pListener = pListener;
+        const UT_Boolean bWalked = m_pDocument->tellListener(pListener);
+        if (!bWalked)
+            pListener->abandon();
+        return _endWalk(bWalked);
+    }
+
+    // Walks the range when one is set, else the whole document.  The walk's
+    // answer is not looked at: the listener never stops it.
+    StatusCode _walkRangeOrWhole(Listener* pListener)
+    {
+        m_pListener = pListener;
+        if (m_pDocRange)
+            m_pDocument->tellListenerSubset(pListener, m_pDocRange);
+        else
+            m_pDocument->tellListener(pListener);
+        return _endWalk(UT_TRUE);
+    }
+
+    Listener* m_pListener; // only while the walk runs
+
+private:
+    StatusCode _endWalk(UT_Boolean bWalked)
+    {
+        delete m_pListener;
+        m_pListener = nullptr;
+        if (!bWalked)
+            return STATUS_FAILED;
+        return m_error ? STATUS_OUTPUT_FAILED : STATUS_OK;
+    }
 };
 
 #endif

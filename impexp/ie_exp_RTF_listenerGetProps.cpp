@@ -22,17 +22,9 @@ s_RTF_ListenerGetProps::~s_RTF_ListenerGetProps()
 
 UT_Boolean s_RTF_ListenerGetProps::populate(FmtHandle, const PX_ChangeRecord* pcr)
 {
-    switch (pcr->getType())
-    {
-    case PX_ChangeRecord::CR_INSERT_SPAN:
+    return IE_Exp_populate(pcr, [this, pcr](const PX_ChangeRecord_Span*) {
         _openSpan(pcr->getIndexAP());
-        return UT_TRUE;
-    case PX_ChangeRecord::CR_INSERT_OBJECT:
-    case PX_ChangeRecord::CR_INSERT_FMTMARK:
-        return UT_TRUE;
-    default:
-        return UT_FALSE;
-    }
+    });
 }
 
 void s_RTF_ListenerGetProps::_openSection(APIndex api)

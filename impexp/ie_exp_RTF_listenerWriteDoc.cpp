@@ -110,30 +110,20 @@ s_RTF_ListenerWriteDoc::~s_RTF_ListenerWriteDoc()
 
 UT_Boolean s_RTF_ListenerWriteDoc::populate(FmtHandle, const PX_ChangeRecord* pcr)
 {
-    switch (pcr->getType())
-    {
-    case PX_ChangeRecord::CR_INSERT_SPAN:
-    {
-        const auto* pcrs = static_cast<const PX_ChangeRecord_Span*>(pcr);
+    auto onSpan = [this, pcr](const PX_ChangeRecord_Span* pcrs) {
         _openSpan(pcr->getIndexAP());
         _outputData(m_pDocument->getPointer(pcrs->getBufIndex()), pcrs->getLength());
-        return UT_TRUE;
-    }
-    case PX_ChangeRecord::CR_INSERT_OBJECT:
-    {
-        const auto* pcro = static_cast<const PX_ChangeRecord_Object*>(pcr);
+    };
+    // Pictures are written; fields write nothing.
+    auto onObject = [this](const PX_ChangeRecord_Object* pcro) {
         if (pcro->getObjectType() == OBJECT_IMAGE)
         {
             _closeSpan();
             _writeImageInRTF(pcro);
         }
         return UT_TRUE;
-    }
-    case PX_ChangeRecord::CR_INSERT_FMTMARK:
-        return UT_TRUE;
-    default:
-        return UT_FALSE;
-    }
+    };
+    return IE_Exp_populate(pcr, onSpan, onObject);
 }
 
 void s_RTF_ListenerWriteDoc::_openSection(APIndex api)

@@ -7,29 +7,13 @@
 // ---------------------------------------------------------------------------
 // Plain form
 
-IE_Exp_Scrivox_1::IE_Exp_Scrivox_1(PD_Document* pDocument)
-    : IE_Exp(pDocument), m_pListener(nullptr)
-{
-}
+IE_Exp_Scrivox_1::IE_Exp_Scrivox_1(PD_Document* pDocument) : IE_Exp_Walker(pDocument) {}
 
-IE_Exp_Scrivox_1::~IE_Exp_Scrivox_1()
-{
-    delete m_pListener;
-}
+IE_Exp_Scrivox_1::~IE_Exp_Scrivox_1() = default;
 
 StatusCode IE_Exp_Scrivox_1::_writeDocument()
 {
-    m_pListener = new s_Scrivox_1_Listener(m_pDocument, this);
-    if (!m_pDocument->tellListener(m_pListener))
-    {
-        m_pListener->abandon();
-        delete m_pListener;
-        m_pListener = nullptr;
-        return STATUS_FAILED;
-    }
-    delete m_pListener; // writes what closes the file
-    m_pListener = nullptr;
-    return m_error ? STATUS_OUTPUT_FAILED : STATUS_OK;
+    return _walkWhole(new s_Scrivox_1_Listener(m_pDocument, this));
 }
 
 // ---------------------------------------------------------------------------

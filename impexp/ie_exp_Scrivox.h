@@ -7,12 +7,15 @@
 #include <zlib.h>
 
 #include "ie_exp.h"
+#include "ie_exp_Listener.h"
 
 class s_Scrivox_1_Listener;
 
-class IE_Exp_Scrivox_1 : public IE_Exp, public IE_ExpRow<IE_Exp_Scrivox_1, IE_Format_Scrivox>
+class IE_Exp_Scrivox_1 : public IE_Exp_Walker<s_Scrivox_1_Listener>,
+                         public IE_ExpRow<IE_Exp_Scrivox_1, IE_Format_Scrivox>
 {
 public:
+    // Made and destroyed where the listener's class is complete.
     explicit IE_Exp_Scrivox_1(PD_Document* pDocument);
     ~IE_Exp_Scrivox_1() override;
 
@@ -20,9 +23,6 @@ protected:
     // A walk the document refuses ends at once with STATUS_FAILED and
     // without the closing part of the file.
     StatusCode _writeDocument() override;
-
-private:
-    s_Scrivox_1_Listener* m_pListener; // only during _writeDocument
 };
 
 class IE_Exp_GZipScrivox : public IE_Exp_Scrivox_1,

@@ -343,18 +343,13 @@ void s_Scrivox_1_Listener::_openBlock(APIndex api)
 
 UT_Boolean s_Scrivox_1_Listener::populate(FmtHandle, const PX_ChangeRecord* pcr)
 {
-    switch (pcr->getType())
-    {
-    case PX_ChangeRecord::CR_INSERT_SPAN:
-    {
-        const auto* pcrs = static_cast<const PX_ChangeRecord_Span*>(pcr);
+    // A formatting mark is not kept in the format; an open run element goes
+    // on.
+    auto onSpan = [this, pcr](const PX_ChangeRecord_Span* pcrs) {
         _openSpan(pcr->getIndexAP());
         _outputData(m_pDocument->getPointer(pcrs->getBufIndex()), pcrs->getLength());
-        return UT_TRUE;
-    }
-    case PX_ChangeRecord::CR_INSERT_OBJECT:
-    {
-        const auto* pcro = static_cast<const PX_ChangeRecord_Object*>(pcr);
+    };
+    auto onObject = [this, pcr](const PX_ChangeRecord_Object* pcro) {
         _closeSpan();
         switch (pcro->getObjectType())
         {
@@ -367,13 +362,8 @@ UT_Boolean s_Scrivox_1_Listener::populate(FmtHandle, const PX_ChangeRecord* pcr)
         default:
             return UT_FALSE;
         }
-    }
-    case PX_ChangeRecord::CR_INSERT_FMTMARK:
-        // Not kept in the format; an open run element goes on.
-        return UT_TRUE;
-    default:
-        return UT_FALSE;
-    }
+    };
+    return IE_Exp_populate(pcr, onSpan, onObject);
 }
 
 void s_Scrivox_1_Listener::_openSpan(APIndex apiSpan)

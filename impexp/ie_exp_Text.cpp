@@ -30,22 +30,9 @@ s_TextLines_Listener::~s_TextLines_Listener()
 
 UT_Boolean s_TextLines_Listener::populate(FmtHandle, const PX_ChangeRecord* pcr)
 {
-    switch (pcr->getType())
-    {
-    case PX_ChangeRecord::CR_INSERT_SPAN:
-    {
-        const auto* pcrs = static_cast<const PX_ChangeRecord_Span*>(pcr);
+    return IE_Exp_populate(pcr, [this](const PX_ChangeRecord_Span* pcrs) {
         _outputData(m_pDocument->getPointer(pcrs->getBufIndex()), pcrs->getLength());
-        return UT_TRUE;
-    }
-    // A picture or field has no text: it writes nothing, and what follows
-    // it is still written.
-    case PX_ChangeRecord::CR_INSERT_OBJECT:
-    case PX_ChangeRecord::CR_INSERT_FMTMARK:
-        return UT_TRUE;
-    default:
-        return UT_FALSE;
-    }
+    });
 }
 
 UT_Boolean s_TextLines_Listener::populateStrux(StruxHandle, const PX_ChangeRecord* pcr,
@@ -102,31 +89,11 @@ unsigned int s_Text_Listener::_encode(UT_UCS2Char c, unsigned char* out) const
     return 1;
 }
 
-void IE_Exp_walkTextLines(PD_Document* pDocument, PD_DocumentRange* pDocRange,
-                          PL_Listener* pListener)
-{
-    if (pDocRange)
-        pDocument->tellListenerSubset(pListener, pDocRange);
-    else
-        pDocument->tellListener(pListener);
-}
-
 // ---------------------------------------------------------------------------
 // Exporter
 
-IE_Exp_Text::IE_Exp_Text(PD_Document* pDocument) : IE_Exp(pDocument), m_pListener(nullptr) {}
-
-IE_Exp_Text::~IE_Exp_Text()
-{
-    delete m_pListener;
-}
-
 StatusCode IE_Exp_Text::_writeDocument()
 {
-    m_pListener = new s_Text_Listener(m_pDocument, this, m_pDocRange ? UT_TRUE : UT_FALSE);
-    IE_Exp_walkTextLines(m_pDocument, m_pDocRange, m_pListener);
-    // The listener's destructor ends the open paragraph.
-    delete m_pListener;
-    m_pListener = nullptr;
-    return m_error ? STATUS_OUTPUT_FAILED : STATUS_OK;
+    const UT_Boolean bToRange = m_pDocRange ? UT_TRUE : UT_FALSE;
+    return _walkRangeOrWhole(new s_Text_Listener(m_pDocument, this, bToRange));
 }

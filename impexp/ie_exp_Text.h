@@ -50,22 +50,13 @@ protected:
     unsigned int _encode(UT_UCS2Char c, unsigned char* out) const override;
 };
 
-// Walks the range when one is set, else the whole document.  The walk's
-// answer is not looked at: the listener never stops it.
-void IE_Exp_walkTextLines(PD_Document* pDocument, PD_DocumentRange* pDocRange,
-                          PL_Listener* pListener);
-
-class IE_Exp_Text : public IE_Exp, public IE_ExpRow<IE_Exp_Text, IE_Format_Text>
+class IE_Exp_Text : public IE_Exp_Walker<s_Text_Listener>, public IE_ExpRow<IE_Exp_Text, IE_Format_Text>
 {
 public:
-    explicit IE_Exp_Text(PD_Document* pDocument);
-    ~IE_Exp_Text() override;
+    using IE_Exp_Walker::IE_Exp_Walker;
 
 protected:
     StatusCode _writeDocument() override;
-
-private:
-    s_Text_Listener* m_pListener; // only while the walk runs
 };
 
 #endif

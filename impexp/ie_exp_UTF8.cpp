@@ -22,18 +22,8 @@ unsigned int s_UTF8_Listener::_encode(UT_UCS2Char c, unsigned char* out) const
     return n;
 }
 
-IE_Exp_UTF8::IE_Exp_UTF8(PD_Document* pDocument) : IE_Exp(pDocument), m_pListener(nullptr) {}
-
-IE_Exp_UTF8::~IE_Exp_UTF8()
-{
-    delete m_pListener;
-}
-
 StatusCode IE_Exp_UTF8::_writeDocument()
 {
-    m_pListener = new s_UTF8_Listener(m_pDocument, this, m_pDocRange ? UT_TRUE : UT_FALSE);
-    IE_Exp_walkTextLines(m_pDocument, m_pDocRange, m_pListener);
-    delete m_pListener;
-    m_pListener = nullptr;
-    return m_error ? STATUS_OUTPUT_FAILED : STATUS_OK;
+    const UT_Boolean bToRange = m_pDocRange ? UT_TRUE : UT_FALSE;
+    return _walkRangeOrWhole(new s_UTF8_Listener(m_pDocument, this, bToRange));
 }

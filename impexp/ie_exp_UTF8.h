@@ -15,17 +15,13 @@ protected:
     unsigned int _encode(UT_UCS2Char c, unsigned char* out) const override;
 };
 
-class IE_Exp_UTF8 : public IE_Exp, public IE_ExpRow<IE_Exp_UTF8, IE_Format_UTF8>
+class IE_Exp_UTF8 : public IE_Exp_Walker<s_UTF8_Listener>, public IE_ExpRow<IE_Exp_UTF8, IE_Format_UTF8>
 {
 public:
-    explicit IE_Exp_UTF8(PD_Document* pDocument);
-    ~IE_Exp_UTF8() override;
+    using IE_Exp_Walker::IE_Exp_Walker;
 
 protected:
     StatusCode _writeDocument() override;
-
-private:
-    s_UTF8_Listener* m_pListener; // only while the walk runs
 };
 
 #endif

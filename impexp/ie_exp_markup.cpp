@@ -127,54 +127,12 @@ s_Markup_Listener::s_Markup_Listener(PD_Document* pDocument)
 
 UT_Boolean s_Markup_Listener::populate(FmtHandle, const PX_ChangeRecord* pcr)
 {
-    switch (pcr->getType())
-    {
-    case PX_ChangeRecord::CR_INSERT_SPAN:
-    {
-        const auto* pcrs = static_cast<const PX_ChangeRecord_Span*>(pcr);
+    return IE_Exp_populate(pcr, [this, pcr](const PX_ChangeRecord_Span* pcrs) {
         const APIndex api = pcr->getIndexAP();
         if (api)
             _openSpan(api);
         _outputData(m_pDocument->getPointer(pcrs->getBufIndex()), pcrs->getLength());
         if (api)
             _closeSpan();
-        return UT_TRUE;
-    }
-    case PX_ChangeRecord::CR_INSERT_OBJECT:
-    case PX_ChangeRecord::CR_INSERT_FMTMARK:
-        return UT_TRUE;
-    default:
-        return UT_FALSE;
-    }
-}
-
-UT_Boolean s_Markup_Listener::populateStrux(StruxHandle, const PX_ChangeRecord* pcr,
-                                            FmtHandle* psfh)
-{
-    *psfh = nullptr;
-    switch (static_cast<const PX_ChangeRecord_Strux*>(pcr)->getStruxType())
-    {
-    case STRUX_SECTION:
-        _closeSpan();
-        _closeBlock();
-        _closeSection();
-        _openSection(pcr->getIndexAP());
-        return UT_TRUE;
-    case STRUX_BLOCK:
-        _closeSpan();
-        _closeBlock();
-        _openParagraph(pcr->getIndexAP());
-        return UT_TRUE;
-    default:
-        return UT_FALSE;
-    }
-}
-
-UT_Boolean IE_Exp_walkMarkup(PD_Document* pDocument, s_Markup_Listener* pListener)
-{
-    const UT_Boolean bWalked = pDocument->tellListener(pListener);
-    if (!bWalked)
-        pListener->abandon();
-    delete pListener;
-    return bWalked;
+    });
 }

@@ -63,14 +63,12 @@ IE_Exp_BlockKind IE_Exp_blockKind(const PP_AttrProp* pAP);
 // paragraph mark closes the open run and paragraph and opens the next; a
 // text run with formatting is wrapped on its own; pictures, fields and
 // formatting marks write nothing.
-class s_Markup_Listener : public s_Export_Listener
+class s_Markup_Listener : public IE_Exp_Listener
 {
 public:
     explicit s_Markup_Listener(PD_Document* pDocument);
 
     UT_Boolean populate(FmtHandle sfh, const PX_ChangeRecord* pcr) override;
-    UT_Boolean populateStrux(StruxHandle sdh, const PX_ChangeRecord* pcr,
-                             FmtHandle* psfh) override;
 
     // After a refused walk the output stays unfinished: the subclass's
     // destructor writes nothing.
@@ -80,21 +78,14 @@ public:
     s_Markup_Listener& operator=(const s_Markup_Listener&) = delete;
 
 protected:
-    virtual void _openSection(APIndex api) = 0;
-    virtual void _closeSection() = 0;
+    // A paragraph mark opens a paragraph.
+    void _openBlock(APIndex api) override { _openParagraph(api); }
     virtual void _openParagraph(APIndex api) = 0;
-    virtual void _closeBlock() = 0;
     virtual void _openSpan(APIndex api) = 0;
-    virtual void _closeSpan() = 0;
     virtual void _outputData(const UT_UCS2Char* pData, unsigned int length) = 0;
 
     PD_Document* m_pDocument;
     UT_Boolean m_bAbandoned;
 };
-
-// Walks the whole document with the listener (a range is not looked at) and
-// deletes it; a refused walk abandons it first.  UT_FALSE when the walk was
-// refused.
-UT_Boolean IE_Exp_walkMarkup(PD_Document* pDocument, s_Markup_Listener* pListener);
 
 #endif

@@ -33,17 +33,7 @@ void _smashUTF8(UT_GrowBuf* pLine)
 
 } // namespace
 
-IE_Imp_UTF8::IE_Imp_UTF8(PD_Document* pDocument) : IE_Imp(pDocument) {}
-
-IE_Imp_UTF8::~IE_Imp_UTF8() {}
-
 StatusCode IE_Imp_UTF8::importFile(const char* szFilename)
 {
     return IE_Imp_Text_importLines(m_pDocument, szFilename, _smashUTF8);
-}
-
-void IE_Imp_UTF8::pasteFromBuffer(PD_DocumentRange* pDocRange, unsigned char* pData,
-                                  unsigned int lenData)
-{
-    IE_Imp_Text_pasteLines(m_pDocument, pDocRange, pData, lenData);
 }

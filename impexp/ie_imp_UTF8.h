@@ -5,21 +5,25 @@
 #ifndef IE_IMP_UTF8_H
 #define IE_IMP_UTF8_H
 
-#include "ie_imp.h"
+#include "ie_imp_Text.h"
 
-class IE_Imp_UTF8 : public IE_Imp, public IE_ImpRow<IE_Imp_UTF8, IE_Format_UTF8>
+// The text importer with its lines decoded; pasted bytes are not decoded
+// (each is the character of its code), and UTF-8 is never recognised by its
+// contents either.
+class IE_Imp_UTF8 : public IE_Imp_Text, public IE_ImpRow<IE_Imp_UTF8, IE_Format_UTF8>
 {
+    using Row = IE_ImpRow<IE_Imp_UTF8, IE_Format_UTF8>;
+
 public:
-    explicit IE_Imp_UTF8(PD_Document* pDocument);
-    ~IE_Imp_UTF8() override;
+    using IE_Imp_Text::IE_Imp_Text;
 
     StatusCode importFile(const char* szFilename) override;
-    // Pasted bytes are not decoded: each is the character of its code.
-    void pasteFromBuffer(PD_DocumentRange* pDocRange, unsigned char* pData,
-                         unsigned int lenData) override;
 
-    // UTF-8 is never recognised by its contents either.
-    static UT_Boolean RecognizeContents(const char*, unsigned int) { return UT_FALSE; }
+    // Its own row's functions, not the text format's.
+    using Row::GetDlgLabels;
+    using Row::RecognizeSuffix;
+    using Row::StaticConstructor;
+    using Row::SupportsFileType;
 };
 
 #endif
