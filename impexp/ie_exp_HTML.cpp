@@ -115,9 +115,7 @@ s_HTML_Listener::~s_HTML_Listener()
 {
     if (m_bAbandoned)
         return;
-    _closeSpan();
-    _closeBlock();
-    _closeSection();
+    _closeAll();
     m_pie->write("</body>\n");
     m_pie->write("</html>\n");
 }

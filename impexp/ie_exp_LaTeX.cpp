@@ -127,9 +127,7 @@ s_LaTeX_Listener::~s_LaTeX_Listener()
 {
     if (m_bAbandoned)
         return;
-    _closeSpan();
-    _closeBlock();
-    _closeSection();
+    _closeAll();
     _beginDocument();
     m_pie->write("\\end{document}\n");
 }

@@ -11,9 +11,7 @@ UT_Boolean IE_Exp_Listener::populateStrux(StruxHandle, const PX_ChangeRecord* pc
     switch (pcrx->getStruxType())
     {
     case STRUX_SECTION:
-        _closeSpan();
-        _closeBlock();
-        _closeSection();
+        _closeAll();
         _openSection(pcr->getIndexAP());
         return UT_TRUE;
     case STRUX_BLOCK:
@@ -24,4 +22,11 @@ UT_Boolean IE_Exp_Listener::populateStrux(StruxHandle, const PX_ChangeRecord* pc
     default:
         return UT_FALSE;
     }
+}
+
+void IE_Exp_Listener::_closeAll()
+{
+    _closeSpan();
+    _closeBlock();
+    _closeSection();
 }

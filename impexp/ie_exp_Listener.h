@@ -39,6 +39,8 @@ protected:
     virtual void _closeSpan() = 0;
     virtual void _closeBlock() = 0;
     virtual void _closeSection() = 0;
+    // Closes the open run, paragraph and section, in that order.
+    void _closeAll();
 };
 
 // How the exporters' walks take a text record: a span goes to onSpan, an

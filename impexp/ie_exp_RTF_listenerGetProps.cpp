@@ -15,9 +15,7 @@ s_RTF_ListenerGetProps::s_RTF_ListenerGetProps(PD_Document* pDocument, IE_Exp_RT
 
 s_RTF_ListenerGetProps::~s_RTF_ListenerGetProps()
 {
-    _closeSpan();
-    _closeBlock();
-    _closeSection();
+    _closeAll();
 }
 
 UT_Boolean s_RTF_ListenerGetProps::populate(FmtHandle, const PX_ChangeRecord* pcr)

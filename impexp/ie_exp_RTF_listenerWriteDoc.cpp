@@ -103,9 +103,7 @@ s_RTF_ListenerWriteDoc::s_RTF_ListenerWriteDoc(PD_Document* pDocument, IE_Exp_RT
 
 s_RTF_ListenerWriteDoc::~s_RTF_ListenerWriteDoc()
 {
-    _closeSpan();
-    _closeBlock();
-    _closeSection();
+    _closeAll();
 }
 
 UT_Boolean s_RTF_ListenerWriteDoc::populate(FmtHandle, const PX_ChangeRecord* pcr)

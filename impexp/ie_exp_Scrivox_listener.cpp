@@ -176,9 +176,7 @@ s_Scrivox_1_Listener::~s_Scrivox_1_Listener()
 {
     if (m_bAbandoned)
         return;
-    _closeSpan();
-    _closeBlock();
-    _closeSection();
+    _closeAll();
     _handleDataItems();
     _write("</scrivox>\n");
 }

@@ -58,15 +58,8 @@ UT_Boolean toggleState(int32_t param, UT_Boolean fParam)
 // What each known control word or symbol does.
 enum class KeywordAction
 {
-    Bold,
-    Italic,
-    Underline,
-    UnderlineNone,
-    Overline,
-    Strikeout,
-    Superscript,
-    Subscript,
-    Deleted,
+    CharFlag,    // the entry's character flag, on unless the parameter is 0
+    CharFlagOff, // the entry's character flag, off
     FontSize,
     Font,
     Colour,
@@ -101,15 +94,16 @@ struct KeywordEntry
     const char* name;
     KeywordAction action;
     unsigned int value;
+    UT_Boolean RTFProps_CharProps::*flag = nullptr; // for the flag actions
 };
 
 const KeywordEntry s_keywords[] = {
-    {"b", KeywordAction::Bold, 0},
+    {"b", KeywordAction::CharFlag, 0, &RTFProps_CharProps::m_bold},
     {"bullet", KeywordAction::Character, 0x2022},
     {"colortbl", KeywordAction::ColourTable, 0},
     {"cf", KeywordAction::Colour, 0},
     {"cols", KeywordAction::Columns, 0},
-    {"deleted", KeywordAction::Deleted, 0},
+    {"deleted", KeywordAction::CharFlag, 0, &RTFProps_CharProps::m_deleted},
     {"emdash", KeywordAction::Character, 0x2014},
     {"endash", KeywordAction::Character, 0x2013},
     {"emspace", KeywordAction::Character, 0x2003},
@@ -118,13 +112,13 @@ const KeywordEntry s_keywords[] = {
     {"fs", KeywordAction::FontSize, 0},
     {"f", KeywordAction::Font, 0},
     {"fi", KeywordAction::FirstIndent, 0},
-    {"i", KeywordAction::Italic, 0},
+    {"i", KeywordAction::CharFlag, 0, &RTFProps_CharProps::m_italic},
     {"info", KeywordAction::SkipDestination, 0},
     {"lquote", KeywordAction::Character, 0x2018},
     {"ldblquote", KeywordAction::Character, 0x201C},
     {"li", KeywordAction::LeftIndent, 0},
     {"line", KeywordAction::Character, 0x000A},
-    {"ol", KeywordAction::Overline, 0},
+    {"ol", KeywordAction::CharFlag, 0, &RTFProps_CharProps::m_overline},
     {"par", KeywordAction::Par, 0},
     {"plain", KeywordAction::Plain, 0},
     {"pard", KeywordAction::Pard, 0},
@@ -140,28 +134,28 @@ const KeywordEntry s_keywords[] = {
     {"rdblquote", KeywordAction::Character, 0x201D},
     {"ri", KeywordAction::RightIndent, 0},
     {"stylesheet", KeywordAction::SkipDestination, 0},
-    {"strike", KeywordAction::Strikeout, 0},
-    {"striked", KeywordAction::Strikeout, 0},
+    {"strike", KeywordAction::CharFlag, 0, &RTFProps_CharProps::m_strikeout},
+    {"striked", KeywordAction::CharFlag, 0, &RTFProps_CharProps::m_strikeout},
     {"sect", KeywordAction::Sect, 0},
     {"sectd", KeywordAction::Sectd, 0},
     {"sa", KeywordAction::SpaceAfter, 0},
     {"sb", KeywordAction::SpaceBefore, 0},
     {"sl", KeywordAction::LineSpacing, 0},
     {"slmult", KeywordAction::LineMultiple, 0},
-    {"super", KeywordAction::Superscript, 0},
-    {"sub", KeywordAction::Subscript, 0},
+    {"super", KeywordAction::CharFlag, 0, &RTFProps_CharProps::m_superscript},
+    {"sub", KeywordAction::CharFlag, 0, &RTFProps_CharProps::m_subscript},
     {"tab", KeywordAction::Character, 0x0009},
     {"tx", KeywordAction::TabStop, 0},
-    {"ul", KeywordAction::Underline, 0},
-    {"uld", KeywordAction::Underline, 0},
-    {"uldash", KeywordAction::Underline, 0},
-    {"uldashd", KeywordAction::Underline, 0},
-    {"uldashdd", KeywordAction::Underline, 0},
-    {"uldb", KeywordAction::Underline, 0},
-    {"ulth", KeywordAction::Underline, 0},
-    {"ulw", KeywordAction::Underline, 0},
-    {"ulwave", KeywordAction::Underline, 0},
-    {"ulnone", KeywordAction::UnderlineNone, 0},
+    {"ul", KeywordAction::CharFlag, 0, &RTFProps_CharProps::m_underline},
+    {"uld", KeywordAction::CharFlag, 0, &RTFProps_CharProps::m_underline},
+    {"uldash", KeywordAction::CharFlag, 0, &RTFProps_CharProps::m_underline},
+    {"uldashd", KeywordAction::CharFlag, 0, &RTFProps_CharProps::m_underline},
+    {"uldashdd", KeywordAction::CharFlag, 0, &RTFProps_CharProps::m_underline},
+    {"uldb", KeywordAction::CharFlag, 0, &RTFProps_CharProps::m_underline},
+    {"ulth", KeywordAction::CharFlag, 0, &RTFProps_CharProps::m_underline},
+    {"ulw", KeywordAction::CharFlag, 0, &RTFProps_CharProps::m_underline},
+    {"ulwave", KeywordAction::CharFlag, 0, &RTFProps_CharProps::m_underline},
+    {"ulnone", KeywordAction::CharFlagOff, 0, &RTFProps_CharProps::m_underline},
     {"uc", KeywordAction::UnicodeFallback, 0},
     {"u", KeywordAction::Unicode, 0},
     {"*", KeywordAction::Star, 0},
@@ -407,7 +401,8 @@ UT_Boolean IE_Imp_RTF::HandleStarKeyword()
     UT_Boolean fParam = UT_FALSE;
     if (ReadKeyword(keyword, &param, &fParam) && strcmp((const char*)keyword, "\\") == 0 &&
         ReadKeyword(keyword, &param, &fParam) && strcmp((const char*)keyword, "ol") == 0)
-        return HandleOverline(toggleState(param, fParam));
+        return HandleBoolCharacterProp(toggleState(param, fParam),
+                                       &m_currentRTFState.m_charProps.m_overline);
     m_currentRTFState.m_destinationState = RTFStateStore::rdsSkip;
     return UT_TRUE;
 }
@@ -419,19 +414,14 @@ UT_Boolean IE_Imp_RTF::TranslateKeyword(const unsigned char* pKeyword, int32_t p
     if (!entry)
         return UT_TRUE;
 
+    RTFProps_CharProps& chars = m_currentRTFState.m_charProps;
     RTFProps_ParaProps& para = m_currentRTFState.m_paraProps;
     const UT_Boolean on = toggleState(param, fParam);
     switch (entry->action)
     {
-    case KeywordAction::Bold: return HandleBold(on);
-    case KeywordAction::Italic: return HandleItalic(on);
-    case KeywordAction::Underline: return HandleUnderline(on);
-    case KeywordAction::UnderlineNone: return HandleUnderline(UT_FALSE);
-    case KeywordAction::Overline: return HandleOverline(on);
-    case KeywordAction::Strikeout: return HandleStrikeout(on);
-    case KeywordAction::Superscript: return HandleSuperscript(on);
-    case KeywordAction::Subscript: return HandleSubscript(on);
-    case KeywordAction::Deleted: return HandleDeleted(on);
+    case KeywordAction::CharFlag: return HandleBoolCharacterProp(on, &(chars.*entry->flag));
+    case KeywordAction::CharFlagOff:
+        return HandleBoolCharacterProp(UT_FALSE, &(chars.*entry->flag));
     case KeywordAction::FontSize: return HandleFontSize(fParam ? param : 24);
     case KeywordAction::Font: return HandleFace((uint32_t)param);
     case KeywordAction::Colour: return HandleColour((uint32_t)param);
@@ -578,46 +568,6 @@ UT_Boolean IE_Imp_RTF::HandleBoolCharacterProp(UT_Boolean state, UT_Boolean* pBo
     const UT_Boolean ok = FlushStoredChars(UT_FALSE);
     *pBool = state;
     return ok;
-}
-
-UT_Boolean IE_Imp_RTF::HandleDeleted(UT_Boolean state)
-{
-    return HandleBoolCharacterProp(state, &m_currentRTFState.m_charProps.m_deleted);
-}
-
-UT_Boolean IE_Imp_RTF::HandleBold(UT_Boolean state)
-{
-    return HandleBoolCharacterProp(state, &m_currentRTFState.m_charProps.m_bold);
-}
-
-UT_Boolean IE_Imp_RTF::HandleItalic(UT_Boolean state)
-{
-    return HandleBoolCharacterProp(state, &m_currentRTFState.m_charProps.m_italic);
-}
-
-UT_Boolean IE_Imp_RTF::HandleUnderline(UT_Boolean state)
-{
-    return HandleBoolCharacterProp(state, &m_currentRTFState.m_charProps.m_underline);
-}
-
-UT_Boolean IE_Imp_RTF::HandleOverline(UT_Boolean state)
-{
-    return HandleBoolCharacterProp(state, &m_currentRTFState.m_charProps.m_overline);
-}
-
-UT_Boolean IE_Imp_RTF::HandleStrikeout(UT_Boolean state)
-{
-    return HandleBoolCharacterProp(state, &m_currentRTFState.m_charProps.m_strikeout);
-}
-
-UT_Boolean IE_Imp_RTF::HandleSuperscript(UT_Boolean state)
-{
-    return HandleBoolCharacterProp(state, &m_currentRTFState.m_charProps.m_superscript);
-}
-
-UT_Boolean IE_Imp_RTF::HandleSubscript(UT_Boolean state)
-{
-    return HandleBoolCharacterProp(state, &m_currentRTFState.m_charProps.m_subscript);
 }
 
 UT_Boolean IE_Imp_RTF::HandleFontSize(int32_t sizeInHalfPoints)

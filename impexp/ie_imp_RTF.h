@@ -169,16 +169,10 @@ protected:
     UT_Boolean StartNewSection();
     UT_Boolean FlushStoredChars(UT_Boolean forceInsertPara);
 
-    // Character property setters; each flushes pending text first.
+    // Character property setters; each flushes pending text first.  The
+    // control words of the flags (bold, italic, ...) name their flag in the
+    // keyword table and set it through HandleBoolCharacterProp.
     UT_Boolean HandleBoolCharacterProp(UT_Boolean state, UT_Boolean* pBool);
-    UT_Boolean HandleDeleted(UT_Boolean state);
-    UT_Boolean HandleBold(UT_Boolean state);
-    UT_Boolean HandleItalic(UT_Boolean state);
-    UT_Boolean HandleUnderline(UT_Boolean state);
-    UT_Boolean HandleOverline(UT_Boolean state);
-    UT_Boolean HandleStrikeout(UT_Boolean state);
-    UT_Boolean HandleSuperscript(UT_Boolean state);
-    UT_Boolean HandleSubscript(UT_Boolean state);
     UT_Boolean HandleFontSize(int32_t sizeInHalfPoints);
     UT_Boolean HandleU32CharacterProp(uint32_t val, uint32_t* pValue);
     UT_Boolean HandleFace(uint32_t fontNumber);
