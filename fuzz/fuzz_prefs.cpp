@@ -18,6 +18,9 @@ class FuzzApp : public XAP_App
 {
 public:
     FuzzApp() : XAP_App(nullptr, "Vendrel") {}
+    XAP_DialogFactory* getDialogFactory() override { return nullptr; }
+    const XAP_StringSet* getStringSet() const override { return nullptr; }
+    const char* getUserPrivateDirectory() override { return nullptr; }
 };
 
 class FuzzPrefs : public XAP_Prefs

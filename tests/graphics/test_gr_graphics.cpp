@@ -34,19 +34,16 @@ struct RemapSetup
 {
     explicit RemapSetup(const Values& values,
                         bool withScheme = true)
-        : prefs(&app)
+        : prefs(*new TestPrefs(&app))
     {
+        app.setPrefs(&prefs);   // the application owns its preferences
         if (withScheme)
             scheme = prefs.addBuiltin(values);
-        app.setPrefs(&prefs);
         surface.setApp(&app);
     }
 
-    struct App : TestApp
-    {
-        void setPrefs(XAP_Prefs* p) { m_pPrefs = p; }
-    } app;
-    TestPrefs prefs;
+    TestApp app;
+    TestPrefs& prefs;
     XAP_PrefsScheme* scheme = nullptr;
     RecordingSurface surface;
 };
