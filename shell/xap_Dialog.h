@@ -51,10 +51,7 @@ protected:
 class XAP_Dialog_NonPersistent : public XAP_Dialog
 {
 public:
-    XAP_Dialog_NonPersistent(XAP_DialogFactory* pDlgFactory, XAP_Dialog_Id id)
-        : XAP_Dialog(pDlgFactory, id)
-    {
-    }
+    using XAP_Dialog::XAP_Dialog;
     static XAP_Dialog_Type s_getPersistence() { return XAP_DLGT_NON_PERSISTENT; }
 };
 
@@ -62,34 +59,25 @@ public:
 class XAP_Dialog_Persistent : public XAP_Dialog
 {
 public:
-    XAP_Dialog_Persistent(XAP_DialogFactory* pDlgFactory, XAP_Dialog_Id id)
-        : XAP_Dialog(pDlgFactory, id), m_bInUse(UT_FALSE)
-    {
-    }
+    using XAP_Dialog::XAP_Dialog;
     virtual void useStart() { m_bInUse = UT_TRUE; }
     virtual void useEnd() { m_bInUse = UT_FALSE; }
 
 protected:
-    UT_Boolean m_bInUse;
+    UT_Boolean m_bInUse = UT_FALSE;
 };
 
 class XAP_Dialog_FramePersistent : public XAP_Dialog_Persistent
 {
 public:
-    XAP_Dialog_FramePersistent(XAP_DialogFactory* pDlgFactory, XAP_Dialog_Id id)
-        : XAP_Dialog_Persistent(pDlgFactory, id)
-    {
-    }
+    using XAP_Dialog_Persistent::XAP_Dialog_Persistent;
     static XAP_Dialog_Type s_getPersistence() { return XAP_DLGT_FRAME_PERSISTENT; }
 };
 
 class XAP_Dialog_AppPersistent : public XAP_Dialog_Persistent
 {
 public:
-    XAP_Dialog_AppPersistent(XAP_DialogFactory* pDlgFactory, XAP_Dialog_Id id)
-        : XAP_Dialog_Persistent(pDlgFactory, id)
-    {
-    }
+    using XAP_Dialog_Persistent::XAP_Dialog_Persistent;
     static XAP_Dialog_Type s_getPersistence() { return XAP_DLGT_APP_PERSISTENT; }
 };
 
@@ -97,11 +85,7 @@ public:
 class XAP_Dialog_Modeless : public XAP_Dialog_AppPersistent
 {
 public:
-    XAP_Dialog_Modeless(XAP_DialogFactory* pDlgFactory, XAP_Dialog_Id id)
-        : XAP_Dialog_AppPersistent(pDlgFactory, id), m_pDialog(this)
-    {
-    }
-    static XAP_Dialog_Type s_getPersistence() { return XAP_DLGT_APP_PERSISTENT; }
+    using XAP_Dialog_AppPersistent::XAP_Dialog_AppPersistent;
 
     void runModal(XAP_Frame* pFrame) override {}
     void useStart() override {}
@@ -127,7 +111,7 @@ public:
     void BuildWindowName(char* out, const char* dialogName, int width) const;
 
 protected:
-    XAP_Dialog* m_pDialog;   // what modeless_cleanup releases
+    XAP_Dialog* m_pDialog = this;   // what modeless_cleanup releases
 };
 
 class XAP_Dialog_MessageBox : public XAP_Dialog_NonPersistent

@@ -95,40 +95,16 @@ EV_EditEventMapper* XAP_InputModes::getMapByName(const char* name) const
 
 UT_sint32 XAP_Frame::s_iUntitled = 0;
 
-void XAP_Frame::_init()
-{
-    m_pDoc = nullptr;
-    m_pView = nullptr;
-    m_pViewListener = nullptr;
-    m_lid = AV_LISTENERID_NONE;
-    m_pScrollObj = nullptr;
-    m_szMenuLayoutName = nullptr;
-    m_szMenuLabelSetName = nullptr;
-    m_szToolbarLabelSetName = nullptr;
-    m_szToolbarAppearance = nullptr;
-    m_nView = 0;
-    m_iUntitled = 0;
-    m_pMouse = nullptr;
-    m_pKeyboard = nullptr;
-    m_pData = nullptr;
-    m_pInputModes = nullptr;
-    memset(m_szTitle, 0, sizeof(m_szTitle));
-    memset(m_szNonDecoratedTitle, 0, sizeof(m_szNonDecoratedTitle));
-}
-
 XAP_Frame::XAP_Frame(XAP_App* app) : m_pApp(app)
 {
-    _init();
     m_pApp->rememberFrame(this, nullptr);
 }
 
-XAP_Frame::XAP_Frame(XAP_Frame* source) : m_pApp(source->m_pApp)
+XAP_Frame::XAP_Frame(XAP_Frame* source)
+    : m_pApp(source->m_pApp), m_pDoc(source->m_pDoc), m_iUntitled(source->m_iUntitled)
 {
-    _init();
-    m_pDoc = source->m_pDoc;
     if (m_pDoc)
         m_pDoc->ref();
-    m_iUntitled = source->m_iUntitled;
     m_pApp->rememberFrame(this, source);
 }
 
@@ -279,16 +255,6 @@ UT_sint32 XAP_Frame::setInputMode(const char* name)
 
 // ---------------------------------------------------------------------------
 // XAP_Frame: document and title
-
-const char* XAP_Frame::getFilename() const
-{
-    return m_pDoc ? m_pDoc->getFilename() : nullptr;
-}
-
-UT_Boolean XAP_Frame::isDirty() const
-{
-    return m_pDoc ? m_pDoc->isDirty() : UT_FALSE;
-}
 
 const char* XAP_Frame::getViewKey() const
 {

@@ -10,6 +10,7 @@
 
 #include "ut_types.h"
 #include "ut_vector.h"
+#include "xad_Document.h"
 #include "xap_App.h"
 #include "xap_Dialog.h"
 #include "xav_View.h"
@@ -115,8 +116,8 @@ public:
     UT_uint32 getViewNumber() const { return m_nView; }
     void setViewNumber(UT_uint32 n) { m_nView = n; }
     // Null without a document.
-    const char* getFilename() const;
-    UT_Boolean isDirty() const;
+    const char* getFilename() const { return m_pDoc ? m_pDoc->getFilename() : nullptr; }
+    UT_Boolean isDirty() const { return m_pDoc ? m_pDoc->isDirty() : UT_FALSE; }
     // Null before initialize made a mode.
     EV_EditEventMapper* getEditEventMapper() const;
     const char* getInputMode() const;
@@ -153,28 +154,27 @@ protected:
     }
 
     XAP_App* m_pApp;
-    AD_Document* m_pDoc;              // one reference held
-    AV_View* m_pView;
-    AV_Listener* m_pViewListener;
-    AV_ListenerId m_lid;
-    AV_ScrollObj* m_pScrollObj;
-    char* m_szMenuLayoutName;
-    char* m_szMenuLabelSetName;
+    AD_Document* m_pDoc = nullptr;       // one reference held
+    AV_View* m_pView = nullptr;
+    AV_Listener* m_pViewListener = nullptr;
+    AV_ListenerId m_lid = AV_LISTENERID_NONE;
+    AV_ScrollObj* m_pScrollObj = nullptr;
+    char* m_szMenuLayoutName = nullptr;
+    char* m_szMenuLabelSetName = nullptr;
     UT_Vector m_vecToolbarLayoutNames;   // owned char*
-    char* m_szToolbarLabelSetName;
-    char* m_szToolbarAppearance;
-    UT_uint32 m_nView;
-    UT_sint32 m_iUntitled;
+    char* m_szToolbarLabelSetName = nullptr;
+    char* m_szToolbarAppearance = nullptr;
+    UT_uint32 m_nView = 0;
+    UT_sint32 m_iUntitled = 0;
     UT_Vector m_vecToolbars;             // owned EV_Toolbar
-    EV_Mouse* m_pMouse;
-    EV_Keyboard* m_pKeyboard;
-    void* m_pData;                       // the front end's, not owned
-    XAP_InputModes* m_pInputModes;
-    char m_szTitle[TITLE_SIZE];
-    char m_szNonDecoratedTitle[TITLE_SIZE];
+    EV_Mouse* m_pMouse = nullptr;
+    EV_Keyboard* m_pKeyboard = nullptr;
+    void* m_pData = nullptr;             // the front end's, not owned
+    XAP_InputModes* m_pInputModes = nullptr;
+    char m_szTitle[TITLE_SIZE] = {};
+    char m_szNonDecoratedTitle[TITLE_SIZE] = {};
 
 private:
-    void _init();
     // The untitled title: the front end's text 1 with the untitled number.
     std::string _untitledText() const;
     // The value of a preference, or null when it is missing or empty.

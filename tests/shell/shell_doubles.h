@@ -234,6 +234,25 @@ private:
     std::string m_path;
 };
 
+// What a lookup finds for the key: its text, "(null)" for a null one, or
+// "(none)" when the lookup fails.
+inline std::string foundText(bool found, const char* value)
+{
+    return !found ? "(none)" : value ? value : "(null)";
+}
+inline std::string valueOf(const XAP_PrefsScheme& scheme, const char* key)
+{
+    const char* v = nullptr;
+    const bool found = scheme.getValue(key, &v);
+    return foundText(found, v);
+}
+inline std::string valueOf(const XAP_Prefs& prefs, const char* key)
+{
+    const char* v = nullptr;
+    const bool found = prefs.getPrefsValue(key, &v);
+    return foundText(found, v);
+}
+
 // Records every change mask and passes it on to the view's listeners.
 class TestView : public AV_View
 {

@@ -58,16 +58,13 @@ TEST(PrefsScheme, CaseOnlyChangeKeepsTheOldTextRaisesTheTickAndTellsNobody)
     EXPECT_EQ(1u, scheme.getTick());
     EXPECT_TRUE(scheme.setValue("Colour", "RED"));
     EXPECT_EQ(2u, scheme.getTick());
-    const char* v = nullptr;
-    ASSERT_TRUE(scheme.getValue("Colour", &v));
-    EXPECT_STREQ("Red", v);
+    EXPECT_EQ("Red", valueOf(scheme, "Colour"));
     ASSERT_EQ(1u, log.signals.size());
     EXPECT_EQ(std::vector<std::string>{"Colour"}, log.signals[0].keys);
     EXPECT_EQ(&app, log.apps[0]);
 
     EXPECT_TRUE(scheme.setValue("Colour", "Blue"));
-    ASSERT_TRUE(scheme.getValue("Colour", &v));
-    EXPECT_STREQ("Blue", v);
+    EXPECT_EQ("Blue", valueOf(scheme, "Colour"));
     EXPECT_EQ(2u, log.signals.size());
     EXPECT_EQ(3u, scheme.getTick());
 }
@@ -79,10 +76,8 @@ TEST(PrefsScheme, KeyDifferingOnlyInCaseIsFoundButNotEnumerated)
     scheme.setValue("Zoom", "200");
     scheme.setValue("alpha", "1");
     const char* v = nullptr;
-    ASSERT_TRUE(scheme.getValue("Zoom", &v));
-    EXPECT_STREQ("200", v);
-    ASSERT_TRUE(scheme.getValue("zoom", &v));
-    EXPECT_STREQ("100", v);
+    EXPECT_EQ("200", valueOf(scheme, "Zoom"));
+    EXPECT_EQ("100", valueOf(scheme, "zoom"));
     EXPECT_FALSE(scheme.getValue("ZOOM", &v));
 
     std::vector<std::string> keys;
@@ -160,12 +155,9 @@ TEST(Prefs, LookupsFallBackFromCurrentToBuiltinToDebugKeys)
     custom->setValue("Flag", "");
 
     const char* v = nullptr;
-    ASSERT_TRUE(prefs.getPrefsValue("ZoomType", &v));
-    EXPECT_STREQ("Width", v);
-    ASSERT_TRUE(prefs.getPrefsValue("AutoSpell", &v));
-    EXPECT_STREQ("1", v);
-    ASSERT_TRUE(prefs.getPrefsValue("debugThing", &v));
-    EXPECT_STREQ("", v);
+    EXPECT_EQ("Width", valueOf(prefs, "ZoomType"));
+    EXPECT_EQ("1", valueOf(prefs, "AutoSpell"));
+    EXPECT_EQ("", valueOf(prefs, "debugThing"));
     v = "untouched";
     EXPECT_FALSE(prefs.getPrefsValue("Missing", &v));
     EXPECT_STREQ("untouched", v);

@@ -81,6 +81,33 @@ const char* const s_expected =
     "\n"
     "</QelPreferences>\n";
 
+// A preferences file in a folder of its own: written by one preferences
+// object, read back by a fresh one (back) of the same application.
+struct PrefsRoundTrip
+{
+    explicit PrefsRoundTrip(const char* stem) : tmp(stem) {}
+    std::string path() const { return tmp.path("prefs.xml"); }
+    // Saves what fill put into preferences of their own.
+    template <class Fill>
+    bool save(Fill fill)
+    {
+        TestPrefs prefs(&app, path());
+        fill(prefs);
+        return prefs.savePrefsFile();
+    }
+    // Loads the file into back, whose built-in scheme has the given values.
+    bool load(const std::vector<std::pair<const char*, const char*>>& builtin = {})
+    {
+        back.setPath(path());
+        back.addBuiltin(builtin);
+        return back.loadPrefsFile();
+    }
+
+    TempDir tmp;
+    TestApp app;
+    TestPrefs back{&app};
+};
+
 TEST(PrefsFile, IsWrittenLineForLineWithTextModeLineEnds)
 {
     TempDir tmp("prefs-write");
@@ -103,34 +130,25 @@ TEST(PrefsFile, IsWrittenLineForLineWithTextModeLineEnds)
 
 TEST(PrefsFile, RoundTripKeepsValuesSettingsAndRecentFiles)
 {
-    TempDir tmp("prefs-roundtrip");
-    ASSERT_TRUE(tmp.ok());
-    TestApp app;
-    {
-        TestPrefs prefs(&app, tmp.path("prefs.xml"));
+    PrefsRoundTrip f("prefs-roundtrip");
+    ASSERT_TRUE(f.tmp.ok());
+    ASSERT_TRUE(f.save([](TestPrefs& prefs) {
         fill(prefs);
         prefs.getCurrentScheme(UT_FALSE)->setValue("Cyrillic", "\xD0\x9A\xD0\xB8\xD1\x97\xD0\xB2");
-        ASSERT_TRUE(prefs.savePrefsFile());
-    }
-    TestPrefs back(&app, tmp.path("prefs.xml"));
-    back.addBuiltin({{"Zoom", "100"}, {"Units", "in"}});
-    ASSERT_TRUE(back.loadPrefsFile());
+    }));
+    ASSERT_TRUE(f.load({{"Zoom", "100"}, {"Units", "in"}}));
+    TestPrefs& back = f.back;
 
     XAP_PrefsScheme* current = back.getCurrentScheme(UT_FALSE);
     ASSERT_NE(nullptr, current);
     EXPECT_STREQ("_custom_", current->getSchemeName());
     const char* v = nullptr;
-    ASSERT_TRUE(current->getValue("Title", &v));
-    EXPECT_STREQ("Tab\there & \"<\xD0\x96>\"", v);
-    ASSERT_TRUE(current->getValue("Cyrillic", &v));
-    EXPECT_STREQ("\xD0\x9A\xD0\xB8\xD1\x97\xD0\xB2", v);
-    ASSERT_TRUE(current->getValue("DeBuGTrace", &v));
-    EXPECT_STREQ("1", v);
+    EXPECT_EQ("Tab\there & \"<\xD0\x96>\"", valueOf(*current, "Title"));
+    EXPECT_EQ("\xD0\x9A\xD0\xB8\xD1\x97\xD0\xB2", valueOf(*current, "Cyrillic"));
+    EXPECT_EQ("1", valueOf(*current, "DeBuGTrace"));
     EXPECT_FALSE(current->getValue("Zoom", &v));   // was as built in
-    ASSERT_TRUE(back.getPrefsValue("Zoom", &v));
-    EXPECT_STREQ("100", v);
-    ASSERT_TRUE(back.getPrefsValue("Units", &v));
-    EXPECT_STREQ("cm", v);
+    EXPECT_EQ("100", valueOf(back, "Zoom"));
+    EXPECT_EQ("cm", valueOf(back, "Units"));
 
     EXPECT_FALSE(back.getAutoSavePrefs());
     EXPECT_TRUE(back.getUseEnvLocale());
@@ -144,49 +162,39 @@ TEST(PrefsFile, RoundTripKeepsValuesSettingsAndRecentFiles)
 
 TEST(PrefsFile, SchemeNameWithATabReadsBackAsItWas)
 {
-    TempDir tmp("prefs-tabname");
-    ASSERT_TRUE(tmp.ok());
-    TestApp app;
-    {
-        TestPrefs prefs(&app, tmp.path("prefs.xml"));
+    PrefsRoundTrip f("prefs-tabname");
+    ASSERT_TRUE(f.tmp.ok());
+    ASSERT_TRUE(f.save([](TestPrefs& prefs) {
         prefs.addBuiltin();
         XAP_PrefsScheme* mine = new XAP_PrefsScheme(&prefs, "My\tScheme & \"Co\"");
         mine->setValue("Zoom", "75");
         prefs.addScheme(mine);
-        ASSERT_TRUE(prefs.setCurrentScheme(mine->getSchemeName()));
-        ASSERT_TRUE(prefs.savePrefsFile());
-    }
-    TestPrefs back(&app, tmp.path("prefs.xml"));
-    back.addBuiltin();
-    ASSERT_TRUE(back.loadPrefsFile());
-    EXPECT_STREQ("My\tScheme & \"Co\"", back.getCurrentScheme()->getSchemeName());
+        EXPECT_TRUE(prefs.setCurrentScheme(mine->getSchemeName()));
+    }));
+    ASSERT_TRUE(f.load());
+    EXPECT_STREQ("My\tScheme & \"Co\"", f.back.getCurrentScheme()->getSchemeName());
 }
 
 TEST(PrefsFile, RecentNamesThatAreNotUtf8StillReadBack)
 {
-    TempDir tmp("prefs-latin1");
-    ASSERT_TRUE(tmp.ok());
-    TestApp app;
+    PrefsRoundTrip f("prefs-latin1");
+    ASSERT_TRUE(f.tmp.ok());
     const char* const latin1 = "/tmp/caf\xE9.doc";
     const char* const tabbed = "/tmp/a\tb.doc";
-    {
-        TestPrefs prefs(&app, tmp.path("prefs.xml"));
+    ASSERT_TRUE(f.save([&](TestPrefs& prefs) {
         prefs.addBuiltin();
         prefs.addRecent(latin1);
         prefs.addRecent(tabbed);
         prefs.addRecent("/tmp/bell\a.doc");   // no XML can carry it: left out
-        ASSERT_TRUE(prefs.savePrefsFile());
-    }
-    const std::string bytes = readBinary(tmp.path("prefs.xml"));
+    }));
+    const std::string bytes = readBinary(f.path());
     EXPECT_NE(std::string::npos, bytes.find("name1=\"/tmp/a&#x9;b.doc\""));
     EXPECT_NE(std::string::npos, bytes.find("name2=\"/tmp/caf&#xe9;.doc\""));
 
-    TestPrefs back(&app, tmp.path("prefs.xml"));
-    back.addBuiltin();
-    ASSERT_TRUE(back.loadPrefsFile());
-    ASSERT_EQ(2u, back.getRecentCount());
-    EXPECT_STREQ(tabbed, back.getRecent(1));
-    EXPECT_STREQ("/tmp/caf\xC3\xA9.doc", back.getRecent(2));   // read as Latin-1
+    ASSERT_TRUE(f.load());
+    ASSERT_EQ(2u, f.back.getRecentCount());
+    EXPECT_STREQ(tabbed, f.back.getRecent(1));
+    EXPECT_STREQ("/tmp/caf\xC3\xA9.doc", f.back.getRecent(2));   // read as Latin-1
 }
 
 TEST(PrefsFile, AnotherReaderAcceptsTheFile)
@@ -385,12 +393,9 @@ TEST(PrefsFile, SystemDefaultsGoIntoTheBuiltinScheme)
     XAP_PrefsScheme* builtin = prefs.addBuiltin({{"Zoom", "100"}});
     ASSERT_TRUE(prefs.loadSystemDefaultPrefsFile(path.c_str()));
     const char* v = nullptr;
-    ASSERT_TRUE(builtin->getValue("Zoom", &v));
-    EXPECT_STREQ("150", v);
-    ASSERT_TRUE(builtin->getValue("Units", &v));
-    EXPECT_STREQ("cm", v);
-    ASSERT_TRUE(builtin->getValue("Lang", &v));
-    EXPECT_STREQ("uk-UA", v);
+    EXPECT_EQ("150", valueOf(*builtin, "Zoom"));
+    EXPECT_EQ("cm", valueOf(*builtin, "Units"));
+    EXPECT_EQ("uk-UA", valueOf(*builtin, "Lang"));
     EXPECT_FALSE(builtin->getValue("name", &v));
 
     EXPECT_FALSE(prefs.loadSystemDefaultPrefsFile(tmp.path("missing.xml").c_str()));

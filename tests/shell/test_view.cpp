@@ -30,6 +30,16 @@ private:
     int m_who;
 };
 
+// A view with one recording listener added.
+struct ListenedView
+{
+    ListenedView() { EXPECT_TRUE(view.addListener(&listener, &id)); }
+    TestView view;
+    std::vector<Call> log;
+    RecordingListener listener{log, 0};
+    AV_ListenerId id = 99;
+};
+
 TEST(View, StartsEmptyWithTheGivenAppAndData)
 {
     TestApp app;
@@ -49,11 +59,9 @@ TEST(View, StartsEmptyWithTheGivenAppAndData)
 
 TEST(View, SizeAndInsertModeReportTheirMasks)
 {
-    TestView view;
-    std::vector<Call> log;
-    RecordingListener listener(log, 0);
-    AV_ListenerId id = 99;
-    ASSERT_TRUE(view.addListener(&listener, &id));
+    ListenedView lv;
+    TestView& view = lv.view;
+    const std::vector<Call>& log = lv.log;
 
     view.setWindowSize(640, 480);
     EXPECT_EQ(640, view.getWindowWidth());
@@ -96,11 +104,9 @@ TEST(View, RemovedListenerLeavesASlotTheNextOneTakes)
 
 TEST(View, RefusedRemovalsAndEmptyMask)
 {
-    TestView view;
-    std::vector<Call> log;
-    RecordingListener a(log, 0);
-    AV_ListenerId id = 0;
-    ASSERT_TRUE(view.addListener(&a, &id));
+    ListenedView lv;
+    TestView& view = lv.view;
+    const std::vector<Call>& log = lv.log;
 
     EXPECT_FALSE(view.removeListener(AV_LISTENERID_NONE));
     EXPECT_FALSE(view.removeListener(static_cast<AV_ListenerId>(-1)));
