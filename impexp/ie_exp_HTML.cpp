@@ -12,8 +12,7 @@
 
 namespace {
 
-// Text is gathered here and handed over whenever this much is pending.
-constexpr unsigned int kBufSize = 1024;
+// Text is handed over whenever this much is pending.
 constexpr unsigned int kFlushAt = 1004;
 
 constexpr unsigned int kBannerWidth = 90;
@@ -142,9 +141,7 @@ void s_HTML_Listener::_openParagraph(APIndex api)
 {
     if (!m_bInSection)
         return;
-    const PP_AttrProp* pAP = nullptr;
-    if (!m_pDocument->getAttrProp(api, &pAP))
-        pAP = nullptr;
+    const PP_AttrProp* pAP = IE_Exp_attrProp(m_pDocument, api);
     m_iBlockType = IE_Exp_blockKind(pAP);
     const BlockTags& tags = blockTags(m_iBlockType);
     m_pie->write(tags.szStart);
@@ -169,8 +166,8 @@ void s_HTML_Listener::_closeBlock()
 
 void s_HTML_Listener::_openSpan(APIndex api)
 {
-    const PP_AttrProp* pAP = nullptr;
-    if (!m_bInBlock || !m_pDocument->getAttrProp(api, &pAP) || !pAP)
+    const PP_AttrProp* pAP = m_bInBlock ? IE_Exp_attrProp(m_pDocument, api) : nullptr;
+    if (!pAP)
         return;
     const SpanStyle style(pAP);
     bool bOpen = false; // "<span style=\"" is written
@@ -236,15 +233,10 @@ void s_HTML_Listener::_outputData(const UT_UCS2Char* pData, unsigned int length)
 {
     if (!m_bInBlock)
         return;
-    char buf[kBufSize];
-    unsigned int used = 0;
+    IE_Exp_TextBlocks blocks(m_pie, kFlushAt);
     for (unsigned int k = 0; k < length; k++)
     {
-        if (used >= kFlushAt)
-        {
-            m_pie->write(buf, used);
-            used = 0;
-        }
+        blocks.nextChar();
         const UT_UCS2Char c = pData[k];
         const char* szEscape = nullptr;
         switch (c)
@@ -257,24 +249,19 @@ void s_HTML_Listener::_outputData(const UT_UCS2Char* pData, unsigned int length)
         }
         if (szEscape)
         {
-            for (const char* p = szEscape; *p; p++)
-                buf[used++] = *p;
+            blocks.add(szEscape);
         }
         else if (c > 0x7F)
         {
             char number[8]; // "65535"
             const char* end = std::to_chars(number, number + sizeof(number), c).ptr;
-            buf[used++] = '&';
-            buf[used++] = '#';
-            for (const char* p = number; p < end; p++)
-                buf[used++] = *p;
-            buf[used++] = ';';
+            blocks.add("&#");
+            blocks.add(number, static_cast<unsigned int>(end - number));
+            blocks.add(';');
         }
         else
-            buf[used++] = static_cast<char>(c);
+            blocks.add(static_cast<char>(c));
     }
-    if (used > 0)
-        m_pie->write(buf, used);
 }
 
 void s_HTML_Listener::_handleDataItems()

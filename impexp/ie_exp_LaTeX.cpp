@@ -13,8 +13,9 @@
 
 namespace {
 
-// Text is gathered here; before a character, what is pending is handed over
-// when the character's longest text might not fit.
+// Text is handed over in blocks of at most kBufSize bytes: before a
+// character, what is pending goes when the character's longest text might
+// not fit.
 constexpr unsigned int kBufSize = 1024;
 constexpr unsigned int kLongestText = 23; // "\\ensuremath{\\backslash}"
 
@@ -149,9 +150,7 @@ void s_LaTeX_Listener::_openSection(APIndex api)
     if (!IE_Exp_isMainTextSection(m_pDocument, api))
         return;
     m_bInSection = UT_TRUE;
-    const PP_AttrProp* pAP = nullptr;
-    if (!m_pDocument->getAttrProp(api, &pAP))
-        pAP = nullptr;
+    const PP_AttrProp* pAP = IE_Exp_attrProp(m_pDocument, api);
     const char* szColumns = IE_Exp_getProperty(pAP, "columns");
     const char* szRight = IE_Exp_getProperty(pAP, "page-margin-right");
     const char* szLeft = IE_Exp_getProperty(pAP, "page-margin-left");
@@ -199,9 +198,7 @@ void s_LaTeX_Listener::_openParagraph(APIndex api)
     m_bLineHeight = UT_FALSE;
     if (!m_bInSection)
         return;
-    const PP_AttrProp* pAP = nullptr;
-    if (!m_pDocument->getAttrProp(api, &pAP))
-        pAP = nullptr;
+    const PP_AttrProp* pAP = IE_Exp_attrProp(m_pDocument, api);
     m_iBlockType = IE_Exp_blockKind(pAP);
     m_bInBlock = UT_TRUE;
     if (!pAP)
@@ -255,8 +252,8 @@ void s_LaTeX_Listener::_closeBlock()
 
 void s_LaTeX_Listener::_openSpan(APIndex api)
 {
-    const PP_AttrProp* pAP = nullptr;
-    if (!m_bInBlock || !m_pDocument->getAttrProp(api, &pAP) || !pAP)
+    const PP_AttrProp* pAP = m_bInBlock ? IE_Exp_attrProp(m_pDocument, api) : nullptr;
+    if (!pAP)
         return;
     if (IE_Exp_propertyIs(pAP, "font-weight", "bold"))
         m_pie->write("\\textbf{");
@@ -319,40 +316,30 @@ void s_LaTeX_Listener::_outputData(const UT_UCS2Char* pData, unsigned int length
 {
     if (!m_bInBlock)
         return;
-    char buf[kBufSize];
-    unsigned int used = 0;
-    auto put = [&](const char* sz) {
-        for (; *sz; sz++)
-            buf[used++] = *sz;
-    };
+    // Written once a block could not take the longest escape any more.
+    IE_Exp_TextBlocks blocks(m_pie, kBufSize - kLongestText + 1);
     for (unsigned int k = 0; k < length; k++)
     {
-        if (used + kLongestText > kBufSize)
-        {
-            m_pie->write(buf, used);
-            used = 0;
-        }
+        blocks.nextChar();
         const UT_UCS2Char c = pData[k];
         switch (c)
         {
-        case 0x0A: put("\\\\"); break;
+        case 0x0A: blocks.add("\\\\"); break;
         case 0x0B: break;
-        case 0x0C: put("\\newpage\n"); break;
+        case 0x0C: blocks.add("\\newpage\n"); break;
         case '#': case '$': case '%': case '&': case '_': case '{': case '}':
-            buf[used++] = '\\';
-            buf[used++] = static_cast<char>(c);
+            blocks.add('\\');
+            blocks.add(static_cast<char>(c));
             break;
-        case '^': put("\\^{}"); break;
-        case '~': put("\\~{}"); break;
-        case '\\': put("\\ensuremath{\\backslash}"); break;
+        case '^': blocks.add("\\^{}"); break;
+        case '~': blocks.add("\\~{}"); break;
+        case '\\': blocks.add("\\ensuremath{\\backslash}"); break;
         default:
             if (c <= 0xFF)
-                buf[used++] = static_cast<char>(c);
+                blocks.add(static_cast<char>(c));
             break;
         }
     }
-    if (used > 0)
-        m_pie->write(buf, used);
 }
 
 void s_LaTeX_Listener::_handleDataItems()

@@ -24,6 +24,25 @@ UT_Boolean IE_Exp_Listener::populateStrux(StruxHandle, const PX_ChangeRecord* pc
     }
 }
 
+IE_Exp_TextBlocks::IE_Exp_TextBlocks(IE_Exp* pie, unsigned int flushAt)
+    : m_pie(pie), m_flushAt(flushAt)
+{
+    m_bytes.reserve(flushAt + 64);
+}
+
+IE_Exp_TextBlocks::~IE_Exp_TextBlocks()
+{
+    _flush();
+}
+
+void IE_Exp_TextBlocks::_flush()
+{
+    if (m_bytes.empty())
+        return;
+    m_pie->write(m_bytes.data(), static_cast<unsigned int>(m_bytes.size()));
+    m_bytes.clear();
+}
+
 void IE_Exp_Listener::_closeAll()
 {
     _closeSpan();

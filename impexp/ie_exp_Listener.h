@@ -5,6 +5,8 @@
 #ifndef LEKVANO_IE_EXP_LISTENER_H
 #define LEKVANO_IE_EXP_LISTENER_H
 
+#include <string>
+
 #include "ie_exp.h"
 #include "pd_Document.h"
 #include "pl_Listener.h"
@@ -41,6 +43,36 @@ protected:
     virtual void _closeSection() = 0;
     // Closes the open run, paragraph and section, in that order.
     void _closeAll();
+};
+
+// The bytes of a run of text, gathered and handed to the exporter in
+// blocks.  Before each character, nextChar() writes what is gathered once
+// it holds flushAt bytes or more; the rest is written when the gatherer
+// ends.
+class IE_Exp_TextBlocks
+{
+public:
+    IE_Exp_TextBlocks(IE_Exp* pie, unsigned int flushAt);
+    ~IE_Exp_TextBlocks();
+
+    void nextChar()
+    {
+        if (m_bytes.size() >= m_flushAt)
+            _flush();
+    }
+    void add(char c) { m_bytes.push_back(c); }
+    void add(const char* sz) { m_bytes.append(sz); }
+    void add(const char* p, unsigned int n) { m_bytes.append(p, n); }
+
+    IE_Exp_TextBlocks(const IE_Exp_TextBlocks&) = delete;
+    IE_Exp_TextBlocks& operator=(const IE_Exp_TextBlocks&) = delete;
+
+private:
+    void _flush();
+
+    IE_Exp* m_pie;
+    unsigned int m_flushAt;
+    std::string m_bytes;
 };
 
 // How the exporters' walks take a text record: a span goes to onSpan, an

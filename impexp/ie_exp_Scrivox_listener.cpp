@@ -19,9 +19,7 @@
 
 namespace {
 
-// Text is gathered here and handed over once this much is pending; the
-// longest piece one character adds ("&#x10ffff;") is 10 bytes.
-constexpr unsigned int kTextBufSize = 1024;
+// Text is handed over once this much is pending.
 constexpr unsigned int kTextFlushAt = 1004;
 
 constexpr unsigned int kBase64LineLength = 72;
@@ -413,15 +411,14 @@ void s_Scrivox_1_Listener::_flushPendingSurrogate()
 
 void s_Scrivox_1_Listener::_outputData(const UT_UCS2Char* pData, unsigned int length)
 {
-    char buf[kTextBufSize];
-    unsigned int used = 0;
+    IE_Exp_TextBlocks blocks(m_pie, kTextFlushAt);
+    auto escaped = [&blocks](uint32_t code) {
+        char bytes[16];
+        blocks.add(bytes, escapeChar(code, bytes));
+    };
     for (unsigned int i = 0; i < length; i++)
     {
-        if (used >= kTextFlushAt)
-        {
-            m_pie->write(buf, used);
-            used = 0;
-        }
+        blocks.nextChar();
         const UT_UCS2Char c = pData[i];
         if (m_pendingHighSurrogate)
         {
@@ -430,10 +427,10 @@ void s_Scrivox_1_Listener::_outputData(const UT_UCS2Char* pData, unsigned int le
             if (isLowSurrogate(c))
             {
                 const uint32_t code = 0x10000 + ((uint32_t(high) - 0xD800) << 10) + (c - 0xDC00);
-                used += escapeChar(code, buf + used);
+                escaped(code);
                 continue;
             }
-            used += escapeChar(kReplacementChar, buf + used);
+            escaped(kReplacementChar);
         }
         if (isHighSurrogate(c))
         {
@@ -443,17 +440,15 @@ void s_Scrivox_1_Listener::_outputData(const UT_UCS2Char* pData, unsigned int le
             {
                 const uint32_t code =
                     0x10000 + ((uint32_t(c) - 0xD800) << 10) + (pData[i + 1] - 0xDC00);
-                used += escapeChar(code, buf + used);
+                escaped(code);
                 i++;
             }
             else
-                used += escapeChar(kReplacementChar, buf + used);
+                escaped(kReplacementChar);
             continue;
         }
-        used += escapeChar(carriable(c), buf + used);
+        escaped(carriable(c));
     }
-    if (used > 0)
-        m_pie->write(buf, used);
 }
 
 void s_Scrivox_1_Listener::_handleDataItems()

@@ -8,8 +8,7 @@
 
 namespace {
 
-// Text is gathered here and handed over whenever this much is pending.
-constexpr unsigned int kBufSize = 1024;
+// Text is handed over whenever this much is pending.
 constexpr unsigned int kFlushAt = 1004;
 
 } // namespace
@@ -63,19 +62,14 @@ void s_TextLines_Listener::_closeBlock()
 
 void s_TextLines_Listener::_outputData(const UT_UCS2Char* pData, unsigned int length)
 {
-    unsigned char buf[kBufSize];
-    unsigned int used = 0;
+    IE_Exp_TextBlocks blocks(m_pie, kFlushAt);
     for (unsigned int k = 0; k < length; k++)
     {
-        if (used >= kFlushAt)
-        {
-            m_pie->write(reinterpret_cast<const char*>(buf), used);
-            used = 0;
-        }
-        used += _encode(pData[k], buf + used);
+        blocks.nextChar();
+        unsigned char bytes[kMaxCharBytes];
+        const unsigned int n = _encode(pData[k], bytes);
+        blocks.add(reinterpret_cast<const char*>(bytes), n);
     }
-    if (used > 0)
-        m_pie->write(reinterpret_cast<const char*>(buf), used);
 }
 
 s_Text_Listener::s_Text_Listener(PD_Document* pDocument, IE_Exp* pie, UT_Boolean bToRange)

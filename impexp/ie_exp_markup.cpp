@@ -79,6 +79,12 @@ std::vector<std::string> IE_Exp_splitWords(const char* szValue)
     return words;
 }
 
+const PP_AttrProp* IE_Exp_attrProp(PD_Document* pDocument, APIndex api)
+{
+    const PP_AttrProp* pAP = nullptr;
+    return pDocument->getAttrProp(api, &pAP) ? pAP : nullptr;
+}
+
 const char* IE_Exp_getProperty(const PP_AttrProp* pAP, const char* szName)
 {
     const char* szValue = nullptr;
@@ -93,8 +99,8 @@ bool IE_Exp_propertyIs(const PP_AttrProp* pAP, const char* szName, const char* s
 
 bool IE_Exp_isMainTextSection(PD_Document* pDocument, APIndex api)
 {
-    const PP_AttrProp* pAP = nullptr;
-    if (!pDocument->getAttrProp(api, &pAP) || !pAP)
+    const PP_AttrProp* pAP = IE_Exp_attrProp(pDocument, api);
+    if (!pAP)
         return false;
     const char* szType = nullptr;
     return !pAP->getAttribute("type", szType) || !szType || UT_stricmp(szType, "doc") == 0;

@@ -35,6 +35,9 @@ void IE_Exp_writeBuildLines(IE_Exp* pie, const char* szPrefix, const char* szSuf
 // separator); null gives none.
 std::vector<std::string> IE_Exp_splitWords(const char* szValue);
 
+// The formatting set api names, or null when the document has none.
+const PP_AttrProp* IE_Exp_attrProp(PD_Document* pDocument, APIndex api);
+
 // A property of the set itself, or null.
 const char* IE_Exp_getProperty(const PP_AttrProp* pAP, const char* szName);
 // Whether the set's own property equals szWanted ignoring case.
