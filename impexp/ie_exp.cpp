@@ -35,7 +35,7 @@ constexpr ExporterRow exporterRow()
 
 // Searched in this order.  To add an exporter, derive its class from
 // IE_ExpRow (ie_exp.h) and add exporterRow<TheClass>() here.
-const ExporterRow s_expTable[] = {
+constexpr ExporterRow s_expTable[] = {
     exporterRow<IE_Exp_Scrivox_1>(), exporterRow<IE_Exp_GZipScrivox>(),
     exporterRow<IE_Exp_RTF>(),       exporterRow<IE_Exp_Text>(),
     exporterRow<IE_Exp_UTF8>(),      exporterRow<IE_Exp_HTML>(),

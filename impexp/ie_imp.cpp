@@ -41,7 +41,7 @@ constexpr ImpRow importerRow()
 // One row per document format, searched in this order.  To add an importer,
 // derive its class from IE_ImpRow (ie_imp.h) and add importerRow<TheClass>()
 // where its row belongs.
-const ImpRow s_impTable[] = {
+constexpr ImpRow s_impTable[] = {
     importerRow<IE_Imp_Scrivox_1>(), importerRow<IE_Imp_GZipScrivox>(),
     importerRow<IE_Imp_RTF>(),       importerRow<IE_Imp_MsWord_97>(),
     importerRow<IE_Imp_UTF8>(),      importerRow<IE_Imp_Text>(),

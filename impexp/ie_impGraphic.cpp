@@ -36,7 +36,7 @@ constexpr _impGraphicTableEntry importerRow()
 
 // Searched in this order.  To add a picture importer, derive its class from
 // IE_ImpGraphicRow (ie_impGraphic.h) and add importerRow<TheClass>() here.
-const _impGraphicTableEntry s_impGraphicTable[] = {
+constexpr _impGraphicTableEntry s_impGraphicTable[] = {
     importerRow<IE_ImpGraphic_PNG>(),
     importerRow<IE_ImpGraphic_BMP>(),
     importerRow<IE_ImpGraphic_SVG>(),
