@@ -12,15 +12,16 @@
 #include "ie_exp_Text.h"
 #include "ie_exp_UTF8.h"
 #include "pd_Document.h"
-#include "pl_Listener.h"
 #include "px_CR_Span.h"
 #include "px_CR_Strux.h"
 #include "ut_bytebuf.h"
 
+#include "../tests/common/walk_listener.h"
+
 namespace
 {
 
-class Counter : public PL_Listener
+class Counter : public WalkListener
 {
 public:
     UT_Boolean populate(FmtHandle, const PX_ChangeRecord* pcr) override
@@ -33,20 +34,12 @@ public:
     }
     UT_Boolean populateStrux(StruxHandle sdh, const PX_ChangeRecord* pcr, FmtHandle* psfh) override
     {
-        *psfh = sdh;
         if (static_cast<const PX_ChangeRecord_Strux*>(pcr)->getStruxType() == STRUX_SECTION)
             sections++;
         else
             blocks++;
-        return UT_TRUE;
+        return WalkListener::populateStrux(sdh, pcr, psfh);
     }
-    UT_Boolean change(FmtHandle, const PX_ChangeRecord*) override { return UT_TRUE; }
-    UT_Boolean insertStrux(FmtHandle, const PX_ChangeRecord*, StruxHandle, ListenerId,
-                           BindHandlesCallback) override
-    {
-        return UT_TRUE;
-    }
-    UT_Boolean signal(unsigned int) override { return UT_TRUE; }
 
     size_t characters = 0;
     size_t sections = 0;

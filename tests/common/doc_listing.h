@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "pd_Document.h"
-#include "pl_Listener.h"
 #include "pp_AttrProp.h"
 #include "px_CR_FmtMark.h"
 #include "px_CR_Object.h"
 #include "px_CR_Span.h"
 #include "px_CR_Strux.h"
+#include "walk_listener.h"
 
 // "name=value,..." of the attributes, then "|", then the properties, each
 // in the set's own (alphabetical) order.
@@ -36,7 +36,7 @@ inline std::string describeAP(const PP_AttrProp* pAP)
     return out;
 }
 
-class ListingListener : public PL_Listener
+class ListingListener : public WalkListener
 {
 public:
     explicit ListingListener(PD_Document& doc) : m_doc(doc) {}
@@ -81,21 +81,12 @@ public:
     UT_Boolean populateStrux(StruxHandle sdh, const PX_ChangeRecord* pcr,
                              FmtHandle* psfh) override
     {
-        *psfh = sdh;
         const bool section =
             static_cast<const PX_ChangeRecord_Strux*>(pcr)->getStruxType() == STRUX_SECTION;
         units.push_back(std::string(section ? "S# " : "B/ ") + formatOf(pcr->getIndexAP()));
         sketch += section ? "#" : "/";
-        return UT_TRUE;
+        return WalkListener::populateStrux(sdh, pcr, psfh);
     }
-
-    UT_Boolean change(FmtHandle, const PX_ChangeRecord*) override { return UT_TRUE; }
-    UT_Boolean insertStrux(FmtHandle, const PX_ChangeRecord*, StruxHandle, ListenerId,
-                           BindHandlesCallback) override
-    {
-        return UT_TRUE;
-    }
-    UT_Boolean signal(unsigned int) override { return UT_TRUE; }
 
     static std::string charText(UT_UCS2Char c)
     {

@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "pd_Document.h"
-#include "pl_Listener.h"
 #include "pp_AttrProp.h"
 #include "px_CR_Object.h"
 #include "px_CR_Span.h"
 #include "px_CR_Strux.h"
 #include "ut_string.h"
+#include "walk_listener.h"
 
 namespace edit_model
 {
@@ -108,7 +108,7 @@ struct Unit
 };
 
 // The units of a document, read by a walk.
-class UnitReader : public PL_Listener
+class UnitReader : public WalkListener
 {
 public:
     explicit UnitReader(PD_Document& doc) : m_doc(doc) {}
@@ -147,19 +147,11 @@ public:
     UT_Boolean populateStrux(StruxHandle sdh, const PX_ChangeRecord* pcr,
                              FmtHandle* psfh) override
     {
-        *psfh = sdh;
         const bool section =
             static_cast<const PX_ChangeRecord_Strux*>(pcr)->getStruxType() == STRUX_SECTION;
         units.push_back({section ? SECTION : BLOCK, 0, formatOf(pcr->getIndexAP())});
-        return UT_TRUE;
+        return WalkListener::populateStrux(sdh, pcr, psfh);
     }
-    UT_Boolean change(FmtHandle, const PX_ChangeRecord*) override { return UT_TRUE; }
-    UT_Boolean insertStrux(FmtHandle, const PX_ChangeRecord*, StruxHandle, ListenerId,
-                           BindHandlesCallback) override
-    {
-        return UT_TRUE;
-    }
-    UT_Boolean signal(unsigned int) override { return UT_TRUE; }
 
     std::vector<Unit> units;
     bool ok = true; // every record was one a walk may hand out, with its set

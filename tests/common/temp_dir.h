@@ -51,4 +51,18 @@ private:
     std::string m_dir;
 };
 
+// Test helper: one empty file in a fresh folder of its own; both go when the
+// object goes.
+class TempFile
+{
+public:
+    explicit TempFile(const std::string& stem) : m_dir(stem), m_path(m_dir.write("file", "")) {}
+
+    const std::string& path() const { return m_path; }
+
+private:
+    TempDir m_dir;
+    std::string m_path;
+};
+
 #endif

@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../common/temp_dir.h"
+
 namespace
 {
 
@@ -123,9 +125,9 @@ TEST(Args, TemporaryThatWouldOverwriteIsRefused)
 
 TEST(Args, TemporaryNamedThroughAnotherSpellingIsRefused)
 {
-    char pattern[] = "/tmp/lekvano-args-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
+    TempDir temp("lekvano-args");
+    ASSERT_TRUE(temp.ok());
+    const std::string dir = temp.dir();
     ASSERT_EQ(mkdir((dir + "/x").c_str(), 0700), 0);
     const std::string input = dir + "/x/in.doc";
     const std::string temporary = dir + "/x/in.tmp";
@@ -141,9 +143,7 @@ TEST(Args, TemporaryNamedThroughAnotherSpellingIsRefused)
 
     // A second name of an existing temporary file.
     const std::string link = dir + "/other.rtf";
-    FILE* f = fopen(temporary.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    fclose(f);
+    temp.write("x/in.tmp", "");
     ASSERT_EQ(::link(temporary.c_str(), link.c_str()), 0);
     ConvertPaths paths;
     std::string printed;
@@ -151,25 +151,18 @@ TEST(Args, TemporaryNamedThroughAnotherSpellingIsRefused)
 
     // Another file in the same folder is fine.
     EXPECT_EQ(parse({input, dir + "/x/in.rtf"}, paths, printed), 0);
-
-    remove(link.c_str());
-    remove(temporary.c_str());
-    rmdir((dir + "/x").c_str());
-    rmdir(dir.c_str());
 }
 
 // The output is written while the input is read: every name of the input
 // is refused, and so is a link to the temporary file, which the run deletes.
 TEST(Args, OutputThatNamesTheInputOrTheTemporaryIsRefused)
 {
-    char pattern[] = "/tmp/lekvano-args-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
+    TempDir temp("lekvano-args");
+    ASSERT_TRUE(temp.ok());
+    const std::string dir = temp.dir();
     ASSERT_EQ(mkdir((dir + "/x").c_str(), 0700), 0);
     const std::string input = dir + "/x/in.doc";
-    FILE* f = fopen(input.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    fclose(f);
+    temp.write("x/in.doc", "");
     ASSERT_EQ(symlink("x/in.doc", (dir + "/soft.rtf").c_str()), 0);
     ASSERT_EQ(symlink("soft.rtf", (dir + "/chain.rtf").c_str()), 0);
     ASSERT_EQ(link(input.c_str(), (dir + "/hard.rtf").c_str()), 0);
@@ -210,9 +203,4 @@ TEST(Args, OutputThatNamesTheInputOrTheTemporaryIsRefused)
         EXPECT_EQ(printed, "");
     }
 
-    for (const char* name : {"/soft.rtf", "/chain.rtf", "/hard.rtf", "/totmp.rtf", "/x/totmp2.rtf",
-                             "/elsewhere.rtf", "/x/in.doc"})
-        remove((dir + name).c_str());
-    rmdir((dir + "/x").c_str());
-    rmdir(dir.c_str());
 }

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "../common/cp1251_reference.h"
+#include "../common/file_bytes.h"
 #include "../common/list_dir.h"
+#include "../common/temp_dir.h"
 
 namespace
 {
@@ -25,36 +27,12 @@ namespace
 class ConvertTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char dir[] = "/tmp/lekvano_convXXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        m_dir = dir;
-        m_in = m_dir + "/in.tmp";
-        m_out = m_dir + "/out.rtf";
-    }
-    void TearDown() override
-    {
-        std::remove(m_in.c_str());
-        std::remove(m_out.c_str());
-        rmdir(m_dir.c_str());
-    }
-
-    static void writeFile(const std::string& path, const std::string& bytes)
-    {
-        std::ofstream f(path, std::ios::binary);
-        f << bytes;
-    }
-    static std::string readFile(const std::string& path)
-    {
-        std::ifstream f(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    }
+    void SetUp() override { ASSERT_TRUE(m_temp.ok()); }
 
     // Runs convert on input; returns its result and keeps what it printed.
     int run(const std::string& input, std::string& printed)
     {
-        writeFile(m_in, input);
+        writeBinary(m_in, input);
         return runOn(m_in, m_out, printed);
     }
     static int runOn(std::string in, std::string out, std::string& printed)
@@ -69,10 +47,13 @@ protected:
         std::string printed;
         EXPECT_EQ(run(input, printed), 0) << input;
         EXPECT_EQ(printed, "");
-        return readFile(m_out);
+        return readBinary(m_out);
     }
 
-    std::string m_dir, m_in, m_out;
+    TempDir m_temp{"lekvano-conv"};
+    const std::string m_dir = m_temp.dir();
+    const std::string m_in = m_temp.path("in.tmp");
+    const std::string m_out = m_temp.path("out.rtf");
 };
 
 struct Case
@@ -240,11 +221,11 @@ TEST_F(ConvertTest, LongPlainRunsAcrossReadBlocks)
 
 TEST_F(ConvertTest, MissingInputLeavesOutputUntouched)
 {
-    writeFile(m_out, "keep");
+    writeBinary(m_out, "keep");
     std::string printed;
     EXPECT_EQ(runOn(m_dir + "/missing.tmp", m_out, printed), 1);
     EXPECT_EQ(printed, "\n001: File " + m_dir + "/missing.tmp not found");
-    EXPECT_EQ(readFile(m_out), "keep");
+    EXPECT_EQ(readBinary(m_out), "keep");
 
     std::remove(m_out.c_str());
     EXPECT_EQ(runOn(m_dir + "/missing.tmp", m_out, printed), 1);
@@ -285,7 +266,7 @@ TEST_F(ConvertTest, OutputPutInPlaceWhenCompleteWithItsMode)
         std::remove(m_out.c_str());
         if (c.existing)
         {
-            writeFile(m_out, c.existing);
+            writeBinary(m_out, c.existing);
             ASSERT_EQ(chmod(m_out.c_str(), c.existingMode), 0);
         }
         mode_t old = umask(c.umask);
@@ -307,13 +288,13 @@ TEST_F(ConvertTest, OutputThroughALink)
     {
         SCOPED_TRACE(present);
         if (present)
-            writeFile(real, "keep");
+            writeBinary(real, "keep");
         ASSERT_EQ(symlink("real.rtf", m_out.c_str()), 0);
         EXPECT_EQ(converted("new"), "new");
         struct stat st;
         ASSERT_EQ(lstat(m_out.c_str(), &st), 0);
         EXPECT_TRUE(S_ISLNK(st.st_mode));
-        EXPECT_EQ(readFile(real), "new");
+        EXPECT_EQ(readBinary(real), "new");
         EXPECT_EQ(listDir(m_dir), (std::vector<std::string>{"in.tmp", "out.rtf", "real.rtf"}));
         std::remove(real.c_str());
         std::remove(m_out.c_str());
@@ -324,14 +305,14 @@ TEST_F(ConvertTest, OutputThroughALink)
 // existing output as it was, and no new file behind.
 TEST_F(ConvertTest, FailedRewriteKeepsTheExistingOutput)
 {
-    writeFile(m_out, "keep");
+    writeBinary(m_out, "keep");
     std::string printed;
     EXPECT_EQ(runOn(m_dir, m_out, printed), 1);  // a folder: the first read fails
-    EXPECT_EQ(readFile(m_out), "keep");
+    EXPECT_EQ(readBinary(m_out), "keep");
     EXPECT_EQ(listDir(m_dir), std::vector<std::string>{"out.rtf"});
 
     // A file-size limit stands in for a full disk: writes fail past it.
-    writeFile(m_in, std::string(200000, 'a'));
+    writeBinary(m_in, std::string(200000, 'a'));
     struct rlimit saved;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     struct rlimit small = saved;
@@ -343,7 +324,7 @@ TEST_F(ConvertTest, FailedRewriteKeepsTheExistingOutput)
     signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(rc, 3);
     EXPECT_EQ(printed, "\n003: Can not write " + m_out + " ");
-    EXPECT_EQ(readFile(m_out), "keep");
+    EXPECT_EQ(readBinary(m_out), "keep");
     EXPECT_EQ(listDir(m_dir), (std::vector<std::string>{"in.tmp", "out.rtf"}));
 }
 
@@ -352,19 +333,19 @@ TEST_F(ConvertTest, ReadOnlyOutputIsNotReplaced)
 {
     if (geteuid() == 0)
         GTEST_SKIP() << "root may write any file";
-    writeFile(m_out, "keep");
+    writeBinary(m_out, "keep");
     ASSERT_EQ(chmod(m_out.c_str(), 0444), 0);
-    writeFile(m_in, "x");
+    writeBinary(m_in, "x");
     std::string printed;
     EXPECT_EQ(runOn(m_in, m_out, printed), 2);
-    EXPECT_EQ(readFile(m_out), "keep");
+    EXPECT_EQ(readBinary(m_out), "keep");
 }
 
 TEST_F(ConvertTest, OutputThatCannotBeCreated)
 {
     std::string printed;
     std::string out = m_dir + "/no/such/dir/out.rtf";
-    writeFile(m_in, "x");
+    writeBinary(m_in, "x");
     EXPECT_EQ(runOn(m_in, out, printed), 2);
     EXPECT_EQ(printed, "\n002: Can not create " + out + " ");
 }
@@ -372,12 +353,12 @@ TEST_F(ConvertTest, OutputThatCannotBeCreated)
 TEST_F(ConvertTest, FailedWriteIsReported)
 {
     std::string printed;
-    writeFile(m_in, "{\\rtf1\\u1072 }");
+    writeBinary(m_in, "{\\rtf1\\u1072 }");
     EXPECT_EQ(runOn(m_in, "/dev/full", printed), 3);
     EXPECT_EQ(printed, "\n003: Can not write /dev/full ");
 
     // Large enough to fail while copying, not only at the final flush.
-    writeFile(m_in, std::string(200000, 'a'));
+    writeBinary(m_in, std::string(200000, 'a'));
     EXPECT_EQ(runOn(m_in, "/dev/full", printed), 3);
     EXPECT_EQ(printed, "\n003: Can not write /dev/full ");
 }

@@ -28,6 +28,9 @@
 #include "ut_codepage.h"
 
 #include "../common/file_bytes.h"
+#include "../common/list_dir.h"
+#include "../common/rtf_clock.h"
+#include "../common/temp_dir.h"
 
 namespace {
 
@@ -105,48 +108,19 @@ time_t fixedTime()
 class EndToEnd : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        std::string tmpl = ::testing::TempDir() + "lekvano_e2e_XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        ASSERT_NE(nullptr, mkdtemp(buf.data()));
-        m_dir = buf.data();
-    }
-    void TearDown() override
-    {
-        IE_Exp_RTF::setTimeSource(nullptr);
-        std::string cmd = "rm -rf " + quote(m_dir);
-        EXPECT_EQ(0, system(cmd.c_str()));
-    }
+    void SetUp() override { ASSERT_TRUE(m_temp.ok()); }
 
     std::string copyFixture(const std::string& fixture, const std::string& as)
     {
         std::string bytes = readBinary(kFixtures + "/" + fixture);
         EXPECT_FALSE(bytes.empty()) << fixture;
-        writeBinary(m_dir + "/" + as, bytes);
-        return m_dir + "/" + as;
+        return m_temp.write(as, bytes);
     }
 
-    std::vector<std::string> listDir()
-    {
-        std::string cmd = "ls -A " + quote(m_dir);
-        std::vector<std::string> names;
-        FILE* p = popen(cmd.c_str(), "r");
-        char line[1024];
-        while (p && fgets(line, sizeof(line), p))
-        {
-            std::string s(line);
-            if (!s.empty() && s.back() == '\n')
-                s.pop_back();
-            names.push_back(s);
-        }
-        if (p)
-            pclose(p);
-        return names;
-    }
+    std::vector<std::string> listDir() const { return ::listDir(m_dir); }
 
-    std::string m_dir;
+    TempDir m_temp{"lekvano-e2e"};
+    const std::string m_dir = m_temp.dir();
 };
 
 // Properties every converted file has, whatever it holds.
@@ -193,7 +167,7 @@ std::string hexEscape(int code)
 TEST_F(EndToEnd, GoldenOutputWithFixedClock)
 {
     const bool update = getenv("LEKVANO_UPDATE_GOLDEN") != nullptr;
-    IE_Exp_RTF::setTimeSource(fixedTime);
+    const FixedRtfClock clock(fixedTime);
     for (const Fixture& f : kFixtureList)
     {
         std::string in = copyFixture(f.path, "in.doc");

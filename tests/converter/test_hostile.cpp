@@ -31,6 +31,7 @@
 
 #include "../common/file_bytes.h"
 #include "../common/list_dir.h"
+#include "../common/temp_dir.h"
 
 namespace {
 
@@ -169,22 +170,12 @@ class HostileRun
 public:
     HostileRun()
     {
-        std::string tmpl = ::testing::TempDir() + "lekvano_hostile_XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        if (mkdtemp(buf.data()))
-            m_root = buf.data();
         mkdir(workDir().c_str(), 0700);
         mkdir(captureDir().c_str(), 0700);
     }
-    ~HostileRun()
-    {
-        if (!m_root.empty())
-            std::system(("rm -rf '" + m_root + "'").c_str());
-    }
-    bool ok() const { return !m_root.empty(); }
-    std::string workDir() const { return m_root + "/work"; }
-    std::string captureDir() const { return m_root + "/capture"; }
+    bool ok() const { return m_root.ok(); }
+    std::string workDir() const { return m_root.path("work"); }
+    std::string captureDir() const { return m_root.path("capture"); }
 
     // Converts bytes stored as name and checks how the program ended.
     void convert(const std::string& name, const std::string& bytes, Expect expect)
@@ -218,7 +209,7 @@ public:
     }
 
 private:
-    std::string m_root;
+    TempDir m_root{"lekvano-hostile"};
 };
 
 class HostileCorpus : public ::testing::TestWithParam<CorpusFile>
@@ -368,9 +359,9 @@ TEST(Supervise, EndlessWorkIsKilledAtTheLimit)
 // Output written before the work must not be written twice by the child.
 TEST(Supervise, BufferedOutputIsWrittenOnce)
 {
-    HostileRun run;
-    ASSERT_TRUE(run.ok());
-    std::string path = run.captureDir() + "/once";
+    TempDir temp("lekvano-supervise");
+    ASSERT_TRUE(temp.ok());
+    const std::string path = temp.path("once");
     FILE* f = std::fopen(path.c_str(), "w");
     ASSERT_NE(nullptr, f);
     std::fputs("before", f);  // still in the stream's buffer at the fork
@@ -403,14 +394,12 @@ TEST(Supervise, GreedyWorkIsKilledAtTheMemoryLimit)
 
 TEST(Supervise, LimitsGrowWithTheFileUpToACeiling)
 {
-    HostileRun run;
-    ASSERT_TRUE(run.ok());
-    std::string small = run.captureDir() + "/small";
-    std::string big = run.captureDir() + "/big";
-    writeBinary(small, "x");
-    writeBinary(big, std::string(3 * 1024 * 1024 + 1, 'x'));
+    TempDir temp("lekvano-supervise");
+    ASSERT_TRUE(temp.ok());
+    const std::string small = temp.write("small", "x");
+    const std::string big = temp.write("big", std::string(3 * 1024 * 1024 + 1, 'x'));
     const unsigned long long mib = 1ULL << 20;
-    SupervisedLimits absent = importLimits(run.captureDir() + "/absent");
+    SupervisedLimits absent = importLimits(temp.path("absent"));
     EXPECT_EQ(60u, absent.seconds);
     EXPECT_EQ(256 * mib, absent.residentBytes);
     EXPECT_EQ(64u, absent.errorLines);
@@ -422,8 +411,7 @@ TEST(Supervise, LimitsGrowWithTheFileUpToACeiling)
     EXPECT_EQ(256 * mib + 64 * (3 * 1024 * 1024 + 1), four.residentBytes);
 
     // A damaged file padded to 2 GB without writing it: a sparse file.
-    std::string sparse = run.captureDir() + "/sparse.doc";
-    writeBinary(sparse, readBinary(kFixtures + "/cyrillic.doc"));
+    const std::string sparse = temp.write("sparse.doc", readBinary(kFixtures + "/cyrillic.doc"));
     ASSERT_EQ(0, truncate(sparse.c_str(), 2LL * 1000 * 1000 * 1000));
     SupervisedLimits padded = importLimits(sparse);
     EXPECT_EQ(600u, padded.seconds);

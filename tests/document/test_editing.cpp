@@ -395,6 +395,30 @@ TEST(Formatting, BoldOverPartOfARunAndBackAgain)
     EXPECT_EQ(doc.fmtAt(3), "|");
 }
 
+// A formatting mark that goes joins the runs it stood between when they
+// have the same formatting, and leaves runs of different formatting apart.
+TEST(Formatting, AMarkThatGoesJoinsTheRunsItSplit)
+{
+    EditDoc doc;
+    doc.load({"#", "/", "abcd"});
+    doc.ready();
+    ASSERT_TRUE(doc.changeSpanFmt(CHANGEFMT_ADD, 4, 4, nullptr, list(kBold)));
+    EXPECT_EQ(sketch(doc), "#/ab^cd");
+    EXPECT_EQ(doc.runCount(), 2u);
+    ASSERT_TRUE(doc.undoCmd(1));
+    EXPECT_EQ(sketch(doc), "#/abcd");
+    EXPECT_EQ(doc.runCount(), 1u);
+
+    ASSERT_TRUE(doc.changeSpanFmt(CHANGEFMT_ADD, 4, 6, nullptr, list(kBold)));
+    ASSERT_TRUE(doc.changeSpanFmt(CHANGEFMT_ADD, 4, 4, nullptr, list(kItalic)));
+    EXPECT_EQ(sketch(doc), "#/ab^cd");
+    ASSERT_TRUE(doc.undoCmd(1));
+    EXPECT_EQ(sketch(doc), "#/abcd");
+    EXPECT_EQ(doc.runCount(), 2u);
+    EXPECT_EQ(doc.fmtAt(3), "|");
+    EXPECT_EQ(doc.fmtAt(4), "|font-weight=bold");
+}
+
 TEST(Formatting, AChangedRunJoinsItsLikeAndTheRestIsStillChanged)
 {
     EditDoc doc;

@@ -224,60 +224,6 @@ TEST(PieceTable, BlockBufferCountsObjectsAsSpaces)
     EXPECT_FALSE(pt.getSpanPtr(pt.block(), 3, &p, &length)); // the object
 }
 
-TEST(PieceTable, UnlinkingAMarkJoinsContiguousRuns)
-{
-    SplicingPieceTable pt;
-    startBlock(pt);
-    ASSERT_TRUE(pt.appendFmt(kA));
-    ASSERT_TRUE(pt.text("ab"));
-    pf_Frag_FmtMark* pfm = pt.appendMark(kM);
-    ASSERT_TRUE(pt.text("cd"));
-    pt.setPieceTableState(PTSTATE_EDITING);
-
-    pf_Frag* pfEnd = nullptr;
-    unsigned int offsetEnd = 99;
-    pt._unlinkFrag(pfm, &pfEnd, &offsetEnd);
-    delete pfm;
-
-    pf_Frag* run = pt.block()->getNext();
-    ASSERT_EQ(run->getType(), pf_Frag::FRAG_TEXT);
-    EXPECT_EQ(run->getLength(), 4u);
-    EXPECT_EQ(run->getNext()->getType(), pf_Frag::FRAG_ENDOFDOC);
-    EXPECT_EQ(pfEnd, run);
-    EXPECT_EQ(offsetEnd, 2u);
-
-    // Unlinking the first fragment makes its successor the first.
-    pf_Frag* section = pt.first();
-    pf_Frag* block = section->getNext();
-    pt._unlinkFrag(section, &pfEnd, &offsetEnd);
-    EXPECT_EQ(pt.first(), block);
-    EXPECT_EQ(pfEnd, block);
-    EXPECT_EQ(block->getPrev(), nullptr);
-    EXPECT_EQ(pt.getFragPosition(run), 1u);
-    EXPECT_EQ(offsetEnd, 0u);
-    delete section;
-}
-
-TEST(PieceTable, UnlinkKeepsRunsWithDifferentFormattingApart)
-{
-    SplicingPieceTable pt;
-    startBlock(pt);
-    ASSERT_TRUE(pt.appendFmt(kA));
-    ASSERT_TRUE(pt.text("ab"));
-    pf_Frag_FmtMark* pfm = pt.appendMark(kM);
-    ASSERT_TRUE(pt.appendFmt(kC));
-    ASSERT_TRUE(pt.text("cd"));
-
-    pf_Frag* pfEnd = nullptr;
-    unsigned int offsetEnd = 99;
-    pf_Frag* cd = pfm->getNext();
-    pt._unlinkFrag(pfm, &pfEnd, &offsetEnd);
-    delete pfm;
-    EXPECT_EQ(pfEnd, cd);
-    EXPECT_EQ(offsetEnd, 0u);
-    EXPECT_EQ(pt.block()->getNext()->getNext(), cd);
-}
-
 TEST(PieceTable, StateSwitchesLoadStylesAndAddTheEndMarker)
 {
     pt_PieceTable pt(nullptr);

@@ -12,6 +12,8 @@
 
 #include "../common/append_doc.h"
 #include "../common/file_bytes.h"
+#include "../common/rtf_clock.h"
+#include "../common/temp_dir.h"
 #include "ie_exp_RTF.h"
 #include "pd_Document.h"
 #include "pt_PieceTable.h"
@@ -28,13 +30,6 @@ time_t fixedTime()
 class RtfExport : public ::testing::Test
 {
 protected:
-    void SetUp() override { IE_Exp_RTF::setTimeSource(fixedTime); }
-    void TearDown() override
-    {
-        IE_Exp_RTF::setTimeSource(nullptr);
-        remove(m_path.c_str());
-    }
-
     // The whole file as written by the exporter, with its CR LF line ends
     // turned back into line feeds after checking that no bare one exists.
     std::string exportDoc(AppendDoc& doc)
@@ -67,10 +62,9 @@ protected:
         return at == std::string::npos ? all : all.substr(at + mark.size());
     }
 
-    // Tests may run in parallel processes: one output file per test.
-    std::string m_path = ::testing::TempDir() + "rtf_export_" +
-                         ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                         ".rtf";
+    const FixedRtfClock m_clock{fixedTime};
+    TempDir m_temp{"lekvano-rtfexp"};
+    const std::string m_path = m_temp.path("out.rtf");
 };
 
 const std::string kHeaderBlackOnly =
@@ -84,23 +78,29 @@ const std::string kHeaderBlackOnly =
 const std::string kDocFormat =
     "\\viewkind1\\paperw12240\\paperh15840\\margl1440\\margr1440\\widowctl\n";
 
-TEST_F(RtfExport, HelloWorldByteForByte)
+// Two paragraphs, "Hello" and "World", and the whole file they make.
+void helloWorld(AppendDoc& doc)
 {
-    AppendDoc doc;
     doc.section();
     doc.block();
     doc.text(u"Hello");
     doc.block();
     doc.text(u"World");
     doc.finish();
+}
 
+const std::string kHelloWorld = kHeaderBlackOnly + kDocFormat +
+                                "\\sectd\\sbknone\\colsx360\n"
+                                "\\pard{\\f0 Hello}\n"
+                                "\\par\\pard{\\f0 World}}";
+
+TEST_F(RtfExport, HelloWorldByteForByte)
+{
+    AppendDoc doc;
+    helloWorld(doc);
     IE_Exp_RTF ie(&doc);
     ASSERT_EQ(STATUS_OK, ie.writeFile(m_path.c_str()));
-    EXPECT_EQ(crlf(kHeaderBlackOnly + kDocFormat +
-                   "\\sectd\\sbknone\\colsx360\n"
-                   "\\pard{\\f0 Hello}\n"
-                   "\\par\\pard{\\f0 World}}"),
-              readBinary(m_path));
+    EXPECT_EQ(crlf(kHelloWorld), readBinary(m_path));
 }
 
 TEST_F(RtfExport, HeaderWithOneFontAndRed)
@@ -541,12 +541,7 @@ private:
 TEST_F(RtfExport, WriteFailureInTheMiddle)
 {
     AppendDoc doc;
-    doc.section();
-    doc.block();
-    doc.text(u"Hello");
-    doc.block();
-    doc.text(u"World");
-    doc.finish();
+    helloWorld(doc);
 
     // The output stops inside the body, after the header has been written.
     const unsigned int limit =
@@ -555,12 +550,8 @@ TEST_F(RtfExport, WriteFailureInTheMiddle)
     EXPECT_EQ(STATUS_OUTPUT_FAILED, ie.writeFile(m_path.c_str()));
     EXPECT_EQ(0u, ie.m_callsAfterFailure);
 
-    std::string full = kHeaderBlackOnly + kDocFormat +
-                       "\\sectd\\sbknone\\colsx360\n"
-                       "\\pard{\\f0 Hello}\n"
-                       "\\par\\pard{\\f0 World}}";
-    ASSERT_GT(full.size(), limit);
-    EXPECT_EQ(crlf(full.substr(0, limit)), readBinary(m_path));
+    ASSERT_GT(kHelloWorld.size(), limit);
+    EXPECT_EQ(crlf(kHelloWorld.substr(0, limit)), readBinary(m_path));
 }
 
 TEST_F(RtfExport, FullDeviceIsAFailedWrite)

@@ -13,16 +13,14 @@
 
 #include "ie_imp_RTF.h"
 #include "pd_Document.h"
-#include "pl_Listener.h"
 #include "pp_AttrProp.h"
 #include "pt_PieceTable.h"
 #include "ut_string.h"
 #include "ut_codepage.h"
-#include "px_CR_Span.h"
-#include "px_CR_Strux.h"
 
 #include "../common/doc_listing.h"
 #include "../common/temp_dir.h"
+#include "../common/walk_listener.h"
 
 namespace
 {
@@ -40,74 +38,20 @@ public:
     }
 };
 
-// One structure mark ('S' section, 'B' block) or text run ('T').
-struct Item
-{
-    char kind;
-    Props props;
-    std::u16string text;
-};
+typedef WalkItem Item;
 
-class Recorder : public PL_Listener
-{
-public:
-    explicit Recorder(PD_Document* pDoc) : m_pDoc(pDoc) {}
-
-    UT_Boolean populate(FmtHandle, const PX_ChangeRecord* pcr) override
-    {
-        if (pcr->getType() != PX_ChangeRecord::CR_INSERT_SPAN)
-            return UT_TRUE;
-        const auto* span = static_cast<const PX_ChangeRecord_Span*>(pcr);
-        const UT_UCS2Char* p = m_pDoc->getPointer(span->getBufIndex());
-        items.push_back({'T', propsOf(pcr->getIndexAP()),
-                         std::u16string(p, p + span->getLength())});
-        return UT_TRUE;
-    }
-    UT_Boolean populateStrux(StruxHandle sdh, const PX_ChangeRecord* pcr, FmtHandle* psfh) override
-    {
-        const auto* strux = static_cast<const PX_ChangeRecord_Strux*>(pcr);
-        items.push_back({strux->getStruxType() == STRUX_SECTION ? 'S' : 'B',
-                         propsOf(pcr->getIndexAP()), u""});
-        *psfh = sdh;
-        return UT_TRUE;
-    }
-    UT_Boolean change(FmtHandle, const PX_ChangeRecord*) override { return UT_TRUE; }
-    UT_Boolean insertStrux(FmtHandle, const PX_ChangeRecord*, StruxHandle, ListenerId,
-                           BindHandlesCallback) override
-    {
-        return UT_TRUE;
-    }
-    UT_Boolean signal(unsigned int) override { return UT_TRUE; }
-
-    std::vector<Item> items;
-
-private:
-    Props propsOf(APIndex api) const
-    {
-        Props props;
-        const PP_AttrProp* ap = nullptr;
-        if (!m_pDoc->getAttrProp(api, &ap) || !ap)
-            return props;
-        const char* name = nullptr;
-        const char* value = nullptr;
-        for (int n = 0; ap->getNthProperty(n, name, value); n++)
-            props[name] = value;
-        return props;
-    }
-
-    PD_Document* m_pDoc;
-};
-
-// Adjacent runs of equal formatting are merged: how the document splits
-// text into fragments is not the importer's business.
+// Marks and text runs.  Adjacent runs of equal formatting are merged: how
+// the document splits text into fragments is not the importer's business.
+// Objects are left out, so that a Word file's pictures do not split the
+// paragraphs its text is compared by.
 std::vector<Item> walk(PD_Document& doc)
 {
-    Recorder rec(&doc);
-    doc.tellListener(&rec);
     std::vector<Item> items;
-    for (const Item& item : rec.items)
+    for (const Item& item : recordWalk(doc))
     {
-        if (item.kind == 'T' && !items.empty() && items.back().kind == 'T' &&
+        if (item.kind == Item::Object)
+            continue;
+        if (item.kind == Item::Text && !items.empty() && items.back().kind == Item::Text &&
             items.back().props == item.props)
             items.back().text += item.text;
         else
@@ -124,8 +68,8 @@ std::string shape(const std::vector<Item>& items)
     {
         if (!out.empty())
             out += ' ';
-        out += item.kind;
-        if (item.kind != 'T')
+        out += "SBT"[item.kind];
+        if (item.kind != Item::Text)
             continue;
         out += ':';
         for (char16_t c : item.text)
@@ -141,24 +85,6 @@ std::string shape(const std::vector<Item>& items)
         }
     }
     return out;
-}
-
-// Properties from a "name:value; name:value" text as the importer writes it.
-Props parseProps(const std::string& text)
-{
-    Props props;
-    size_t pos = 0;
-    while (pos < text.size())
-    {
-        size_t end = text.find("; ", pos);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string piece = text.substr(pos, end - pos);
-        const size_t colon = piece.find(':');
-        props[piece.substr(0, colon)] = piece.substr(colon + 1);
-        pos = end + 2;
-    }
-    return props;
 }
 
 const char kDefaultRun[] = "font-weight:normal; font-style:normal; text-decoration:none; "
@@ -188,7 +114,7 @@ protected:
     {
         std::vector<Props> out;
         for (const Item& item : items)
-            if (item.kind == 'T')
+            if (item.kind == Item::Text)
                 out.push_back(item.props);
         return out;
     }
@@ -196,7 +122,7 @@ protected:
     {
         std::vector<Props> out;
         for (const Item& item : items)
-            if (item.kind == 'B')
+            if (item.kind == Item::Block)
                 out.push_back(item.props);
         return out;
     }
@@ -624,13 +550,13 @@ std::vector<std::string> listing(const std::vector<Item>& items, bool fontsInCod
     std::string last;
     for (const Item& item : items)
     {
-        if (item.kind == 'B')
+        if (item.kind == Item::Block)
         {
             lines.push_back("");
             last.clear();
             continue;
         }
-        if (item.kind != 'T' || item.text.empty() || lines.empty())
+        if (item.kind != Item::Text || item.text.empty() || lines.empty())
             continue;
         const std::string format = formatOf(item.props, fontsInCodePage);
         if (format != last)
@@ -695,7 +621,7 @@ std::vector<std::u16string> paragraphTexts(const std::vector<Item>& items)
     };
     for (const Item& item : items)
     {
-        if (item.kind != 'T')
+        if (item.kind != Item::Text)
         {
             close();
             continue;

@@ -18,13 +18,12 @@
 
 #include "ie_imp.h"
 #include "pd_Document.h"
-#include "pl_Listener.h"
 #include "pp_AttrProp.h"
 #include "pt_PieceTable.h"
-#include "px_CR_Object.h"
-#include "px_CR_Span.h"
-#include "px_CR_Strux.h"
 #include "ut_bytebuf.h"
+
+#include "../common/temp_dir.h"
+#include "../common/walk_listener.h"
 
 // Last: the library's header defines short macros.
 #include <wv.h>
@@ -52,86 +51,11 @@ public:
     }
 };
 
-struct Item
-{
-    enum Kind { Section, Block, Text, Object } kind;
-    Props props;
-    std::u16string text;
-    std::string dataid;
-};
-
-// Records a walk: marks, text runs and objects with their properties.
-class Recorder : public PL_Listener
-{
-public:
-    explicit Recorder(PD_Document* pDoc) : m_pDoc(pDoc) {}
-
-    UT_Boolean populate(FmtHandle, const PX_ChangeRecord* pcr) override
-    {
-        Item item{Item::Text, propsOf(pcr->getIndexAP()), u"", ""};
-        if (pcr->getType() == PX_ChangeRecord::CR_INSERT_SPAN)
-        {
-            const auto* span = static_cast<const PX_ChangeRecord_Span*>(pcr);
-            const UT_UCS2Char* p = m_pDoc->getPointer(span->getBufIndex());
-            item.text.assign(p, p + span->getLength());
-        }
-        else if (pcr->getType() == PX_ChangeRecord::CR_INSERT_OBJECT)
-        {
-            item.kind = Item::Object;
-            const PP_AttrProp* ap = nullptr;
-            const char* value = nullptr;
-            if (m_pDoc->getAttrProp(pcr->getIndexAP(), &ap) && ap &&
-                ap->getAttribute("dataid", value))
-                item.dataid = value;
-        }
-        else
-        {
-            return UT_TRUE;
-        }
-        items.push_back(item);
-        return UT_TRUE;
-    }
-    UT_Boolean populateStrux(StruxHandle, const PX_ChangeRecord* pcr, FmtHandle* psfh) override
-    {
-        const auto* strux = static_cast<const PX_ChangeRecord_Strux*>(pcr);
-        items.push_back({strux->getStruxType() == STRUX_SECTION ? Item::Section : Item::Block,
-                         propsOf(pcr->getIndexAP()), u"", ""});
-        if (psfh)
-            *psfh = nullptr;
-        return UT_TRUE;
-    }
-    UT_Boolean change(FmtHandle, const PX_ChangeRecord*) override { return UT_TRUE; }
-    UT_Boolean insertStrux(FmtHandle, const PX_ChangeRecord*, StruxHandle, ListenerId,
-                           BindHandlesCallback) override
-    {
-        return UT_TRUE;
-    }
-    UT_Boolean signal(unsigned int) override { return UT_TRUE; }
-
-    std::vector<Item> items;
-
-private:
-    Props propsOf(APIndex api) const
-    {
-        Props props;
-        const PP_AttrProp* ap = nullptr;
-        if (!m_pDoc->getAttrProp(api, &ap) || !ap)
-            return props;
-        const char* name = nullptr;
-        const char* value = nullptr;
-        for (int n = 0; ap->getNthProperty(n, name, value); n++)
-            props[name] = value;
-        return props;
-    }
-
-    PD_Document* m_pDoc;
-};
+typedef WalkItem Item;
 
 std::vector<Item> walk(PD_Document& doc)
 {
-    Recorder rec(&doc);
-    doc.tellListener(&rec);
-    return rec.items;
+    return recordWalk(doc);
 }
 
 std::vector<Item> itemsOfKind(const std::vector<Item>& items, Item::Kind kind)
@@ -163,30 +87,6 @@ std::vector<std::u16string> paragraphs(const std::vector<Item>& items)
             out.back() += item.text;
     }
     return out;
-}
-
-// "a:b;c:d" as the document stores it.
-Props parseProps(const std::string& text)
-{
-    Props props;
-    size_t start = 0;
-    while (start < text.size())
-    {
-        size_t end = text.find(';', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string piece = text.substr(start, end - start);
-        const size_t colon = piece.find(':');
-        std::string value = piece.substr(colon + 1);
-        while (!value.empty() && value[0] == ' ')
-            value.erase(0, 1);
-        std::string name = piece.substr(0, colon);
-        while (!name.empty() && name[0] == ' ')
-            name.erase(0, 1);
-        props[name] = value;
-        start = end + 1;
-    }
-    return props;
 }
 
 std::string fixture(const char* name) { return std::string(LEKVANO_FIXTURES) + "/" + name; }
@@ -738,33 +638,18 @@ TEST_F(Pictures, RefusalsByTheDocumentKeepTheNumber)
 // ---------------------------------------------------------------------------
 // Whole files
 
-class TempDir : public ::testing::Test
+class WordFiles : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/lekvano-msword-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override
-    {
-        for (const std::string& f : files)
-            remove(f.c_str());
-        rmdir(dir.c_str());
-    }
+    void SetUp() override { ASSERT_TRUE(m_temp.ok()); }
     std::string write(const char* name, const std::string& bytes)
     {
-        const std::string path = dir + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        files.push_back(path);
-        return path;
+        return m_temp.write(name, bytes);
     }
-    std::string dir;
-    std::vector<std::string> files;
-};
 
-typedef TempDir WordFiles;
+    TempDir m_temp{"lekvano-msword"};
+    const std::string dir = m_temp.dir();
+};
 
 TEST_F(WordFiles, FilesTheLibraryRefuses)
 {

@@ -14,6 +14,7 @@
 
 #include "../common/append_doc.h"
 #include "../common/file_bytes.h"
+#include "../common/rtf_clock.h"
 #include "../common/temp_dir.h"
 #include "../common/xml_check.h"
 #include "ie_exp_RTF.h"
@@ -96,8 +97,7 @@ protected:
 class NativeRoundTrip : public NativeFiles, public ::testing::TestWithParam<std::string>
 {
 protected:
-    void SetUp() override { IE_Exp_RTF::setTimeSource(fixedTime); }
-    void TearDown() override { IE_Exp_RTF::setTimeSource(nullptr); }
+    const FixedRtfClock m_clock{fixedTime};
 };
 
 TEST_P(NativeRoundTrip, SavesTheSameRtf)

@@ -10,42 +10,16 @@
 #include <string>
 #include <unistd.h>
 
+#include "../common/file_bytes.h"
+#include "../common/temp_dir.h"
+
 namespace
 {
 
-class TempFile
-{
-public:
-    TempFile()
-    {
-        char name[] = "/tmp/lekvano_platXXXXXX";
-        int fd = mkstemp(name);
-        EXPECT_GE(fd, 0);
-        close(fd);
-        m_path = name;
-    }
-    ~TempFile() { std::remove(m_path.c_str()); }
-    const char* path() const { return m_path.c_str(); }
 
-private:
-    std::string m_path;
-};
-
-std::string readRaw(const char* path)
+std::string readText(const std::string& path, size_t chunk)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeRaw(const char* path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-std::string readText(const char* path, size_t chunk)
-{
-    FILE* fp = plat_fopen(path, "r");
+    FILE* fp = plat_fopen(path.c_str(), "r");
     EXPECT_NE(fp, nullptr);
     if (!fp)
         return "";
@@ -62,41 +36,41 @@ std::string readText(const char* path, size_t chunk)
 
 TEST(TextMode, WriteStoresCrLf)
 {
-    TempFile f;
-    FILE* fp = plat_fopen(f.path(), "w");
+    TempFile f("lekvano-plat");
+    FILE* fp = plat_fopen(f.path().c_str(), "w");
     ASSERT_NE(fp, nullptr);
     std::fputs("{\\rtf1\n", fp);
     std::fputc('\n', fp);
     std::fprintf(fp, "a\rb%d\n", 7);
     EXPECT_EQ(std::fclose(fp), 0);
-    EXPECT_EQ(readRaw(f.path()), "{\\rtf1\r\n\r\na\rb7\r\n");
+    EXPECT_EQ(readBinary(f.path()), "{\\rtf1\r\n\r\na\rb7\r\n");
 }
 
 TEST(TextMode, AppendAddsAfterExistingBytes)
 {
-    TempFile f;
-    writeRaw(f.path(), "x\n");
-    FILE* fp = plat_fopen(f.path(), "a");
+    TempFile f("lekvano-plat");
+    writeBinary(f.path(), "x\n");
+    FILE* fp = plat_fopen(f.path().c_str(), "a");
     ASSERT_NE(fp, nullptr);
     std::fputs("y\n", fp);
     EXPECT_EQ(std::fclose(fp), 0);
-    EXPECT_EQ(readRaw(f.path()), "x\ny\r\n");
+    EXPECT_EQ(readBinary(f.path()), "x\ny\r\n");
 }
 
 TEST(TextMode, LongWriteIsTranslatedWhole)
 {
-    TempFile f;
+    TempFile f("lekvano-plat");
     std::string text;
     for (int i = 0; i < 5000; ++i)
         text += "line\n";
-    FILE* fp = plat_fopen(f.path(), "w");
+    FILE* fp = plat_fopen(f.path().c_str(), "w");
     ASSERT_NE(fp, nullptr);
     EXPECT_EQ(std::fwrite(text.data(), 1, text.size(), fp), text.size());
     EXPECT_EQ(std::fclose(fp), 0);
     std::string expected;
     for (int i = 0; i < 5000; ++i)
         expected += "line\r\n";
-    EXPECT_EQ(readRaw(f.path()), expected);
+    EXPECT_EQ(readBinary(f.path()), expected);
     EXPECT_EQ(readText(f.path(), 4096), text);
 }
 
@@ -117,13 +91,13 @@ TEST(TextMode, LinesAroundTheBlockSize)
         expected += "\r\n";
     text += "end";
     expected += "end";
-    TempFile f;
-    FILE* fp = plat_fopen(f.path(), "w");
+    TempFile f("lekvano-plat");
+    FILE* fp = plat_fopen(f.path().c_str(), "w");
     ASSERT_NE(fp, nullptr);
     ASSERT_EQ(setvbuf(fp, nullptr, _IOFBF, 1 << 16), 0);  // large pieces reach the layer whole
     EXPECT_EQ(std::fwrite(text.data(), 1, text.size(), fp), text.size());
     EXPECT_EQ(std::fclose(fp), 0);
-    EXPECT_EQ(readRaw(f.path()), expected);
+    EXPECT_EQ(readBinary(f.path()), expected);
 }
 
 TEST(TextMode, ReadGivesLineFeeds)
@@ -141,8 +115,8 @@ TEST(TextMode, ReadGivesLineFeeds)
     };
     for (const Case& c : cases)
     {
-        TempFile f;
-        writeRaw(f.path(), c.raw);
+        TempFile f("lekvano-plat");
+        writeBinary(f.path(), c.raw);
         // Reading one byte at a time puts every CR at the end of a request.
         EXPECT_EQ(readText(f.path(), 1), c.text) << c.raw;
         EXPECT_EQ(readText(f.path(), 100), c.text) << c.raw;
@@ -151,10 +125,10 @@ TEST(TextMode, ReadGivesLineFeeds)
 
 TEST(TextMode, CrLfAcrossReadBlocks)
 {
-    TempFile f;
+    TempFile f("lekvano-plat");
     std::string raw(4095, 'x');
     raw += "\r\nend";           // the pair straddles the 4096-byte block
-    writeRaw(f.path(), raw);
+    writeBinary(f.path(), raw);
     EXPECT_EQ(readText(f.path(), 8192), std::string(4095, 'x') + "\nend");
 }
 
@@ -175,14 +149,14 @@ TEST(TextMode, FailedFlushAndCloseAreReported)
 
 TEST(TextMode, BinaryModeIsPlain)
 {
-    TempFile f;
-    FILE* fp = plat_fopen(f.path(), "wb");
+    TempFile f("lekvano-plat");
+    FILE* fp = plat_fopen(f.path().c_str(), "wb");
     ASSERT_NE(fp, nullptr);
     std::fputs("a\nb\r\n", fp);
     EXPECT_EQ(std::fclose(fp), 0);
-    EXPECT_EQ(readRaw(f.path()), "a\nb\r\n");
+    EXPECT_EQ(readBinary(f.path()), "a\nb\r\n");
 
-    fp = plat_fopen(f.path(), "rb");
+    fp = plat_fopen(f.path().c_str(), "rb");
     ASSERT_NE(fp, nullptr);
     char buf[16] = {};
     EXPECT_EQ(std::fread(buf, 1, sizeof(buf), fp), 5u);
@@ -199,10 +173,10 @@ TEST(TextMode, OpenFailures)
 
 TEST(DeleteFile, RemovesByName)
 {
-    TempFile f;
-    EXPECT_EQ(plat_deleteFile(f.path()), 0);
-    EXPECT_NE(access(f.path(), F_OK), 0);
-    EXPECT_EQ(plat_deleteFile(f.path()), -1);
+    TempFile f("lekvano-plat");
+    EXPECT_EQ(plat_deleteFile(f.path().c_str()), 0);
+    EXPECT_NE(access(f.path().c_str(), F_OK), 0);
+    EXPECT_EQ(plat_deleteFile(f.path().c_str()), -1);
     EXPECT_EQ(plat_deleteFile(nullptr), -1);
 }
 

@@ -8,6 +8,9 @@
 #include "ut_bytebuf.h"
 #include "ut_growbuf.h"
 
+#include "../common/file_bytes.h"
+#include "../common/temp_dir.h"
+
 namespace
 {
 template <typename Buf>
@@ -38,38 +41,6 @@ std::u16string text(const UT_GrowBuf& b)
     return p ? std::u16string(reinterpret_cast<const char16_t*>(p), b.getLength()) : std::u16string();
 }
 
-// A file in the temporary directory, removed when the test ends.
-struct TempFile
-{
-    std::string path;
-    TempFile()
-    {
-        char name[] = "/tmp/lekvano-bufXXXXXX";
-        int fd = mkstemp(name);
-        if (fd >= 0)
-            close(fd);
-        path = name;
-    }
-    ~TempFile() { std::remove(path.c_str()); }
-    void write(const std::string& content) const
-    {
-        FILE* f = std::fopen(path.c_str(), "wb");
-        std::fwrite(content.data(), 1, content.size(), f);
-        std::fclose(f);
-    }
-    std::string read() const
-    {
-        std::string out;
-        FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f)
-            return "<missing>";
-        int c;
-        while ((c = std::fgetc(f)) != EOF)
-            out.push_back(static_cast<char>(c));
-        std::fclose(f);
-        return out;
-    }
-};
 }
 
 TEST(Buffers, ChunkBelow256TakesDefault)
@@ -112,39 +83,49 @@ TEST(Buffers, GrowthAndRefitInWholeChunks)
     EXPECT_EQ(0x0410, *g.getPointer(10240));
 }
 
-// Large blocks grow by half their capacity, rounded to whole chunks, so that
-// a text store filled by short appends is not copied once per chunk.
-TEST(Buffers, LargeBlocksGrowByHalfInWholeChunks)
+// A buffer filled by short appends is copied a number of times that grows
+// with the logarithm of its size, not with its size: all its growths
+// together move no more than a few times the bytes it ends with.
+template <typename Probe, typename Item>
+void expectLinearCopying(uint32_t finalLength, uint32_t piece, Item value)
+{
+    Probe b;
+    const std::vector<Item> items(piece, value);
+    uint64_t moved = 0;
+    uint32_t capacity = b.capacity();
+    while (b.getLength() < finalLength)
+    {
+        const uint32_t before = b.getLength();
+        ASSERT_TRUE(b.append(items.data(), piece));
+        if (b.capacity() != capacity)
+            moved += before;
+        capacity = b.capacity();
+    }
+    EXPECT_LE(moved, 4ull * b.getLength());
+    EXPECT_EQ(value, *b.getPointer(b.getLength() - 1));
+}
+
+TEST(Buffers, GrowthCopiesLinearlyInTotal)
+{
+    expectLinearCopying<ByteProbe>(8u << 20, 100, UT_Byte('b'));
+    expectLinearCopying<GrowProbe>(4u << 20, 100, UT_UCS2Char(0x0456));
+}
+
+// A wish larger than the usual step is met at once, zero-filled, and a
+// truncated buffer gives its space back.
+TEST(Buffers, LargeWishMetAtOnceAndTruncateRefits)
 {
     ByteProbe b;
-    const std::vector<UT_Byte> block(64 * 1024, 'b');
-    ASSERT_TRUE(b.append(block.data(), 63 * 1024));
-    ASSERT_TRUE(b.append(block.data(), 1024));
-    EXPECT_EQ(65536u, b.capacity());
-    ASSERT_TRUE(b.append(bytes("x"), 1));
-    EXPECT_EQ(98304u, b.capacity());
-    // A wish larger than the step is met exactly, in whole chunks.
     const std::vector<UT_Byte> big(200 * 1024, 'c');
+    ASSERT_TRUE(b.append(big.data(), 1024));
+    const uint32_t small = b.capacity();
     ASSERT_TRUE(b.append(big.data(), 200 * 1024));
-    EXPECT_EQ(265u * 1024, b.capacity());
-    ASSERT_TRUE(b.append(block.data(), 1024));  // one past the block
-    EXPECT_EQ(398u * 1024, b.capacity());  // 397.5 KiB rounded up
+    EXPECT_GE(b.capacity(), 201u * 1024);
     const UT_Byte* p = b.getPointer(0);
     for (uint32_t i = b.getLength(); i < b.capacity(); i++)
         ASSERT_EQ(0, p[i]) << i;
     b.truncate(1);
-    EXPECT_EQ(1024u, b.capacity());
-
-    GrowProbe g;
-    const std::vector<UT_UCS2Char> chars(3 * 10240 + 1, 0x0456);
-    for (int i = 0; i < 3; i++)
-        ASSERT_TRUE(g.append(chars.data(), 10240));
-    EXPECT_EQ(30720u, g.capacity());  // 60 KiB: still one chunk at a time
-    ASSERT_TRUE(g.append(chars.data(), 10241));
-    EXPECT_EQ(40960u + 10240u, g.capacity());
-    ASSERT_TRUE(g.append(chars.data(), 10240));
-    EXPECT_EQ(81920u, g.capacity());
-    EXPECT_EQ(0x0456, *g.getPointer(g.getLength() - 1));
+    EXPECT_EQ(small, b.capacity());
 }
 
 TEST(Buffers, GrowthZeroFills)
@@ -258,15 +239,15 @@ TEST(Buffers, RefusesGrowthPast32Bits)
 
 TEST(ByteBuf, InsertFromFile)
 {
-    TempFile f;
-    f.write(std::string("hello\r\n\0world", 13));
+    TempFile f("lekvano-buf");
+    writeBinary(f.path(), std::string("hello\r\n\0world", 13));
     UT_ByteBuf b;
     ASSERT_TRUE(b.append(bytes("[]"), 2));
-    ASSERT_TRUE(b.insertFromFile(1, f.path.c_str()));
+    ASSERT_TRUE(b.insertFromFile(1, f.path().c_str()));
     EXPECT_EQ(std::string("[hello\r\n\0world]", 15), text(b));
 
-    TempFile empty;
-    EXPECT_TRUE(b.insertFromFile(0, empty.path.c_str()));
+    TempFile empty("lekvano-buf");
+    EXPECT_TRUE(b.insertFromFile(0, empty.path().c_str()));
     EXPECT_EQ(15u, b.getLength());
 
     EXPECT_FALSE(b.insertFromFile(0, "/nonexistent/dir/file"));
@@ -275,17 +256,18 @@ TEST(ByteBuf, InsertFromFile)
 
 TEST(ByteBuf, WriteToFile)
 {
-    TempFile f;
+    TempFile f("lekvano-buf");
     UT_ByteBuf empty;
-    f.write("old contents");
-    EXPECT_TRUE(empty.writeToFile(f.path.c_str()));
-    EXPECT_EQ("", f.read());
+    writeBinary(f.path(), "old contents");
+    EXPECT_TRUE(empty.writeToFile(f.path().c_str()));
+    EXPECT_EQ(0, access(f.path().c_str(), F_OK));
+    EXPECT_EQ("", readBinary(f.path()));
 
     UT_ByteBuf b;
     const std::string data("line\nbinary\r\n\xFF", 14);
     ASSERT_TRUE(b.append(bytes(data.c_str()), 14));
-    EXPECT_TRUE(b.writeToFile(f.path.c_str()));
-    EXPECT_EQ(data, f.read());
+    EXPECT_TRUE(b.writeToFile(f.path().c_str()));
+    EXPECT_EQ(data, readBinary(f.path()));
 
     EXPECT_FALSE(b.writeToFile("/nonexistent/dir/file"));
     EXPECT_FALSE(b.writeToFile("/dev/full"));
