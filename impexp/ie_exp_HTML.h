@@ -40,7 +40,8 @@ private:
     unsigned short m_iBlockType;
 };
 
-class IE_Exp_HTML : public IE_Exp_Walker<s_HTML_Listener>, public IE_ExpRow<IE_Exp_HTML, IE_Format_HTML>
+class IE_Exp_HTML : public IE_Exp_Walker<s_HTML_Listener>,
+                    public IE_ExpRow<IE_Exp_HTML, IE_Format_HTML>
 {
 public:
     using IE_Exp_Walker::IE_Exp_Walker;

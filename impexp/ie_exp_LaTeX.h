@@ -47,7 +47,8 @@ private:
     UT_Boolean m_bBeganDocument;
 };
 
-class IE_Exp_LaTeX : public IE_Exp_Walker<s_LaTeX_Listener>, public IE_ExpRow<IE_Exp_LaTeX, IE_Format_LaTeX>
+class IE_Exp_LaTeX : public IE_Exp_Walker<s_LaTeX_Listener>,
+                     public IE_ExpRow<IE_Exp_LaTeX, IE_Format_LaTeX>
 {
 public:
     using IE_Exp_Walker::IE_Exp_Walker;

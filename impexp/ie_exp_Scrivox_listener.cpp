@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ie_exp_Scrivox.h"
+#include "ie_exp_markup.h"
 #include "pd_Document.h"
 #include "pd_Style.h"
 #include "pp_AttrProp.h"
@@ -26,11 +27,6 @@ constexpr unsigned int kBase64LineLength = 72;
 constexpr unsigned int kBannerWidth = 79; // before the line feed
 
 constexpr UT_UCS2Char kReplacementChar = 0xFFFD;
-
-const char* valueOrNone(const char* sz)
-{
-    return (sz && *sz) ? sz : "(none)";
-}
 
 bool isHighSurrogate(UT_UCS2Char c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool isLowSurrogate(UT_UCS2Char c) { return c >= 0xDC00 && c <= 0xDFFF; }
@@ -236,24 +232,7 @@ void s_Scrivox_1_Listener::_writePrologue()
     }
     _write("\n");
 
-    const struct
-    {
-        const char* prefix;
-        const char* value;
-    } buildLines[] = {
-        {"<!--         Build_ID          = ", XAP_App::s_szBuild_ID},
-        {"<!--         Build_Version     = ", XAP_App::s_szBuild_Version},
-        {"<!--         Build_Options     = ", XAP_App::s_szBuild_Options},
-        {"<!--         Build_Target      = ", XAP_App::s_szBuild_Target},
-        {"<!--         Build_CompileTime = ", XAP_App::s_szBuild_CompileTime},
-        {"<!--         Build_CompileDate = ", XAP_App::s_szBuild_CompileDate},
-    };
-    for (const auto& line : buildLines)
-    {
-        _write(line.prefix);
-        _write(valueOrNone(line.value));
-        _write(" -->\n");
-    }
+    IE_Exp_writeBuildLines(m_pie, "<!--", " -->", "(none)");
     _write("\n");
 }
 

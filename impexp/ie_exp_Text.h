@@ -50,7 +50,8 @@ protected:
     unsigned int _encode(UT_UCS2Char c, unsigned char* out) const override;
 };
 
-class IE_Exp_Text : public IE_Exp_Walker<s_Text_Listener>, public IE_ExpRow<IE_Exp_Text, IE_Format_Text>
+class IE_Exp_Text : public IE_Exp_Walker<s_Text_Listener>,
+                    public IE_ExpRow<IE_Exp_Text, IE_Format_Text>
 {
 public:
     using IE_Exp_Walker::IE_Exp_Walker;

@@ -15,7 +15,8 @@ protected:
     unsigned int _encode(UT_UCS2Char c, unsigned char* out) const override;
 };
 
-class IE_Exp_UTF8 : public IE_Exp_Walker<s_UTF8_Listener>, public IE_ExpRow<IE_Exp_UTF8, IE_Format_UTF8>
+class IE_Exp_UTF8 : public IE_Exp_Walker<s_UTF8_Listener>,
+                    public IE_ExpRow<IE_Exp_UTF8, IE_Format_UTF8>
 {
 public:
     using IE_Exp_Walker::IE_Exp_Walker;

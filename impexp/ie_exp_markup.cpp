@@ -37,7 +37,8 @@ void IE_Exp_writeBanner(IE_Exp* pie, const char* szPrefix, const char* szCreated
     IE_Exp_writeBannerLine(pie, szPrefix, rule.c_str(), szSuffix, width);
 }
 
-void IE_Exp_writeBuildLines(IE_Exp* pie, const char* szPrefix, const char* szSuffix)
+void IE_Exp_writeBuildLines(IE_Exp* pie, const char* szPrefix, const char* szSuffix,
+                            const char* szNone)
 {
     const struct
     {
@@ -53,9 +54,10 @@ void IE_Exp_writeBuildLines(IE_Exp* pie, const char* szPrefix, const char* szSuf
     };
     for (const auto& l : lines)
     {
-        if (!l.szValue || !*l.szValue)
+        const char* szValue = (l.szValue && *l.szValue) ? l.szValue : szNone;
+        if (!szValue)
             continue;
-        const std::string line = std::string(szPrefix) + l.szName + l.szValue + szSuffix + "\n";
+        const std::string line = std::string(szPrefix) + l.szName + szValue + szSuffix + "\n";
         pie->write(line.c_str(), static_cast<unsigned int>(line.size()));
     }
 }

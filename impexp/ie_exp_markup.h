@@ -26,10 +26,12 @@ void IE_Exp_writeBannerLine(IE_Exp* pie, const char* szPrefix, const char* szTex
 void IE_Exp_writeBanner(IE_Exp* pie, const char* szPrefix, const char* szCreatedBy,
                         const char* szSuffix, unsigned int width);
 
-// One line per build-information string that is present and not empty, in
-// the fixed order: szPrefix + "         Build_ID          = " + value +
-// szSuffix + "\n".
-void IE_Exp_writeBuildLines(IE_Exp* pie, const char* szPrefix, const char* szSuffix);
+// One line per build-information string, in the fixed order: szPrefix +
+// "         Build_ID          = " + value + szSuffix + "\n".  A string that
+// is absent or empty gets no line, or, when szNone is given, a line with
+// szNone as its value.  (The native writer uses these lines too.)
+void IE_Exp_writeBuildLines(IE_Exp* pie, const char* szPrefix, const char* szSuffix,
+                            const char* szNone = nullptr);
 
 // The words of a value separated by blanks (runs of blanks are one
 // separator); null gives none.

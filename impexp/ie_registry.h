@@ -64,7 +64,10 @@ struct IE_FormatRow
         *ft = Format.type;
         return UT_TRUE;
     }
-    static UT_Boolean SupportsFileType(FileType ft) { return ft == Format.type ? UT_TRUE : UT_FALSE; }
+    static UT_Boolean SupportsFileType(FileType ft)
+    {
+        return ft == Format.type ? UT_TRUE : UT_FALSE;
+    }
 };
 
 // The whole row of a document filter class Self, derived from Base (IE_Imp
