@@ -2,7 +2,6 @@
 
 #include "ie_exp_Scrivox_listener.h"
 #include "pd_Document.h"
-#include "ut_string.h"
 
 // ---------------------------------------------------------------------------
 // Plain form

@@ -1,7 +1,5 @@
 #include "ie_impGraphic.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -12,7 +10,6 @@
 #include "ut_bytebuf.h"
 #include "ut_ctype.h"
 #include "ut_misc.h"
-#include "ut_string.h"
 
 namespace
 {

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "ut_bytebuf.h"
-#include "ut_string.h"
 
 namespace
 {

@@ -5,7 +5,6 @@
 #include "pd_Document.h"
 #include "plat_textmode.h"
 #include "ut_growbuf.h"
-#include "ut_string.h"
 
 namespace {
 
