@@ -4,6 +4,7 @@
 // must yield a PNG that the size probe reads.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "fg_Graphic.h"
 #include "ie_impGraphic.h"
@@ -47,72 +48,64 @@ bool headerSize(const uint8_t* data, size_t size, bool headerless, long& width, 
     return true;
 }
 
-UT_ByteBuf* bufferOf(const uint8_t* data, size_t size)
+std::unique_ptr<UT_ByteBuf> bufferOf(const uint8_t* data, size_t size)
 {
-    UT_ByteBuf* pBB = new UT_ByteBuf();
+    auto pBB = std::make_unique<UT_ByteBuf>();
     if (size && !pBB->append(data, static_cast<unsigned int>(size)))
-    {
-        delete pBB;
         return nullptr;
-    }
     return pBB;
 }
 
-IE_ImpGraphic* importerFor(_IEGraphicFileType ft)
+std::unique_ptr<IE_ImpGraphic> importerFor(_IEGraphicFileType ft)
 {
     IE_ImpGraphic* pieg = nullptr;
     if (IE_ImpGraphic::constructImporter("picture.bmp", ft, &pieg) != STATUS_OK || !pieg)
         __builtin_trap();  // the registry always has the bitmap row
-    return pieg;
+    return std::unique_ptr<IE_ImpGraphic>(pieg);
+}
+
+// The PNG has the bitmap's size.  Word's bitmaps may also come with the
+// file header, so a header-less converter may have read either.
+bool sameSize(_IEGraphicFileType ft, const uint8_t* data, size_t size, int width, int height)
+{
+    long bmpWidth = 0;
+    long bmpHeight = 0;
+    return (headerSize(data, size, false, bmpWidth, bmpHeight) && bmpWidth == width &&
+            bmpHeight == height) ||
+           (ft == GRAPHICTYPE_DIB && headerSize(data, size, true, bmpWidth, bmpHeight) &&
+            bmpWidth == width && bmpHeight == height);
 }
 
 void convertOnce(_IEGraphicFileType ft, const uint8_t* data, size_t size)
 {
-    UT_ByteBuf* pBB = bufferOf(data, size);
-    if (!pBB)
+    std::unique_ptr<UT_ByteBuf> bytes = bufferOf(data, size);
+    if (!bytes)
         return;
-    IE_ImpGraphic* pieg = importerFor(ft);
     UT_ByteBuf* pPNG = nullptr;
-    if (pieg->convertGraphic(pBB, &pPNG) == STATUS_OK)
-    {
-        // The input was released by the converter.
-        int width = 0;
-        int height = 0;
-        if (!pPNG || !UT_PNG_getDimensions(pPNG, width, height))
-            __builtin_trap();
-        // The PNG has the bitmap's size.  Word's bitmaps may also come with
-        // the file header, so a header-less converter may have read either.
-        long bmpWidth = 0;
-        long bmpHeight = 0;
-        const bool match =
-            (headerSize(data, size, false, bmpWidth, bmpHeight) && bmpWidth == width &&
-             bmpHeight == height) ||
-            (ft == GRAPHICTYPE_DIB && headerSize(data, size, true, bmpWidth, bmpHeight) &&
-             bmpWidth == width && bmpHeight == height);
-        if (!match)
-            __builtin_trap();
-        delete pPNG;
-    }
-    else
+    if (importerFor(ft)->convertGraphic(bytes.get(), &pPNG) != STATUS_OK)
     {
         if (pPNG)
             __builtin_trap();  // nothing is stored on failure
-        delete pBB;
+        return;                // and the bytes are still ours
     }
-    delete pieg;
+    bytes.release();  // the converter took them
+    const std::unique_ptr<UT_ByteBuf> png(pPNG);
+    int width = 0;
+    int height = 0;
+    if (!png || !UT_PNG_getDimensions(png.get(), width, height) ||
+        !sameSize(ft, data, size, width, height))
+        __builtin_trap();
 }
 
 void importOnce(_IEGraphicFileType ft, const uint8_t* data, size_t size)
 {
-    UT_ByteBuf* pBB = bufferOf(data, size);
-    if (!pBB)
+    std::unique_ptr<UT_ByteBuf> bytes = bufferOf(data, size);
+    if (!bytes)
         return;
-    IE_ImpGraphic* pieg = importerFor(ft);
     FG_Graphic* pfg = nullptr;
     // The importer takes the bytes whatever the result.
-    if (pieg->importGraphic(pBB, &pfg) == STATUS_OK)
+    if (importerFor(ft)->importGraphic(bytes.release(), &pfg) == STATUS_OK)
         delete pfg;
-    delete pieg;
 }
 
 } // namespace

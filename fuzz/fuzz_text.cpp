@@ -34,7 +34,7 @@ public:
     }
     UT_Boolean populateStrux(StruxHandle sdh, const PX_ChangeRecord* pcr, FmtHandle* psfh) override
     {
-        if (static_cast<const PX_ChangeRecord_Strux*>(pcr)->getStruxType() == STRUX_SECTION)
+        if (isSectionMark(pcr))
             sections++;
         else
             blocks++;

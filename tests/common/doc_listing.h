@@ -81,8 +81,7 @@ public:
     UT_Boolean populateStrux(StruxHandle sdh, const PX_ChangeRecord* pcr,
                              FmtHandle* psfh) override
     {
-        const bool section =
-            static_cast<const PX_ChangeRecord_Strux*>(pcr)->getStruxType() == STRUX_SECTION;
+        const bool section = isSectionMark(pcr);
         units.push_back(std::string(section ? "S# " : "B/ ") + formatOf(pcr->getIndexAP()));
         sketch += section ? "#" : "/";
         return WalkListener::populateStrux(sdh, pcr, psfh);

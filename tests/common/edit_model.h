@@ -147,8 +147,7 @@ public:
     UT_Boolean populateStrux(StruxHandle sdh, const PX_ChangeRecord* pcr,
                              FmtHandle* psfh) override
     {
-        const bool section =
-            static_cast<const PX_ChangeRecord_Strux*>(pcr)->getStruxType() == STRUX_SECTION;
+        const bool section = isSectionMark(pcr);
         units.push_back({section ? SECTION : BLOCK, 0, formatOf(pcr->getIndexAP())});
         return WalkListener::populateStrux(sdh, pcr, psfh);
     }

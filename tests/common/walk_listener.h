@@ -13,6 +13,12 @@
 #include "px_CR_Span.h"
 #include "px_CR_Strux.h"
 
+// True for the record of a section mark, false for a block mark's.
+inline bool isSectionMark(const PX_ChangeRecord* pcr)
+{
+    return static_cast<const PX_ChangeRecord_Strux*>(pcr)->getStruxType() == STRUX_SECTION;
+}
+
 // Every structure mark is its own handle; edits and signals are
 // acknowledged and ignored.
 
@@ -101,9 +107,7 @@ public:
     }
     UT_Boolean populateStrux(StruxHandle sdh, const PX_ChangeRecord* pcr, FmtHandle* psfh) override
     {
-        const auto* strux = static_cast<const PX_ChangeRecord_Strux*>(pcr);
-        items.push_back({strux->getStruxType() == STRUX_SECTION ? WalkItem::Section
-                                                                 : WalkItem::Block,
+        items.push_back({isSectionMark(pcr) ? WalkItem::Section : WalkItem::Block,
                          propsOf(pcr->getIndexAP()), u"", ""});
         return WalkListener::populateStrux(sdh, pcr, psfh);
     }

@@ -17,6 +17,8 @@
 #include "px_CR_Span.h"
 #include "px_CR_Strux.h"
 
+#include "../common/loading_doc.h"
+
 struct WalkRecord
 {
     int call; // 'p' populate, 's' populateStrux, 'c' change, 'i' insertStrux, 'g' signal
@@ -169,21 +171,6 @@ private:
 };
 
 // A document the tests fill by appends while its piece table is loading.
-class LoadingDocument : public PD_Document
-{
-public:
-    LoadingDocument()
-    {
-        m_pPieceTable = new pt_PieceTable(this);
-        m_pPieceTable->setPieceTableState(PTSTATE_LOADING);
-    }
-    void finishLoading()
-    {
-        m_pPieceTable->setPieceTableState(PTSTATE_EDITING);
-        _setClean();
-    }
-    pt_PieceTable* pieceTable() const { return m_pPieceTable; }
-};
 
 inline std::u16string u(const char* s)
 {

@@ -27,6 +27,12 @@ class EditDoc : public LoadingDocument
 {
 public:
     EditDoc() {}
+    // Loaded from the items (see load) and ready for editing.
+    explicit EditDoc(const std::vector<std::string>& items)
+    {
+        load(items);
+        ready();
+    }
 
     // Appends per item: "#" a section, "/" a block, "@" an image, any other
     // text as a run with the current formatting.
@@ -107,9 +113,7 @@ constexpr int POINT = PX_ChangeRecord::CR_CHANGE_POINT;
 
 TEST(Editing, TypingAtConsecutivePositionsIsOneUndoStep)
 {
-    EditDoc doc;
-    doc.load({"#", "/"});
-    doc.ready();
+    EditDoc doc({"#", "/"});
     ASSERT_TRUE(doc.type(2, "a"));
     ASSERT_TRUE(doc.type(3, "b"));
     ASSERT_TRUE(doc.type(4, "c"));
@@ -135,9 +139,7 @@ TEST(Editing, TypingAtConsecutivePositionsIsOneUndoStep)
 
 TEST(Editing, InsertingTextSplitsAndJoinsRuns)
 {
-    EditDoc doc;
-    doc.load({"#", "/", "abcd", "@", "ef"});
-    doc.ready();
+    EditDoc doc({"#", "/", "abcd", "@", "ef"});
     ASSERT_TRUE(doc.type(4, "XY"));   // inside a run
     ASSERT_TRUE(doc.type(8, "Z"));    // before the image: end of "cd"
     ASSERT_TRUE(doc.type(12, "!"));   // at the document's end
@@ -152,9 +154,7 @@ TEST(Editing, InsertingTextSplitsAndJoinsRuns)
 
 TEST(Editing, RepeatedDeletionsBackwardAndForwardCoalesce)
 {
-    EditDoc doc;
-    doc.load({"#", "/"});
-    doc.ready();
+    EditDoc doc({"#", "/"});
     ASSERT_TRUE(doc.type(2, "abcdefgh"));
     doc.listener.records.clear();
 
@@ -217,9 +217,7 @@ TEST(Editing, JoiningParagraphsKeepsTheLaterMarkInOneGroup)
 
 TEST(Editing, DeletingASectionMarkTakesItsFirstBlockAlong)
 {
-    EditDoc doc;
-    doc.load({"#", "/", "ab", "#", "/", "cd"});
-    doc.ready();
+    EditDoc doc({"#", "/", "ab", "#", "/", "cd"});
     ASSERT_TRUE(doc.deleteSpan(4, 5, nullptr));
     EXPECT_EQ(sketch(doc), "#/abcd");
     ASSERT_TRUE(doc.undoCmd(1));
@@ -234,9 +232,7 @@ TEST(Editing, DeletingASectionMarkTakesItsFirstBlockAlong)
 
 TEST(Editing, MarksThatMayNotGoStayAndTheDeletionGoesOnBehindThem)
 {
-    EditDoc doc;
-    doc.load({"#", "/", "ab", "/", "cd"});
-    doc.ready();
+    EditDoc doc({"#", "/", "ab", "/", "cd"});
     pt_PieceTable* pt = doc.pieceTable();
     pf_Frag* pf = nullptr;
     pt->getFragFromPosition(0, &pf, nullptr);
@@ -253,9 +249,7 @@ TEST(Editing, MarksThatMayNotGoStayAndTheDeletionGoesOnBehindThem)
     // Two section marks at the start: the range is widened to the second,
     // which may not go, nor may the block after it; the text behind them
     // still goes, and its record names where it was.
-    EditDoc odd;
-    odd.load({"#", "#", "/", "x"});
-    odd.ready();
+    EditDoc odd({"#", "#", "/", "x"});
     ASSERT_TRUE(odd.deleteSpan(2, 4, nullptr));
     EXPECT_EQ(sketch(odd), "##/");
     ASSERT_TRUE(odd.undoCmd(1));
@@ -295,9 +289,7 @@ TEST(Editing, EmptiedParagraphKeepsItsFormattingInAMark)
 
 TEST(Editing, TextAtAnOlderMarkDeletesItInOneGroup)
 {
-    EditDoc doc;
-    doc.load({"#", "/", "ab"});
-    doc.ready();
+    EditDoc doc({"#", "/", "ab"});
     ASSERT_TRUE(doc.changeSpanFmt(CHANGEFMT_ADD, 3, 3, nullptr, list(kBold)));
     EXPECT_EQ(sketch(doc), "#/a^b");
     ASSERT_TRUE(doc.type(2, "z")); // the mark is no longer the last step
@@ -350,9 +342,7 @@ TEST(Editing, SplittingAParagraphMidRunCarriesTheFormatting)
 
 TEST(Editing, ObjectsSplitRunsAndComeBackOnUndo)
 {
-    EditDoc doc;
-    doc.load({"#", "/", "abcd"});
-    doc.ready();
+    EditDoc doc({"#", "/", "abcd"});
     const char* attrs[] = {"dataid", "pic", nullptr};
     ASSERT_TRUE(doc.insertObject(3, OBJECT_IMAGE, attrs, nullptr));
     ASSERT_TRUE(doc.insertObject(7, OBJECT_FIELD, nullptr, nullptr));
@@ -375,9 +365,7 @@ TEST(Editing, ObjectsSplitRunsAndComeBackOnUndo)
 
 TEST(Formatting, BoldOverPartOfARunAndBackAgain)
 {
-    EditDoc doc;
-    doc.load({"#", "/", "abcdef"});
-    doc.ready();
+    EditDoc doc({"#", "/", "abcdef"});
     ASSERT_TRUE(doc.changeSpanFmt(CHANGEFMT_ADD, 3, 5, nullptr, list(kBold)));
     EXPECT_EQ(doc.runCount(), 3u);
     ASSERT_EQ(doc.told(), (std::vector<int>{CHG}));
@@ -399,9 +387,7 @@ TEST(Formatting, BoldOverPartOfARunAndBackAgain)
 // have the same formatting, and leaves runs of different formatting apart.
 TEST(Formatting, AMarkThatGoesJoinsTheRunsItSplit)
 {
-    EditDoc doc;
-    doc.load({"#", "/", "abcd"});
-    doc.ready();
+    EditDoc doc({"#", "/", "abcd"});
     ASSERT_TRUE(doc.changeSpanFmt(CHANGEFMT_ADD, 4, 4, nullptr, list(kBold)));
     EXPECT_EQ(sketch(doc), "#/ab^cd");
     EXPECT_EQ(doc.runCount(), 2u);
@@ -447,9 +433,7 @@ TEST(Formatting, AChangedRunJoinsItsLikeAndTheRestIsStillChanged)
 
 TEST(Formatting, ZeroLengthChangesMakeOneMarkAndKeepTheDocumentClean)
 {
-    EditDoc doc;
-    doc.load({"#", "/", "ab"});
-    doc.ready();
+    EditDoc doc({"#", "/", "ab"});
     EXPECT_FALSE(doc.isDirty());
     ASSERT_TRUE(doc.changeSpanFmt(CHANGEFMT_ADD, 4, 4, nullptr, list(kBold)));
     EXPECT_EQ(sketch(doc), "#/ab^");
@@ -477,9 +461,7 @@ TEST(Formatting, ZeroLengthChangesMakeOneMarkAndKeepTheDocumentClean)
 
 TEST(Formatting, TextGivenFormattingTakesItInOneStep)
 {
-    EditDoc doc;
-    doc.load({"#", "/", "ab"});
-    doc.ready();
+    EditDoc doc({"#", "/", "ab"});
     PP_AttrProp formatting;
     formatting.setProperty("font-weight", "bold");
     formatting.setAttribute("lang", "uk");
@@ -528,9 +510,7 @@ TEST(Formatting, StyleOnABlockDropsTheTextPropertiesButKeepsAttributes)
 
 TEST(Formatting, BlockChangesOverSeveralBlocksAreOneGroup)
 {
-    EditDoc doc;
-    doc.load({"#", "/", "a", "/", "b", "/", "c"});
-    doc.ready();
+    EditDoc doc({"#", "/", "a", "/", "b", "/", "c"});
     const char* right[] = {"text-align", "right", nullptr};
     ASSERT_TRUE(doc.changeStruxFmt(CHANGEFMT_ADD, 2, 7, nullptr, right, STRUX_BLOCK));
     EXPECT_EQ(doc.told(), (std::vector<int>{GLOB, CHG_STRUX, CHG_STRUX, CHG_STRUX, GLOB}));
@@ -558,9 +538,7 @@ TEST(Formatting, BlockChangesOverSeveralBlocksAreOneGroup)
 
 TEST(UndoRedo, CleanAndDirtyFollowTheSavedPosition)
 {
-    EditDoc doc;
-    doc.load({"#", "/"});
-    doc.ready();
+    EditDoc doc({"#", "/"});
     ASSERT_TRUE(doc.type(2, "a"));
     EXPECT_TRUE(doc.isDirty());
     doc._setClean();
@@ -583,9 +561,7 @@ TEST(UndoRedo, CleanAndDirtyFollowTheSavedPosition)
 
 TEST(UndoRedo, UserAtomicGroupIsOneStepAndMarkersAreToldOnce)
 {
-    EditDoc doc;
-    doc.load({"#", "/", "ab", "/", "cd", "/", "ef"});
-    doc.ready();
+    EditDoc doc({"#", "/", "ab", "/", "cd", "/", "ef"});
     const std::vector<std::string> original = listUnits(doc);
 
     doc.beginUserAtomicGlob();
@@ -610,9 +586,7 @@ TEST(UndoRedo, UserAtomicGroupIsOneStepAndMarkersAreToldOnce)
 
 TEST(UndoRedo, PositionsOutsideTheDocumentChangeNothing)
 {
-    EditDoc doc;
-    doc.load({"#", "/", "ab"});
-    doc.ready();
+    EditDoc doc({"#", "/", "ab"});
     const std::u16string x = u("x");
     const UT_UCS2Char* px = reinterpret_cast<const UT_UCS2Char*>(x.data());
     EXPECT_FALSE(doc.insertSpan(1, px, 1));
@@ -692,9 +666,7 @@ TEST(UndoRedo, ListenersBindHandlesOfMarksThatComeBack)
 
 TEST(Editing, ANewBlockAfterAnImageCarriesNoFormatting)
 {
-    EditDoc doc;
-    doc.load({"#", "/", "ab", "@"});
-    doc.ready();
+    EditDoc doc({"#", "/", "ab", "@"});
     ASSERT_TRUE(doc.insertStrux(5, STRUX_BLOCK));
     EXPECT_EQ(sketch(doc), "#/ab@/");
     EXPECT_EQ(doc.told(), (std::vector<int>{INS_STRUX}));

@@ -9,11 +9,17 @@ namespace
 const char* kAttrA[] = {"props", "font-weight:bold", nullptr};
 const char* kAttrB[] = {"props", "font-style:italic", nullptr};
 
-// Section, block, "ab"(A), "cd"(A), "ef"(B).
-void loadThreeAppends(LoadingDocument& doc)
+// A section and its first block.
+void openBlock(LoadingDocument& doc)
 {
     ASSERT_TRUE(doc.appendStrux(STRUX_SECTION, nullptr));
     ASSERT_TRUE(doc.appendStrux(STRUX_BLOCK, nullptr));
+}
+
+// Section, block, "ab"(A), "cd"(A), "ef"(B).
+void loadThreeAppends(LoadingDocument& doc)
+{
+    ASSERT_NO_FATAL_FAILURE(openBlock(doc));
     ASSERT_TRUE(doc.appendFmt(kAttrA));
     ASSERT_TRUE(appendText(doc, "ab"));
     ASSERT_TRUE(appendText(doc, "cd"));
@@ -68,8 +74,7 @@ TEST(Walk, RunsJoinAndCarryPositionsBlockOffsetsAndHandles)
 TEST(Walk, EqualFormattingExtendsTheRunAndCarriesIntoTheNextBlock)
 {
     LoadingDocument doc;
-    ASSERT_TRUE(doc.appendStrux(STRUX_SECTION, nullptr));
-    ASSERT_TRUE(doc.appendStrux(STRUX_BLOCK, nullptr));
+    ASSERT_NO_FATAL_FAILURE(openBlock(doc));
     ASSERT_TRUE(doc.appendFmt(kAttrA));
     ASSERT_TRUE(appendText(doc, "ab"));
     const char* sameAsA[] = {"props", "font-weight:bold", nullptr};
@@ -94,8 +99,7 @@ TEST(Walk, EqualFormattingExtendsTheRunAndCarriesIntoTheNextBlock)
 TEST(Walk, ObjectsTakeOnePositionAndShareTheBlockHandle)
 {
     LoadingDocument doc;
-    ASSERT_TRUE(doc.appendStrux(STRUX_SECTION, nullptr));
-    ASSERT_TRUE(doc.appendStrux(STRUX_BLOCK, nullptr));
+    ASSERT_NO_FATAL_FAILURE(openBlock(doc));
     ASSERT_TRUE(appendText(doc, "x"));
     const char* image[] = {"dataid", "image0", nullptr};
     ASSERT_TRUE(doc.appendObject(OBJECT_IMAGE, image));
@@ -136,8 +140,7 @@ TEST(Walk, AListenerThatAnswersFalseEndsTheWalk)
 TEST(Walk, RangeWalksHandOutOnlyTheRange)
 {
     LoadingDocument doc;
-    ASSERT_TRUE(doc.appendStrux(STRUX_SECTION, nullptr));
-    ASSERT_TRUE(doc.appendStrux(STRUX_BLOCK, nullptr));
+    ASSERT_NO_FATAL_FAILURE(openBlock(doc));
     ASSERT_TRUE(appendText(doc, "abcd")); // positions 2 to 5
     ASSERT_TRUE(doc.appendStrux(STRUX_BLOCK, nullptr)); // 6
     ASSERT_TRUE(appendText(doc, "ef")); // 7 and 8
@@ -192,8 +195,7 @@ TEST(Walk, RefusedAppendsLeaveTheListAlone)
     LoadingDocument doc;
     // Text before any mark has no block to go to.
     EXPECT_FALSE(appendText(doc, "early"));
-    ASSERT_TRUE(doc.appendStrux(STRUX_SECTION, nullptr));
-    ASSERT_TRUE(doc.appendStrux(STRUX_BLOCK, nullptr));
+    ASSERT_NO_FATAL_FAILURE(openBlock(doc));
     ASSERT_TRUE(doc.appendFmt(kAttrA));
 
     EXPECT_FALSE(doc.appendStrux(static_cast<_PTStruxType>(7), nullptr));
@@ -220,8 +222,7 @@ TEST(Walk, RefusedAppendsLeaveTheListAlone)
 TEST(Walk, EmptyFormattingMeansPlainText)
 {
     LoadingDocument doc;
-    ASSERT_TRUE(doc.appendStrux(STRUX_SECTION, nullptr));
-    ASSERT_TRUE(doc.appendStrux(STRUX_BLOCK, nullptr));
+    ASSERT_NO_FATAL_FAILURE(openBlock(doc));
     ASSERT_TRUE(doc.appendFmt(kAttrA));
     ASSERT_TRUE(appendText(doc, "a"));
     UT_Vector empty;

@@ -22,6 +22,7 @@
 #include "ut_bytebuf.h"
 
 #include "../common/doc_listing.h"
+#include "../common/loading_doc.h"
 #include "../common/picture_bytes.h"
 #include "../common/recording_surface.h"
 #include "../common/walk_listener.h"
@@ -40,16 +41,7 @@ public:
     using FG_GraphicBytes::_sizeProps;
 };
 
-// A document filled by appends, as an importer fills it.
-class LoadingDoc : public PD_Document
-{
-public:
-    LoadingDoc()
-    {
-        m_pPieceTable = new pt_PieceTable(this);
-        m_pPieceTable->setPieceTableState(PTSTATE_LOADING);
-    }
-};
+typedef LoadingDocument LoadingDoc;
 
 // The layout object a front end would make for a block.
 class BlockLayout : public fl_Layout

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "../common/file_bytes.h"
 #include "../common/temp_dir.h"
 #include "ie_exp.h"
+#include "pd_Document.h"
 #include "xap_App.h"
 
 struct ExportResult
@@ -28,6 +30,21 @@ ExportResult exportToFile(PD_Document* pDoc, const std::string& name = "out")
     Exp ie(pDoc);
     const StatusCode status = ie.writeFile(path.c_str());
     return {status, readBinary(path)};
+}
+
+// The registry builds an exporter of class Exp for the file name and the
+// type asked for (FILETYPE_NONE: by the name's suffix) and reports the type
+// expected.
+template <class Exp>
+void expectRegistryBuilds(const char* name, _IEFileType asked, _IEFileType expected)
+{
+    PD_Document doc;
+    IE_Exp* pie = nullptr;
+    _IEFileType used = FILETYPE_NONE;
+    ASSERT_EQ(STATUS_OK, IE_Exp::constructExporter(&doc, name, asked, &pie, &used)) << name;
+    const std::unique_ptr<IE_Exp> exporter(pie);
+    EXPECT_EQ(expected, used) << name;
+    EXPECT_NE(nullptr, dynamic_cast<Exp*>(pie)) << name;
 }
 
 // The file's bytes with each CR LF back to a line feed.

@@ -173,16 +173,8 @@ TEST(HtmlExport, LongTextAcrossTheBuffer)
 
 TEST(HtmlExport, RegistryRowBuildsTheExporter)
 {
-    PD_Document doc;
     for (const char* name : {"a.html", "a.HTM", "a.htm"})
-    {
-        IE_Exp* pie = nullptr;
-        _IEFileType used = FILETYPE_NONE;
-        ASSERT_EQ(STATUS_OK, IE_Exp::constructExporter(&doc, name, FILETYPE_NONE, &pie, &used));
-        EXPECT_EQ(FILETYPE_HTML, used) << name;
-        EXPECT_NE(nullptr, dynamic_cast<IE_Exp_HTML*>(pie)) << name;
-        delete pie;
-    }
+        expectRegistryBuilds<IE_Exp_HTML>(name, FILETYPE_NONE, FILETYPE_HTML);
 }
 
 // ---------------------------------------------------------------------------

@@ -200,16 +200,8 @@ TEST(LatexExport, LongTextAcrossTheBuffer)
 
 TEST(LatexExport, RegistryRowBuildsTheExporter)
 {
-    PD_Document doc;
     for (const char* name : {"a.latex", "a.LaTeX"})
-    {
-        IE_Exp* pie = nullptr;
-        _IEFileType used = FILETYPE_NONE;
-        ASSERT_EQ(STATUS_OK, IE_Exp::constructExporter(&doc, name, FILETYPE_NONE, &pie, &used));
-        EXPECT_EQ(FILETYPE_LATEX, used) << name;
-        EXPECT_NE(nullptr, dynamic_cast<IE_Exp_LaTeX*>(pie)) << name;
-        delete pie;
-    }
+        expectRegistryBuilds<IE_Exp_LaTeX>(name, FILETYPE_NONE, FILETYPE_LATEX);
 }
 
 // Margins that are not a number and a length unit are left out: a document

@@ -103,6 +103,15 @@ void expectWellFormed(const PalmFile& pf)
         EXPECT_EQ(4096u, pf.records[k].size()) << k;
 }
 
+// The file read back and checked for what every file holds.
+::testing::AssertionResult readWellFormed(const std::string& bytes, PalmFile* pf)
+{
+    ::testing::AssertionResult read = readPalm(bytes, pf);
+    if (read)
+        expectWellFormed(*pf);
+    return read;
+}
+
 ExportResult exportPalm(AppendDoc& doc)
 {
     doc.finish();
@@ -118,8 +127,7 @@ TEST(PalmExport, OneEmptyParagraph)
     ASSERT_EQ(STATUS_OK, r.status);
     ASSERT_EQ(4113u, r.bytes.size());
     PalmFile pf;
-    ASSERT_TRUE(readPalm(r.bytes, &pf));
-    expectWellFormed(pf);
+    ASSERT_TRUE(readWellFormed(r.bytes, &pf));
     EXPECT_EQ(2, pf.numRecords);
     EXPECT_EQ(1u, pf.textLength);
     EXPECT_EQ("\n", pf.text); // binary: no CR
@@ -139,8 +147,7 @@ TEST(PalmExport, NoTextStillHasOneTextRecord)
     ASSERT_EQ(STATUS_OK, r.status);
     EXPECT_EQ(4112u, r.bytes.size());
     PalmFile pf;
-    ASSERT_TRUE(readPalm(r.bytes, &pf));
-    expectWellFormed(pf);
+    ASSERT_TRUE(readWellFormed(r.bytes, &pf));
     EXPECT_EQ(2, pf.numRecords);
     EXPECT_EQ(0u, pf.textLength);
     EXPECT_EQ(4112u, pf.entries[1].offset);
@@ -170,8 +177,7 @@ TEST(PalmExport, RecordsOfFullSizeAndTheRest)
         ExportResult r = exportPalm(doc);
         ASSERT_EQ(STATUS_OK, r.status);
         PalmFile pf;
-        ASSERT_TRUE(readPalm(r.bytes, &pf));
-        expectWellFormed(pf);
+        ASSERT_TRUE(readWellFormed(r.bytes, &pf));
         ASSERT_EQ(c.records.size(), pf.records.size()) << c.textBytes;
         for (size_t k = 0; k < c.records.size(); k++)
             EXPECT_EQ(c.records[k], pf.records[k].size()) << c.textBytes << " record " << k;
@@ -229,8 +235,7 @@ TEST(PalmExport, TextBeyondTheRecordListFails)
         ExportResult r = exportPalm(doc);
         EXPECT_EQ(extra ? STATUS_OUTPUT_FAILED : STATUS_OK, r.status);
         PalmFile pf;
-        ASSERT_TRUE(readPalm(r.bytes, &pf));
-        expectWellFormed(pf);
+        ASSERT_TRUE(readWellFormed(r.bytes, &pf));
         EXPECT_EQ(502, pf.numRecords);
         EXPECT_EQ(IE_Exp_PalmDoc::kMaxTextLength, pf.textLength);
     }
@@ -255,18 +260,9 @@ TEST(PalmExport, AFailedWriteIsReported)
 
 TEST(PalmExport, RegistryRowBuildsTheExporter)
 {
-    PD_Document doc;
-    for (auto [name, type] : {std::pair<const char*, _IEFileType>{"a.pdb", FILETYPE_NONE},
-                              {"a.PDB", FILETYPE_NONE},
-                              {"a", FILETYPE_PALMDOC}})
-    {
-        IE_Exp* pie = nullptr;
-        _IEFileType used = FILETYPE_NONE;
-        ASSERT_EQ(STATUS_OK, IE_Exp::constructExporter(&doc, name, type, &pie, &used));
-        EXPECT_EQ(FILETYPE_PALMDOC, used) << name;
-        EXPECT_NE(nullptr, dynamic_cast<IE_Exp_PalmDoc*>(pie)) << name;
-        delete pie;
-    }
+    expectRegistryBuilds<IE_Exp_PalmDoc>("a.pdb", FILETYPE_NONE, FILETYPE_PALMDOC);
+    expectRegistryBuilds<IE_Exp_PalmDoc>("a.PDB", FILETYPE_NONE, FILETYPE_PALMDOC);
+    expectRegistryBuilds<IE_Exp_PalmDoc>("a", FILETYPE_PALMDOC, FILETYPE_PALMDOC);
 }
 
 TEST(PalmExport, EveryWordFixtureHoldsTheTextExport)
@@ -280,8 +276,7 @@ TEST(PalmExport, EveryWordFixtureHoldsTheTextExport)
         ExportResult palm = exportToFile<IE_Exp_PalmDoc>(&doc, "out.pdb");
         ASSERT_EQ(STATUS_OK, palm.status) << *name;
         PalmFile pf;
-        ASSERT_TRUE(readPalm(palm.bytes, &pf)) << *name;
-        expectWellFormed(pf);
+        ASSERT_TRUE(readWellFormed(palm.bytes, &pf)) << *name;
         EXPECT_EQ(withoutCr(text.bytes), pf.text) << *name;
     }
 }

@@ -157,22 +157,10 @@ TEST(TextExport, AFailedWriteIsReported)
 
 TEST(TextExport, RegistryRowsBuildTheExporters)
 {
-    PD_Document doc;
-    for (auto [name, type] : {std::pair<const char*, _IEFileType>{"a.txt", FILETYPE_TEXT},
-                              {"a.TXT", FILETYPE_TEXT},
-                              {"a.utf8", FILETYPE_UTF8},
-                              {"a.UTF8", FILETYPE_UTF8}})
-    {
-        IE_Exp* pie = nullptr;
-        _IEFileType used = FILETYPE_NONE;
-        ASSERT_EQ(STATUS_OK, IE_Exp::constructExporter(&doc, name, FILETYPE_NONE, &pie, &used));
-        EXPECT_EQ(type, used) << name;
-        if (type == FILETYPE_TEXT)
-            EXPECT_NE(nullptr, dynamic_cast<IE_Exp_Text*>(pie)) << name;
-        else
-            EXPECT_NE(nullptr, dynamic_cast<IE_Exp_UTF8*>(pie)) << name;
-        delete pie;
-    }
+    for (const char* name : {"a.txt", "a.TXT"})
+        expectRegistryBuilds<IE_Exp_Text>(name, FILETYPE_NONE, FILETYPE_TEXT);
+    for (const char* name : {"a.utf8", "a.UTF8"})
+        expectRegistryBuilds<IE_Exp_UTF8>(name, FILETYPE_NONE, FILETYPE_UTF8);
 }
 
 // The document's text as the exporters should write it: each paragraph's
@@ -193,7 +181,7 @@ public:
     }
     UT_Boolean populateStrux(StruxHandle sdh, const PX_ChangeRecord* pcr, FmtHandle* psfh) override
     {
-        if (static_cast<const PX_ChangeRecord_Strux*>(pcr)->getStruxType() == STRUX_BLOCK)
+        if (!isSectionMark(pcr))
         {
             if (m_open)
                 m_text += u'\n';

@@ -19,6 +19,7 @@
 #include "ut_codepage.h"
 
 #include "../common/doc_listing.h"
+#include "../common/loading_doc.h"
 #include "../common/temp_dir.h"
 #include "../common/walk_listener.h"
 
@@ -27,16 +28,7 @@ namespace
 
 typedef std::map<std::string, std::string> Props;
 
-// A document in its loading state, as an importer sees it.
-class LoadingDoc : public PD_Document
-{
-public:
-    LoadingDoc()
-    {
-        m_pPieceTable = new pt_PieceTable(this);
-        m_pPieceTable->setPieceTableState(PTSTATE_LOADING);
-    }
-};
+typedef LoadingDocument LoadingDoc;
 
 typedef WalkItem Item;
 

@@ -36,8 +36,7 @@ public:
     }
     UT_Boolean populateStrux(StruxHandle sdh, const PX_ChangeRecord* pcr, FmtHandle* psfh) override
     {
-        const bool section =
-            static_cast<const PX_ChangeRecord_Strux*>(pcr)->getStruxType() == STRUX_SECTION;
+        const bool section = isSectionMark(pcr);
         text += section ? u"S" : u"|";
         return WalkListener::populateStrux(sdh, pcr, psfh);
     }

@@ -22,6 +22,7 @@
 #include "pt_PieceTable.h"
 #include "ut_bytebuf.h"
 
+#include "../common/loading_doc.h"
 #include "../common/temp_dir.h"
 #include "../common/walk_listener.h"
 
@@ -40,16 +41,7 @@ namespace
 
 typedef std::map<std::string, std::string> Props;
 
-// A document in its loading state, as an importer sees it.
-class LoadingDoc : public PD_Document
-{
-public:
-    LoadingDoc()
-    {
-        m_pPieceTable = new pt_PieceTable(this);
-        m_pPieceTable->setPieceTableState(PTSTATE_LOADING);
-    }
-};
+typedef LoadingDocument LoadingDoc;
 
 typedef WalkItem Item;
 
