@@ -255,14 +255,7 @@ UT_Boolean pt_PieceTable::insertSpan(DocPos dpos, const UT_UCS2Char* p, unsigned
     {
         PX_ChangeRecord_Span* pcr = new PX_ChangeRecord_Span(
             PX_ChangeRecord::CR_INSERT_SPAN, dpos, indexAP, bi, length, blockOffset);
-        if (_canCoalesceInsertSpan(pcr))
-        {
-            m_history.coalesceHistory(pcr);
-            m_pDocument->notifyListeners(pfsContainer, pcr);
-            delete pcr;
-        }
-        else
-            _recordChange(pcr, pfsContainer);
+        _recordSpanChange(pcr, pfsContainer, _canCoalesceInsertSpan(pcr));
     }
     if (bGlob)
         endMultiStepGlob();
@@ -488,14 +481,7 @@ UT_Boolean pt_PieceTable::_deleteSpanWithNotify(DocPos dpos, pf_Frag_Text* pft,
         m_varset.getBufIndex(pft->getBufIndex(), fragOffset), length, blockOffset + fragOffset);
     _deleteSpan(pft, fragOffset, length, ppfEnd, pfragOffsetEnd);
 
-    if (_canCoalesceDeleteSpan(pcr))
-    {
-        m_history.coalesceHistory(pcr);
-        m_pDocument->notifyListeners(pfs, pcr);
-        delete pcr;
-    }
-    else
-        _recordChange(pcr, pfs);
+    _recordSpanChange(pcr, pfs, _canCoalesceDeleteSpan(pcr));
     return UT_TRUE;
 }
 

@@ -2,6 +2,7 @@
 // the fragment-level steps of the edits.
 
 #include <algorithm>
+#include <memory>
 
 #include "pd_Document.h"
 #include "pf_Frag.h"
@@ -57,6 +58,17 @@ UT_Boolean pt_PieceTable::_recordChange(PX_ChangeRecord* pcr, pf_Frag_Strux* pfs
         delete pcr;
         return UT_FALSE;
     }
+    m_pDocument->notifyListeners(pfs, pcr);
+    return UT_TRUE;
+}
+
+UT_Boolean pt_PieceTable::_recordSpanChange(PX_ChangeRecord_Span* pcr, pf_Frag_Strux* pfs,
+                                            UT_Boolean bCoalesce)
+{
+    if (!bCoalesce)
+        return _recordChange(pcr, pfs);
+    const std::unique_ptr<PX_ChangeRecord_Span> merged(pcr);
+    m_history.coalesceHistory(pcr);
     m_pDocument->notifyListeners(pfs, pcr);
     return UT_TRUE;
 }

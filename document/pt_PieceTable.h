@@ -211,6 +211,11 @@ public:
     // Records an edit step and tells the listeners with pfs; a record the
     // history cannot take is deleted (UT_FALSE).
     UT_Boolean _recordChange(PX_ChangeRecord* pcr, pf_Frag_Strux* pfs);
+    // Records a text step as _recordChange does, or, when bCoalesce says it
+    // continues the last step, merges it into that one and tells the
+    // listeners of it alone.
+    UT_Boolean _recordSpanChange(PX_ChangeRecord_Span* pcr, pf_Frag_Strux* pfs,
+                                 UT_Boolean bCoalesce);
     // The block offset of pf: from the mark before it (0 with none).
     unsigned int _blockOffsetOf(pf_Frag* pf) const;
     // Adds a record of an edit step to the history, opening first a group
