@@ -1,8 +1,8 @@
 // Files this run creates and removes again or hands over under another name.
 // A termination signal (SIGINT, SIGTERM, SIGHUP) must not leave them behind,
 // and must never remove a file the run did not create.
-#ifndef OWNFILES_H
-#define OWNFILES_H
+#ifndef LEKVANO_OWNFILES_H
+#define LEKVANO_OWNFILES_H
 
 #include <string>
 

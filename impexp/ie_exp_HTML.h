@@ -3,8 +3,8 @@
 // quotation or preformatted block by its style, each formatted run a span
 // with an inline style built from the run's own properties.  Pictures and
 // fields are not written; styles are not followed.
-#ifndef IE_EXP_HTML_H
-#define IE_EXP_HTML_H
+#ifndef LEKVANO_IE_EXP_HTML_H
+#define LEKVANO_IE_EXP_HTML_H
 
 #include "ie_exp.h"
 #include "ie_exp_markup.h"

@@ -4,8 +4,8 @@
 // typewriter text or a plain paragraph with alignment and line-spacing
 // environments, each formatted run is wrapped in font commands.  Pictures
 // and fields are not written; characters above U+00FF are dropped.
-#ifndef IE_EXP_LATEX_H
-#define IE_EXP_LATEX_H
+#ifndef LEKVANO_IE_EXP_LATEX_H
+#define LEKVANO_IE_EXP_LATEX_H
 
 #include "ie_exp.h"
 #include "ie_exp_markup.h"

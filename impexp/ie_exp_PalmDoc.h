@@ -2,8 +2,8 @@
 // database of type "TEXt" and creator "REAd": a header, a list of record
 // entries, record 0 describing the text, and the text in uncompressed
 // records of 4096 bytes.  Every number in the file is big-endian.
-#ifndef IE_EXP_PALMDOC_H
-#define IE_EXP_PALMDOC_H
+#ifndef LEKVANO_IE_EXP_PALMDOC_H
+#define LEKVANO_IE_EXP_PALMDOC_H
 
 #include <cstdio>
 #include <memory>

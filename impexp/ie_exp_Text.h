@@ -1,8 +1,8 @@
 // Plain 8-bit text export: only the characters of a document, one line per
 // paragraph, every formatting and picture dropped.  The UTF-8 exporter
 // (ie_exp_UTF8.h) and the Palm document exporter share its listener design.
-#ifndef IE_EXP_TEXT_H
-#define IE_EXP_TEXT_H
+#ifndef LEKVANO_IE_EXP_TEXT_H
+#define LEKVANO_IE_EXP_TEXT_H
 
 #include "ie_exp.h"
 #include "ie_exp_Listener.h"

@@ -1,8 +1,8 @@
 // UTF-8 text export: the plain text exporter's lines, each 16-bit character
 // encoded on its own (a surrogate pair becomes two three-byte sequences), no
 // byte-order mark.
-#ifndef IE_EXP_UTF8_H
-#define IE_EXP_UTF8_H
+#ifndef LEKVANO_IE_EXP_UTF8_H
+#define LEKVANO_IE_EXP_UTF8_H
 
 #include "ie_exp_Text.h"
 

@@ -1,8 +1,8 @@
 // What the HTML and LaTeX writers share: the banner that opens a written
 // file with the product's name, web site and build information, and how
 // they read a document: only the record's own set, never its styles.
-#ifndef IE_EXP_MARKUP_H
-#define IE_EXP_MARKUP_H
+#ifndef LEKVANO_IE_EXP_MARKUP_H
+#define LEKVANO_IE_EXP_MARKUP_H
 
 #include <string>
 #include <vector>

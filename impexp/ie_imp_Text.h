@@ -1,8 +1,8 @@
 // Plain 8-bit text import: one paragraph per line, every byte the character
 // of the same code (ISO 8859-1).  CR, LF and CR LF each end a line.  The
 // UTF-8 importer (ie_imp_UTF8.h) reads lines the same way.
-#ifndef IE_IMP_TEXT_H
-#define IE_IMP_TEXT_H
+#ifndef LEKVANO_IE_IMP_TEXT_H
+#define LEKVANO_IE_IMP_TEXT_H
 
 #include "ie_imp.h"
 

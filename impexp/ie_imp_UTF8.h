@@ -2,8 +2,8 @@
 // from 0x80 upwards decoded from UTF-8.  Two- and three-byte sequences are
 // decoded without checking their continuation bytes; four-byte sequences
 // stay as their separate bytes; a byte-order mark stays as U+FEFF.
-#ifndef IE_IMP_UTF8_H
-#define IE_IMP_UTF8_H
+#ifndef LEKVANO_IE_IMP_UTF8_H
+#define LEKVANO_IE_IMP_UTF8_H
 
 #include "ie_imp_Text.h"
 

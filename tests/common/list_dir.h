@@ -1,6 +1,6 @@
 // Test helper: the names in a folder.
-#ifndef TESTS_COMMON_LIST_DIR_H
-#define TESTS_COMMON_LIST_DIR_H
+#ifndef LEKVANO_TESTS_COMMON_LIST_DIR_H
+#define LEKVANO_TESTS_COMMON_LIST_DIR_H
 
 #include <dirent.h>
 

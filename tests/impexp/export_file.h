@@ -1,7 +1,7 @@
 // Test helpers for exporters: run one over a document into a file in a
 // fresh folder and give back the file's bytes.
-#ifndef TESTS_IMPEXP_EXPORT_FILE_H
-#define TESTS_IMPEXP_EXPORT_FILE_H
+#ifndef LEKVANO_TESTS_IMPEXP_EXPORT_FILE_H
+#define LEKVANO_TESTS_IMPEXP_EXPORT_FILE_H
 
 #include <gtest/gtest.h>
 
