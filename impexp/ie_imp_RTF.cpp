@@ -401,8 +401,7 @@ UT_Boolean IE_Imp_RTF::HandleStarKeyword()
     UT_Boolean fParam = UT_FALSE;
     if (ReadKeyword(keyword, &param, &fParam) && strcmp((const char*)keyword, "\\") == 0 &&
         ReadKeyword(keyword, &param, &fParam) && strcmp((const char*)keyword, "ol") == 0)
-        return HandleBoolCharacterProp(toggleState(param, fParam),
-                                       &m_currentRTFState.m_charProps.m_overline);
+        return HandleOverline(toggleState(param, fParam));
     m_currentRTFState.m_destinationState = RTFStateStore::rdsSkip;
     return UT_TRUE;
 }
@@ -414,14 +413,12 @@ UT_Boolean IE_Imp_RTF::TranslateKeyword(const unsigned char* pKeyword, int32_t p
     if (!entry)
         return UT_TRUE;
 
-    RTFProps_CharProps& chars = m_currentRTFState.m_charProps;
     RTFProps_ParaProps& para = m_currentRTFState.m_paraProps;
     const UT_Boolean on = toggleState(param, fParam);
     switch (entry->action)
     {
-    case KeywordAction::CharFlag: return HandleBoolCharacterProp(on, &(chars.*entry->flag));
-    case KeywordAction::CharFlagOff:
-        return HandleBoolCharacterProp(UT_FALSE, &(chars.*entry->flag));
+    case KeywordAction::CharFlag: return setCharFlag(on, entry->flag);
+    case KeywordAction::CharFlagOff: return setCharFlag(UT_FALSE, entry->flag);
     case KeywordAction::FontSize: return HandleFontSize(fParam ? param : 24);
     case KeywordAction::Font: return HandleFace((uint32_t)param);
     case KeywordAction::Colour: return HandleColour((uint32_t)param);

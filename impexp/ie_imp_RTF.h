@@ -171,8 +171,21 @@ protected:
 
     // Character property setters; each flushes pending text first.  The
     // control words of the flags (bold, italic, ...) name their flag in the
-    // keyword table and set it through HandleBoolCharacterProp.
+    // keyword table and set it through HandleBoolCharacterProp; the named
+    // setters below are that call for one flag each.
     UT_Boolean HandleBoolCharacterProp(UT_Boolean state, UT_Boolean* pBool);
+    UT_Boolean HandleDeleted(UT_Boolean on) { return setCharFlag(on, &RTFProps_CharProps::m_deleted); }
+    UT_Boolean HandleBold(UT_Boolean on) { return setCharFlag(on, &RTFProps_CharProps::m_bold); }
+    UT_Boolean HandleItalic(UT_Boolean on) { return setCharFlag(on, &RTFProps_CharProps::m_italic); }
+    UT_Boolean HandleUnderline(UT_Boolean on) { return setCharFlag(on, &RTFProps_CharProps::m_underline); }
+    UT_Boolean HandleOverline(UT_Boolean on) { return setCharFlag(on, &RTFProps_CharProps::m_overline); }
+    UT_Boolean HandleStrikeout(UT_Boolean on) { return setCharFlag(on, &RTFProps_CharProps::m_strikeout); }
+    UT_Boolean HandleSuperscript(UT_Boolean on) { return setCharFlag(on, &RTFProps_CharProps::m_superscript); }
+    UT_Boolean HandleSubscript(UT_Boolean on) { return setCharFlag(on, &RTFProps_CharProps::m_subscript); }
+    UT_Boolean setCharFlag(UT_Boolean state, UT_Boolean RTFProps_CharProps::*flag)
+    {
+        return HandleBoolCharacterProp(state, &(m_currentRTFState.m_charProps.*flag));
+    }
     UT_Boolean HandleFontSize(int32_t sizeInHalfPoints);
     UT_Boolean HandleU32CharacterProp(uint32_t val, uint32_t* pValue);
     UT_Boolean HandleFace(uint32_t fontNumber);
