@@ -15,6 +15,8 @@
 #include "ie_impGraphic_BMP.h"
 #include "ut_bytebuf.h"
 
+#include "../common/temp_dir.h"
+
 namespace
 {
 typedef std::vector<uint8_t> Bytes;
@@ -570,11 +572,9 @@ TEST(BmpToPng, ImportGraphicFromFile)
     bmp.height = 1;
     bmp.pixels = {1, 2, 3, 4, 5, 6, 0, 0};
     const Bytes data = bmp.build();
-    const std::string path = testing::TempDir() + "h4b_picture.bmp";
-    FILE* fp = fopen(path.c_str(), "wb");
-    ASSERT_NE(fp, nullptr);
-    fwrite(data.data(), 1, data.size(), fp);
-    fclose(fp);
+    TempDir temp("lekvano-bmp");
+    ASSERT_TRUE(temp.ok());
+    const std::string path = temp.write("picture.bmp", std::string(data.begin(), data.end()));
 
     IE_ImpGraphic* pieg = nullptr;
     ASSERT_EQ(IE_ImpGraphic::constructImporter(path.c_str(), GRAPHICTYPE_NONE, &pieg), STATUS_OK);
@@ -589,12 +589,8 @@ TEST(BmpToPng, ImportGraphicFromFile)
     Bitmap bad = bmp;
     bad.bpp = 32;
     const Bytes badData = bad.build();
-    fp = fopen(path.c_str(), "wb");
-    ASSERT_NE(fp, nullptr);
-    fwrite(badData.data(), 1, badData.size(), fp);
-    fclose(fp);
+    temp.write("picture.bmp", std::string(badData.begin(), badData.end()));
     pfg = nullptr;
     EXPECT_EQ(importer->importGraphic(path.c_str(), &pfg), STATUS_MALFORMED_INPUT);
     EXPECT_EQ(importer->importGraphic((path + ".missing").c_str(), &pfg), STATUS_INPUT_UNREADABLE);
-    remove(path.c_str());
 }

@@ -2,6 +2,7 @@
 #include "ut_units.h"
 
 #include "../common/recording_surface.h"
+#include "../common/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -199,9 +200,9 @@ bool useCommaLocale(const std::string& dir)
 
 TEST(Units, PointUnderCommaLocale)
 {
-    char dir[] = "/tmp/lekvano_localeXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    bool ok = useCommaLocale(dir);
+    TempDir temp("lekvano-locale");
+    ASSERT_TRUE(temp.ok());
+    bool ok = useCommaLocale(temp.dir());
     char probe[16] = "";
     if (ok)
         std::snprintf(probe, sizeof(probe), "%.1f", 1.5);
@@ -216,7 +217,6 @@ TEST(Units, PointUnderCommaLocale)
     }
     std::setlocale(LC_NUMERIC, "C");
     unsetenv("LOCPATH");
-    std::system((std::string("rm -rf ") + dir).c_str());
     if (!ok || std::string(probe) != "1,5")
         GTEST_SKIP() << "no comma-decimal locale available";
 }
