@@ -9,8 +9,7 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 #
 # SECONDS per target: the first argument, else $FUZZ_SECONDS, else 30.
-# TARGETs: convert units probes props bmp word prefs wordlist edit rtf native text
-# (default: all).
+# TARGET: a name <t> of fuzz/fuzz_<t>.cpp (default: all of them).
 # FUZZ_BUILD_DIR names another build folder than build-fuzz/; LEKVANO_JOBS
 # sets the number of parallel build jobs (default: the number of cores).
 #
@@ -27,7 +26,14 @@ if [ $# -gt 0 ] && [[ "$1" =~ ^[0-9]+$ ]]; then
   seconds=$1
   shift
 fi
-all_targets=(convert units probes props bmp word prefs wordlist edit rtf native text)
+# The targets are the fuzz/fuzz_<name>.cpp files, as fuzz/CMakeLists.txt
+# finds them; fuzz_tmp.cpp is the targets' shared scratch folder.
+all_targets=()
+for src in fuzz/fuzz_*.cpp; do
+  name=${src#fuzz/fuzz_}
+  name=${name%.cpp}
+  [ "$name" = tmp ] || all_targets+=("$name")
+done
 if [ $# -gt 0 ]; then targets=("$@"); else targets=("${all_targets[@]}"); fi
 for t in "${targets[@]}"; do
   case " ${all_targets[*]} " in
