@@ -16,43 +16,11 @@
 namespace
 {
 
-const int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
 // The paths of the own files, read by the signal handler.  They change only
 // with the termination signals blocked, so the handler never sees one half
 // made or a file that is already gone or handed over.
 const int kSlots = 4;
 char* volatile s_own[kSlots] = {};
-
-sigset_t terminationSet()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : kTerminationSignals)
-        sigaddset(&set, sig);
-    return set;
-}
-
-class SignalsBlocked
-{
-public:
-    SignalsBlocked()
-    {
-        const sigset_t set = terminationSet();
-        sigprocmask(SIG_BLOCK, &set, &m_old);
-    }
-    ~SignalsBlocked()
-    {
-        const int savedErrno = errno;
-        sigprocmask(SIG_SETMASK, &m_old, nullptr);
-        errno = savedErrno;
-    }
-    SignalsBlocked(const SignalsBlocked&) = delete;
-    SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-
-private:
-    sigset_t m_old;
-};
 
 // The slot holding path, or -1.
 int slotOf(const std::string& path)
@@ -99,7 +67,7 @@ int createOwnFile(const std::string& path)
         errno = ENOMEM;
         return -1;
     }
-    SignalsBlocked blocked;
+    TerminationSignalsBlocked blocked;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
     {
@@ -114,7 +82,7 @@ int createOwnFile(const std::string& path)
 
 int removeOwnFile(const std::string& path)
 {
-    SignalsBlocked blocked;
+    TerminationSignalsBlocked blocked;
     const int slot = slotOf(path);
     if (slot < 0)
         return -1;
@@ -125,7 +93,7 @@ int removeOwnFile(const std::string& path)
 
 bool handOverOwnFile(const std::string& path, const std::string& target)
 {
-    SignalsBlocked blocked;
+    TerminationSignalsBlocked blocked;
     const int slot = slotOf(path);
     if (slot < 0 || std::rename(path.c_str(), target.c_str()) != 0)
         return false;
@@ -156,13 +124,5 @@ std::string linkChainEnd(const std::string& start)
 
 void cleanUpOnTerminationSignals()
 {
-    struct sigaction sa{};
-    sa.sa_handler = onTermination;
-    sa.sa_mask = terminationSet();
-    for (int sig : kTerminationSignals)
-    {
-        struct sigaction old{};
-        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
-            sigaction(sig, &sa, nullptr);
-    }
+    handleTerminationSignals(onTermination);
 }

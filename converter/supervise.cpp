@@ -43,37 +43,13 @@ const int kFatalExit = 127;
 // never kills a process that is no longer ours.
 volatile sig_atomic_t s_child = 0;
 
-// Blocks the termination signals while it lives.
-class TerminationSignalsBlocked
+sigset_t terminationSet()
 {
-public:
-    TerminationSignalsBlocked()
-    {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int sig : kTerminationSignals)
-            sigaddset(&set, sig);
-        sigprocmask(SIG_BLOCK, &set, &m_old);
-    }
-    ~TerminationSignalsBlocked() { sigprocmask(SIG_SETMASK, &m_old, nullptr); }
-    TerminationSignalsBlocked(const TerminationSignalsBlocked&) = delete;
-    TerminationSignalsBlocked& operator=(const TerminationSignalsBlocked&) = delete;
-
-private:
-    sigset_t m_old;
-};
-
-// The parent's handlers of the termination signals clean up after the
-// parent; the child takes the default action (an ignored signal stays
-// ignored).
-void defaultTerminationSignals()
-{
+    sigset_t set;
+    sigemptyset(&set);
     for (int sig : kTerminationSignals)
-    {
-        struct sigaction old{};
-        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
-            signal(sig, SIG_DFL);
-    }
+        sigaddset(&set, sig);
+    return set;
 }
 
 bool writeAll(int fd, const char* s, size_t n)
@@ -387,6 +363,32 @@ SupervisedEnd waitForChild(pid_t child, const SupervisedLimits& limits, ErrorLin
 
 } // namespace
 
+TerminationSignalsBlocked::TerminationSignalsBlocked()
+{
+    const sigset_t set = terminationSet();
+    sigprocmask(SIG_BLOCK, &set, &m_old);
+}
+
+TerminationSignalsBlocked::~TerminationSignalsBlocked()
+{
+    const int savedErrno = errno;
+    sigprocmask(SIG_SETMASK, &m_old, nullptr);
+    errno = savedErrno;
+}
+
+void handleTerminationSignals(void (*handler)(int))
+{
+    struct sigaction sa{};
+    sa.sa_handler = handler;
+    sa.sa_mask = terminationSet();
+    for (int sig : kTerminationSignals)
+    {
+        struct sigaction old{};
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+            sigaction(sig, &sa, nullptr);
+    }
+}
+
 SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimits& limits)
 {
     SupervisedResult result{SUPERVISED_NOT_STARTED, 0, 0};
@@ -406,7 +408,8 @@ SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimit
         child = fork();
         if (child == 0)
         {
-            defaultTerminationSignals();
+            // The parent's handlers clean up after the parent.
+            handleTerminationSignals(SIG_DFL);
             errors.attachChild();
         }
         else if (child > 0)

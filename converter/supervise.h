@@ -4,6 +4,8 @@
 #ifndef LEKVANO_SUPERVISE_H
 #define LEKVANO_SUPERVISE_H
 
+#include <signal.h>
+
 #include <functional>
 #include <string>
 
@@ -58,6 +60,25 @@ SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimit
 // Kills the running supervised child, if any, and waits for its end.  Safe
 // in a signal handler.
 void endSupervisedChild();
+
+// Blocks the termination signals (SIGINT, SIGTERM, SIGHUP) while it lives,
+// so that state a handler reads never changes half-way; errno survives the
+// unblocking.
+class TerminationSignalsBlocked
+{
+public:
+    TerminationSignalsBlocked();
+    ~TerminationSignalsBlocked();
+    TerminationSignalsBlocked(const TerminationSignalsBlocked&) = delete;
+    TerminationSignalsBlocked& operator=(const TerminationSignalsBlocked&) = delete;
+
+private:
+    sigset_t m_old;
+};
+
+// Gives the termination signals to handler (SIG_DFL too), with all three
+// blocked while it runs; a signal the process ignores stays ignored.
+void handleTerminationSignals(void (*handler)(int));
 
 // The bounds for reading a Word file of this path and writing it out:
 // 60 seconds plus 10 seconds for every started megabyte of the file, at
