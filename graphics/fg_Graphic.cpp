@@ -63,6 +63,13 @@ void sizeFromPixels(const GR_Graphics* pG, double pixels, int& display, int& lay
     layout = UT_clampToInt(pixels * (1440.0 / kPixelsPerInch));
 }
 
+// A picture dimension given as a length, on the surface and in twips.
+void sizeFromDimension(const GR_Graphics* pG, const char* szValue, int& display, int& layout)
+{
+    display = pG->convertDimension(szValue);
+    layout = UT_convertToLayoutUnits(szValue);
+}
+
 }
 
 // ---------------------------------------------------------------------------
@@ -153,10 +160,8 @@ GR_Image* FG_GraphicBytes::generateImage(GR_Graphics* pG)
     if (m_pSpanAP->getProperty("width", szWidth) && m_pSpanAP->getProperty("height", szHeight) &&
         szWidth && szHeight && *szWidth && *szHeight)
     {
-        size.displayWidth = pG->convertDimension(szWidth);
-        size.displayHeight = pG->convertDimension(szHeight);
-        size.layoutWidth = UT_convertToLayoutUnits(szWidth);
-        size.layoutHeight = UT_convertToLayoutUnits(szHeight);
+        sizeFromDimension(pG, szWidth, size.displayWidth, size.layoutWidth);
+        sizeFromDimension(pG, szHeight, size.displayHeight, size.layoutHeight);
     }
     else if (!_pictureSize(pG, size))
     {
@@ -282,14 +287,10 @@ namespace
 // resolution, a length converts as a dimension.
 void svgSize(const GR_Graphics* pG, const char* szValue, int& display, int& layout)
 {
-    const _ut_dimension dim = UT_determineDimension(szValue, DIM_PIXEL);
-    if (dim == DIM_PIXEL || dim == DIM_NONE)
-    {
+    if (UT_determineDimension(szValue, DIM_PIXEL) == DIM_PIXEL)
         sizeFromPixels(pG, UT_convertDimensionless(szValue), display, layout);
-        return;
-    }
-    display = pG->convertDimension(szValue);
-    layout = UT_convertToLayoutUnits(szValue);
+    else
+        sizeFromDimension(pG, szValue, display, layout);
 }
 }
 

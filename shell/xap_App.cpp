@@ -265,12 +265,12 @@ void XAP_App::rememberFocussedFrame(void* pFrame)
 
 UT_sint32 XAP_App::safefindFrame(XAP_Frame* pFrame) const
 {
-    return m_vecFrames.findItem(pFrame);
+    return findFrame(pFrame);
 }
 
 XAP_Frame* XAP_App::getLastFocussedFrame() const
 {
-    if (!m_lastFocussedFrame || safefindFrame(m_lastFocussedFrame) < 0)
+    if (safefindFrame(m_lastFocussedFrame) < 0)
         return nullptr;
     return m_lastFocussedFrame;
 }

@@ -55,17 +55,21 @@ UT_Boolean XAP_InputModes::createInputMode(const char* name, EV_EditBindingMap* 
     return UT_TRUE;
 }
 
-UT_Boolean XAP_InputModes::setCurrentMap(const char* name)
+int XAP_InputModes::_indexOf(const char* name) const
 {
     for (unsigned int k = 0; name && k < m_vecNames.getItemCount(); k++)
-    {
         if (UT_stricmp(static_cast<const char*>(m_vecNames.getNthItem(k)), name) == 0)
-        {
-            m_indexCurrentEventMap = k;
-            return UT_TRUE;
-        }
-    }
-    return UT_FALSE;
+            return static_cast<int>(k);
+    return -1;
+}
+
+UT_Boolean XAP_InputModes::setCurrentMap(const char* name)
+{
+    const int k = _indexOf(name);
+    if (k < 0)
+        return UT_FALSE;
+    m_indexCurrentEventMap = static_cast<unsigned int>(k);
+    return UT_TRUE;
 }
 
 EV_EditEventMapper* XAP_InputModes::getCurrentMap() const
@@ -84,10 +88,8 @@ const char* XAP_InputModes::getCurrentMapName() const
 
 EV_EditEventMapper* XAP_InputModes::getMapByName(const char* name) const
 {
-    for (unsigned int k = 0; name && k < m_vecNames.getItemCount(); k++)
-        if (UT_stricmp(static_cast<const char*>(m_vecNames.getNthItem(k)), name) == 0)
-            return static_cast<EV_EditEventMapper*>(m_vecEventMaps.getNthItem(k));
-    return nullptr;
+    const int k = _indexOf(name);
+    return k < 0 ? nullptr : static_cast<EV_EditEventMapper*>(m_vecEventMaps.getNthItem(k));
 }
 
 // ---------------------------------------------------------------------------

@@ -61,6 +61,9 @@ public:
     EV_EditEventMapper* getMapByName(const char* name) const;
 
 private:
+    // The mode named name (ignoring case), or -1.
+    int _indexOf(const char* name) const;
+
     UT_Vector m_vecEventMaps;   // owned EV_EditEventMapper
     UT_Vector m_vecNames;       // owned char*, parallel
     UT_uint32 m_indexCurrentEventMap;
