@@ -158,21 +158,7 @@ UT_Boolean pt_PieceTable::_insertSpan(pf_Frag* pf, BufIndex bi, unsigned int fra
     }
 
     pf_Frag_Text* pftNew = new pf_Frag_Text(this, bi, length, indexAP);
-    pf_Frag* pfPlace = pft ? static_cast<pf_Frag*>(pft) : pf;
-    if (fragOffset == 0)
-        m_fragments.insertFrag(pfPlace->getPrev(), pftNew);
-    else if (fragOffset == pfPlace->getLength())
-        m_fragments.insertFrag(pfPlace, pftNew);
-    else
-    {
-        // Inside a run: split it around the new text.
-        const unsigned int tail = pft->getLength() - fragOffset;
-        pf_Frag_Text* pftTail = new pf_Frag_Text(
-            this, m_varset.getBufIndex(pft->getBufIndex(), fragOffset), tail, pft->getIndexAP());
-        pft->changeLength(fragOffset);
-        m_fragments.insertFrag(pft, pftNew);
-        m_fragments.insertFrag(pftNew, pftTail);
-    }
+    _insertFragAt(pft ? static_cast<pf_Frag*>(pft) : pf, fragOffset, pftNew);
     return UT_TRUE;
 }
 
@@ -216,11 +202,7 @@ UT_Boolean pt_PieceTable::insertSpan(DocPos dpos, const UT_UCS2Char* p, unsigned
         pf_Frag_FmtMark* pffm = static_cast<pf_Frag_FmtMark*>(pf->getPrev());
         indexAP = pffm->getIndexAP();
         if (_lastUndoIsThisFmtMark(dpos))
-        {
-            while (_lastUndoIsThisFmtMark(dpos))
-                if (!undoCmd())
-                    break;
-        }
+            clearIfAtFmtMark(dpos);
         else
         {
             beginMultiStepGlob();
