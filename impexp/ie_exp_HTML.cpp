@@ -275,14 +275,11 @@ void s_HTML_Listener::_writeAttributeValue(const char* szValue)
     std::string out;
     for (const char* p = szValue; *p; p++)
     {
-        switch (*p)
-        {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += *p; break;
-        }
+        const char* szEscape = IE_Exp_attributeEscape(*p);
+        if (szEscape)
+            out += szEscape;
+        else
+            out += *p;
     }
     m_pie->write(out.c_str(), static_cast<unsigned int>(out.size()));
 }

@@ -8,6 +8,7 @@
 #include "ie_exp_markup.h"
 #include "pd_Document.h"
 #include "pp_AttrProp.h"
+#include "ut_ctype.h"
 #include "ut_string.h"
 #include "ut_units.h"
 
@@ -62,7 +63,7 @@ bool isPlainDimension(const char* sz)
     if (*p == '-' || *p == '+')
         p++;
     bool digits = false;
-    while (*p >= '0' && *p <= '9')
+    while (UT_isDigit(*p))
         p++, digits = true;
     if (*p == '.')
         p++;

@@ -35,6 +35,10 @@ public:
     UT_Boolean populateStrux(StruxHandle sdh, const PX_ChangeRecord* pcr,
                              FmtHandle* psfh) override;
 
+    // The walk was refused: the output stays unfinished, and the
+    // subclass's destructor writes nothing more.
+    void abandon() { m_bAbandoned = UT_TRUE; }
+
 protected:
     virtual void _openSection(APIndex api) = 0;
     virtual void _openBlock(APIndex api) = 0;
@@ -43,7 +47,24 @@ protected:
     virtual void _closeSection() = 0;
     // Closes the open run, paragraph and section, in that order.
     void _closeAll();
+
+    UT_Boolean m_bAbandoned = UT_FALSE;
 };
+
+// The entity a markup attribute value needs for c, or null when c stands
+// as it is: a value from the document cannot end the attribute or start
+// markup.
+inline const char* IE_Exp_attributeEscape(char c)
+{
+    switch (c)
+    {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    default: return nullptr;
+    }
+}
 
 // The bytes of a run of text, gathered and handed to the exporter in
 // blocks.  Before each character, nextChar() writes what is gathered once

@@ -71,18 +71,6 @@ unsigned int escapeChar(uint32_t c, char* p)
     return static_cast<unsigned int>(n);
 }
 
-const char* escapeForAttribute(char c)
-{
-    switch (c)
-    {
-    case '&': return "&amp;";
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    case '"': return "&quot;";
-    default: return nullptr;
-    }
-}
-
 bool isRawMime(const char* szMime)
 {
     return szMime && (UT_stricmp(szMime, "image/svg-xml") == 0 ||
@@ -160,7 +148,7 @@ void appendCData(UT_ByteBuf& out, const UT_ByteBuf* pItem)
 
 s_Scrivox_1_Listener::s_Scrivox_1_Listener(PD_Document* pDocument, IE_Exp_Scrivox_1* pie)
     : m_pDocument(pDocument), m_pie(pie), m_bInSection(UT_FALSE), m_bInBlock(UT_FALSE),
-      m_bInSpan(UT_FALSE), m_apiLastSpan(0), m_pendingHighSurrogate(0), m_bAbandoned(UT_FALSE)
+      m_bInSpan(UT_FALSE), m_apiLastSpan(0), m_pendingHighSurrogate(0)
 {
     _writePrologue();
     _handleStyles();
@@ -191,7 +179,7 @@ void s_Scrivox_1_Listener::_writeAttrValue(const char* sz)
     const char* from = sz;
     for (const char* p = sz; *p; p++)
     {
-        const char* szEscape = escapeForAttribute(*p);
+        const char* szEscape = IE_Exp_attributeEscape(*p);
         if (!szEscape)
             continue;
         if (p > from)

@@ -20,9 +20,6 @@ public:
 
     UT_Boolean populate(FmtHandle sfh, const PX_ChangeRecord* pcr) override;
 
-    // The walk was refused: destruction then writes nothing more.
-    void abandon() { m_bAbandoned = UT_TRUE; }
-
     s_Scrivox_1_Listener(const s_Scrivox_1_Listener&) = delete;
     s_Scrivox_1_Listener& operator=(const s_Scrivox_1_Listener&) = delete;
 
@@ -55,7 +52,6 @@ private:
     UT_Boolean m_bInSpan;
     APIndex m_apiLastSpan;
     UT_UCS2Char m_pendingHighSurrogate; // 0 when none
-    UT_Boolean m_bAbandoned;
 };
 
 #endif

@@ -129,7 +129,7 @@ IE_Exp_BlockKind IE_Exp_blockKind(const PP_AttrProp* pAP)
 }
 
 s_Markup_Listener::s_Markup_Listener(PD_Document* pDocument)
-    : m_pDocument(pDocument), m_bAbandoned(UT_FALSE)
+    : m_pDocument(pDocument)
 {
 }
 

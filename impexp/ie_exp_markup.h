@@ -75,10 +75,6 @@ public:
 
     UT_Boolean populate(FmtHandle sfh, const PX_ChangeRecord* pcr) override;
 
-    // After a refused walk the output stays unfinished: the subclass's
-    // destructor writes nothing.
-    void abandon() { m_bAbandoned = UT_TRUE; }
-
     s_Markup_Listener(const s_Markup_Listener&) = delete;
     s_Markup_Listener& operator=(const s_Markup_Listener&) = delete;
 
@@ -90,7 +86,6 @@ protected:
     virtual void _outputData(const UT_UCS2Char* pData, unsigned int length) = 0;
 
     PD_Document* m_pDocument;
-    UT_Boolean m_bAbandoned;
 };
 
 #endif
