@@ -67,7 +67,7 @@ bool isPlainDimension(const char* sz)
         p++, digits = true;
     if (*p == '.')
         p++;
-    while (*p >= '0' && *p <= '9')
+    while (UT_isDigit(*p))
         p++, digits = true;
     if (!digits)
         return false;
