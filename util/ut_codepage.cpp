@@ -16,6 +16,17 @@ const uint16_t kUpperHalf[64] = {
     0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457, // 0xB8
 };
 
+// Windows-1252 bytes 0x80 to 0x9F; 0 where the code page has no character.
+// From 0xA0 on it is ISO 8859-1.
+const uint16_t kWesternC1[32] = {
+    0x20AC, 0x0000, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, // 0x80
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x0000, 0x017D, 0x0000, // 0x88
+    0x0000, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 0x90
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x0000, 0x017E, 0x0178, // 0x98
+};
+
+const uint32_t kReplacement = 0xFFFD;
+
 const uint32_t kFirstLetter = 0x0410; // А, byte 0xC0
 const uint32_t kLastLetter = 0x044F;  // я, byte 0xFF
 
@@ -53,6 +64,20 @@ long decode(const unsigned char* p, int n)
 }
 
 } // namespace
+
+uint32_t UT_windowsByteToUnicode(unsigned char byte, bool cyrillic)
+{
+    if (byte < 0x80 || (!cyrillic && byte >= 0xA0))
+        return byte;
+    uint32_t code;
+    if (!cyrillic)
+        code = kWesternC1[byte - 0x80];
+    else if (byte >= 0xC0)
+        code = kFirstLetter + (byte - 0xC0);
+    else
+        code = kUpperHalf[byte - 0x80];
+    return code != 0 ? code : kReplacement;
+}
 
 int UT_unicodeToWindows1251(uint32_t code)
 {

@@ -1,5 +1,5 @@
 // The Windows-1251 (Cyrillic) code page, in which the converter's RTF output
-// is declared.
+// is declared, and the Western Windows-1252 that RTF from elsewhere uses.
 #ifndef LEKVANO_UT_CODEPAGE_H
 #define LEKVANO_UT_CODEPAGE_H
 
@@ -13,5 +13,10 @@ int UT_unicodeToWindows1251(uint32_t code);
 // A UTF-8 text in Windows-1251: each character the code page lacks, and each
 // byte that is not part of a well-formed UTF-8 character, becomes "?".
 std::string UT_utf8ToWindows1251(const char* utf8);
+
+// The Unicode character of a byte of Windows-1251 (Cyrillic), or of
+// Windows-1252 (Western) when cyrillic is false; U+FFFD for a byte the code
+// page leaves undefined.
+uint32_t UT_windowsByteToUnicode(unsigned char byte, bool cyrillic);
 
 #endif

@@ -1,5 +1,5 @@
-// Test helper: the Windows-1251 code page as the C library's converter
-// reads it, a reference independent of the project's own table.
+// Test helper: the Windows code pages as the C library's converter reads
+// them, a reference independent of the project's own tables.
 #ifndef LEKVANO_TESTS_COMMON_CP1251_REFERENCE_H
 #define LEKVANO_TESTS_COMMON_CP1251_REFERENCE_H
 
@@ -9,11 +9,11 @@
 #include <map>
 
 // Each byte the converter reads, with its Unicode character; empty when the
-// C library has no converter for the code page.
-inline std::map<int, uint32_t> cp1251Reference()
+// C library has no converter for the code page (for example "CP1252").
+inline std::map<int, uint32_t> codePageReference(const char* codePage)
 {
     std::map<int, uint32_t> table;
-    iconv_t cd = iconv_open("UTF-32LE", "CP1251");
+    iconv_t cd = iconv_open("UTF-32LE", codePage);
     if (cd == reinterpret_cast<iconv_t>(-1))
         return table;
     for (int b = 0; b < 256; b++)
@@ -29,6 +29,11 @@ inline std::map<int, uint32_t> cp1251Reference()
     }
     iconv_close(cd);
     return table;
+}
+
+inline std::map<int, uint32_t> cp1251Reference()
+{
+    return codePageReference("CP1251");
 }
 
 #endif

@@ -1,4 +1,5 @@
-// The Windows-1251 code page, checked against the C library's converter.
+// The Windows-1251 and Windows-1252 code pages, checked against the C
+// library's converter.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "ut_codepage.h"
 
 #include "../common/cp1251_reference.h"
+#include "../common/require.h"
 
 namespace
 {
@@ -53,6 +55,32 @@ TEST(Windows1251, Utf8Text)
     for (const auto& c : cases)
         EXPECT_EQ(UT_utf8ToWindows1251(c.utf8), c.expected) << c.utf8;
     EXPECT_EQ(UT_utf8ToWindows1251(nullptr), "");
+}
+
+// Every byte of both code pages decodes as the C library reads it; the bytes
+// it leaves undefined become U+FFFD.
+TEST(WindowsCodePages, EveryByteDecodes)
+{
+    const struct
+    {
+        const char* name;
+        bool cyrillic;
+        size_t defined;
+    } pages[] = {{"CP1251", true, 255u}, {"CP1252", false, 251u}};
+    for (const auto& page : pages)
+    {
+        const std::map<int, uint32_t> table = codePageReference(page.name);
+        if (table.empty())
+            LEKVANO_MISSING(std::string("the C library has no ") + page.name + " converter");
+        ASSERT_EQ(table.size(), page.defined) << page.name;
+        for (int b = 0; b < 256; b++)
+        {
+            const auto it = table.find(b);
+            EXPECT_EQ(UT_windowsByteToUnicode(static_cast<unsigned char>(b), page.cyrillic),
+                      it == table.end() ? 0xFFFDu : it->second)
+                << page.name << " byte " << std::hex << b;
+        }
+    }
 }
 
 } // namespace
