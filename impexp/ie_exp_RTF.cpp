@@ -28,6 +28,14 @@ namespace {
 const char* const t_ff[] = {"fnil",   "froman", "fswiss", "fmodern",
                             "fscript", "fdecor", "ftech",  "fbidi"};
 
+bool hasEightBitByte(const std::string& s)
+{
+    for (unsigned char c : s)
+        if (c >= 0x80)
+            return true;
+    return false;
+}
+
 // A control word is assembled here and written at once: the body of a
 // Cyrillic document is mostly keywords, and each write costs a stream call.
 class KeywordText
@@ -372,7 +380,10 @@ UT_Boolean IE_Exp_RTF::_write_rtf_header()
         _rtf_open_brace();
         _rtf_keyword("f", static_cast<int>(k));
         _rtf_keyword(szFamily);
-        _rtf_keyword("fcharset", 0);
+        // Names are written in the Cyrillic code page (_rtf_fontname); an
+        // entry whose name needs it says so, so that readers decode the
+        // name as it was.
+        _rtf_keyword("fcharset", hasEightBitByte(UT_utf8ToWindows1251(szName)) ? 204 : 0);
         _rtf_keyword("fprq", pitch);
         _rtf_keyword(bTrueType ? "fttruetype" : "ftnil");
         _rtf_fontname(szName);
