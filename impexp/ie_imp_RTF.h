@@ -209,7 +209,8 @@ protected:
 
 private:
     void _clearFontTable();
-    UT_Boolean _readFontKeyword(int32_t* pCharSet, int32_t* pCodepage, unsigned char* panose);
+    UT_Boolean _readFontKeyword(RTFFontTableItem::FontFamilyEnum* pFamily, int32_t* pCharSet,
+                                int32_t* pCodepage, unsigned char* panose);
     UT_Boolean _readFontPanose(unsigned char* panose);
     void _storeFont(uint32_t fontNumber, RTFFontTableItem* pItem);
     UT_Boolean _readColourEntry();

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "pd_Document.h"
+#include "ut_codepage.h"
+#include "ut_ctype.h"
 #include "ut_string.h"
 #include "ut_units.h"
 
@@ -21,14 +23,40 @@ const int32_t kMaxFontNumber = 32767;
 // Font names are cut to this many bytes.
 const size_t kMaxFontName = 1023;
 
-RTFFontTableItem::FontFamilyEnum familyFromKeyword(const char* szKeyword)
+// The family a keyword names; false when it is not a family keyword.
+bool familyFromKeyword(const char* szKeyword, RTFFontTableItem::FontFamilyEnum* pFamily)
 {
     static const char* const s_families[] = {"fnil",   "froman", "fswiss", "fmodern",
                                              "fscript", "fdecor", "ftech",  "fbidi"};
     for (int i = 0; i < 8; i++)
         if (strcmp(szKeyword, s_families[i]) == 0)
-            return (RTFFontTableItem::FontFamilyEnum)i;
-    return RTFFontTableItem::ffNil;
+        {
+            *pFamily = (RTFFontTableItem::FontFamilyEnum)i;
+            return true;
+        }
+    return false;
+}
+
+// The control symbols that stand for a character of a font name.
+bool isNameSymbol(unsigned char ch)
+{
+    return ch == '\'' || ch == '\\' || ch == '{' || ch == '}';
+}
+
+// A font name's bytes are in the code page of the entry's character set;
+// the document keeps names in UTF-8.  Control characters and ";" (which an
+// escape can carry) would break the property text the name goes into.
+std::string fontNameAsUtf8(const std::string& bytes, int32_t charSet)
+{
+    const bool cyrillic = charSet == 204;
+    std::string name;
+    for (unsigned char b : bytes)
+    {
+        const uint32_t code = UT_windowsByteToUnicode(b, cyrillic);
+        if (code >= 0x20 && code != ';')
+            name += UT_encodeUTF8char((UT_UCS2Char)code);
+    }
+    return name;
 }
 
 // A name of blanks would make an empty property value, which the document
@@ -83,6 +111,8 @@ UT_Boolean IE_Imp_RTF::ReadFontTable()
     unsigned char ch = 0;
     if (!ReadCharFromFile(&ch))
         return UT_FALSE;
+    if (ch == '}')
+        return SkipBackChar(ch); // a table without fonts
     if (ch == '\\')
     {
         // Without groups only the first entry is read; the rest of the table
@@ -137,7 +167,8 @@ void IE_Imp_RTF::_storeFont(uint32_t fontNumber, RTFFontTableItem* pItem)
     delete static_cast<RTFFontTableItem*>(pOld);
 }
 
-UT_Boolean IE_Imp_RTF::_readFontKeyword(int32_t* pCharSet, int32_t* pCodepage,
+UT_Boolean IE_Imp_RTF::_readFontKeyword(RTFFontTableItem::FontFamilyEnum* pFamily,
+                                         int32_t* pCharSet, int32_t* pCodepage,
                                          unsigned char* panose)
 {
     unsigned char keyword[kKeywordBufferSize];
@@ -145,6 +176,8 @@ UT_Boolean IE_Imp_RTF::_readFontKeyword(int32_t* pCharSet, int32_t* pCodepage,
     UT_Boolean fParam = UT_FALSE;
     if (!ReadKeyword(keyword, &param, &fParam))
         return UT_FALSE;
+    if (familyFromKeyword((const char*)keyword, pFamily))
+        return UT_TRUE;
     if (strcmp((const char*)keyword, "fcharset") == 0)
         *pCharSet = param;
     else if (strcmp((const char*)keyword, "cpg") == 0)
@@ -164,31 +197,73 @@ UT_Boolean IE_Imp_RTF::ReadOneFontFromTable()
         return UT_FALSE;
     const int32_t fontNumber = param;
 
-    unsigned char ch = 0;
-    if (!ReadCharFromFile(&ch) || ch != '\\' || !ReadKeyword(keyword, &param, &fParam))
-        return UT_FALSE;
-    const RTFFontTableItem::FontFamilyEnum family = familyFromKeyword((const char*)keyword);
-
+    // The family keyword usually comes first, but an entry may have none
+    // (family 0) or give it among the others.
+    RTFFontTableItem::FontFamilyEnum family = RTFFontTableItem::ffNil;
     int32_t charSet = 0;
     int32_t codepage = 0;
     unsigned char panose[10] = {0};
+    unsigned char ch = 0;
     if (!ReadCharFromFile(&ch))
         return UT_FALSE;
+    bool escaped = false; // ch came after a backslash
     while (ch == '\\' || ch == '{')
     {
         // A group's first backslash is dropped: "{\*\panose ...}", whose
         // closing brace the panose bytes take with them.
         if (ch == '{' && !ReadCharFromFile(&ch))
             return UT_FALSE;
-        if (!_readFontKeyword(&charSet, &codepage, panose) || !ReadCharFromFile(&ch))
+        if (!ReadCharFromFileWithCRLF(&ch))
+            return UT_FALSE;
+        if (isNameSymbol(ch))
+        {
+            // "\'e9" or "\{" begins the name.
+            escaped = true;
+            break;
+        }
+        if (!SkipBackChar(ch) || !_readFontKeyword(&family, &charSet, &codepage, panose) ||
+            !ReadCharFromFile(&ch))
             return UT_FALSE;
     }
 
-    std::string name;
-    while (ch != ';' && ch != '}' && ch != '\\' && ch != '{')
+    // The name: its characters, the bytes of "\'xx" escapes and the escaped
+    // "\\", "{" and "}" (as the exporter writes them).  Any other control
+    // word ends it.
+    std::string bytes;
+    for (;;)
     {
-        if (name.size() < kMaxFontName)
-            name += (char)ch;
+        int value = ch;
+        if (escaped)
+        {
+            escaped = false;
+            if (ch == '\'')
+            {
+                unsigned char hi = 0;
+                unsigned char lo = 0;
+                if (!ReadCharFromFile(&hi) || !ReadCharFromFile(&lo) ||
+                    UT_hexDigitValue(hi) < 0 || UT_hexDigitValue(lo) < 0)
+                    return UT_FALSE;
+                value = UT_hexDigitValue(hi) * 16 + UT_hexDigitValue(lo);
+            }
+            else if (!isNameSymbol(ch))
+            {
+                // The control word's first letter is passed over with it.
+                if (!ReadCharFromFile(&ch))
+                    return UT_FALSE;
+                break;
+            }
+        }
+        else if (ch == ';' || ch == '}' || ch == '{')
+            break;
+        else if (ch == '\\')
+        {
+            if (!ReadCharFromFileWithCRLF(&ch))
+                return UT_FALSE;
+            escaped = true;
+            continue;
+        }
+        if (bytes.size() < kMaxFontName)
+            bytes += (char)value;
         if (!ReadCharFromFile(&ch))
             return UT_FALSE;
     }
@@ -215,6 +290,7 @@ UT_Boolean IE_Imp_RTF::ReadOneFontFromTable()
     // number from the file never decides how far the table grows.
     if (fontNumber < 0 || fontNumber > kMaxFontNumber)
         return UT_TRUE;
+    const std::string name = fontNameAsUtf8(bytes, charSet);
     _storeFont((uint32_t)fontNumber, new RTFFontTableItem(family, charSet, codepage,
                                                           RTFFontTableItem::fpDefault, panose,
                                                           name.c_str(), nullptr));

@@ -18,6 +18,7 @@
 #include "ut_string.h"
 #include "ut_codepage.h"
 
+#include "../common/append_doc.h"
 #include "../common/doc_listing.h"
 #include "../common/loading_doc.h"
 #include "../common/temp_dir.h"
@@ -191,10 +192,9 @@ TEST_F(ImpRtf, FailuresStopTheParse)
         {"{\\colortbl;\\red\\green2\\blue3;}x", ""},
         {"{\\colortbl;", ""},
         {"{\\fonttbl{\\fnil Arial;}}x", ""},
-        {"{\\fonttbl{\\f0 Arial;}}x", ""},
         {"{\\fonttbl x}", ""},
         {"{\\fonttbl{\\f0\\fswiss Arial;}", ""},
-        {"{\\fonttbl}", ""},
+        {"{\\fonttbl{\\f0\\fnil Caf\\'g9;}}x", ""},
     };
     for (const auto& c : cases)
     {
@@ -391,8 +391,8 @@ TEST_F(ImpRtf, FontEntriesWithGroupsAndOddNames)
     EXPECT_EQ(runs()[0], parseProps(kDefaultRun));
 
     // A name ended by a control word: the rest of the entry is passed over.
-    ASSERT_EQ(import("{\\fonttbl{\\f0\\fnil Caf\\'e9 \\{x;}{\\f1\\fnil B;}}\\f1 y"), STATUS_OK);
-    EXPECT_STREQ(m_imp->GetNthTableFont(0)->m_pFontName, "Caf");
+    ASSERT_EQ(import("{\\fonttbl{\\f0\\fnil Caf\\'e9 \\b x;}{\\f1\\fnil B;}}\\f1 y"), STATUS_OK);
+    EXPECT_STREQ(m_imp->GetNthTableFont(0)->m_pFontName, "Caf\u00e9 ");
     EXPECT_STREQ(m_imp->GetNthTableFont(1)->m_pFontName, "B");
     EXPECT_EQ(shape(items), "S B T:y");
 
@@ -401,6 +401,72 @@ TEST_F(ImpRtf, FontEntriesWithGroupsAndOddNames)
               STATUS_OK);
     EXPECT_EQ(m_imp->GetNthTableFont(0), nullptr);
     EXPECT_EQ(runs()[0].at("font-family"), "C");
+}
+
+// An empty table has no fonts; an entry without a family keyword has
+// family 0, and one that gives the family after other keywords keeps them.
+TEST_F(ImpRtf, FontTablesOfOtherWriters)
+{
+    ASSERT_EQ(import("{\\rtf1{\\fonttbl}\\f0 x}"), STATUS_OK);
+    EXPECT_EQ(m_imp->GetNthTableFont(0), nullptr);
+    EXPECT_EQ(shape(items), "S B T:x");
+    EXPECT_EQ(runs()[0], parseProps(kDefaultRun));
+
+    ASSERT_EQ(import("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset204\\froman Times;}"
+                     "{\\f2{\\*\\panose 02020603050405020304}Sym;}}\\f0 x\\f1 y}"),
+              STATUS_OK);
+    const struct
+    {
+        RTFFontTableItem::FontFamilyEnum family;
+        int32_t charSet;
+        const char* name;
+    } expected[] = {{RTFFontTableItem::ffNil, 0, "Arial"},
+                    {RTFFontTableItem::ffRoman, 204, "Times"},
+                    {RTFFontTableItem::ffNil, 0, "Sym"}};
+    for (uint32_t n = 0; n < 3; n++)
+    {
+        const RTFFontTableItem* font = m_imp->GetNthTableFont(n);
+        ASSERT_NE(font, nullptr) << n;
+        EXPECT_EQ(font->m_family, expected[n].family) << n;
+        EXPECT_EQ(font->m_charSet, expected[n].charSet) << n;
+        EXPECT_STREQ(font->m_pFontName, expected[n].name) << n;
+    }
+    EXPECT_EQ(runs()[0].at("font-family"), "Arial");
+    EXPECT_EQ(runs()[1].at("font-family"), "Times");
+}
+
+// A name's 8-bit bytes, raw or escaped, are read in the code page of the
+// entry's character set (Cyrillic for 204, Western for any other) and kept
+// in UTF-8, as the document keeps every font name.
+TEST_F(ImpRtf, FontNamesDecodeByCharacterSet)
+{
+    const struct
+    {
+        std::string entry;
+        const char* name;
+    } cases[] = {
+        {"\\f0\\fnil Caf\xe9;", "Caf\u00e9"},
+        {"\\f0\\fnil\\fcharset0 Caf\\'e9;", "Caf\u00e9"},
+        {"\\f0\\fnil\\fcharset204 \\'ca\\'ee\\'e1\\'e7\\'e0\\'f0;", "Кобзар"},
+        {"\\f0\\fnil\\fcharset204 \xca\xee\xe1\xe7\xe0\xf0;", "Кобзар"},
+        {"\\f0\\fnil\\fcharset0 \\'ca\\'ee;", "\u00ca\u00ee"},
+        {"\\f0\\fnil\\fcharset128 \\'84\\'4b;", "\u201eK"},
+        {"\\f0\\fnil\\fcharset204 \\'80\\'98\\'b9;", "\u0402\ufffd\u2116"},
+        {"\\f0\\fnil \\'80\\'81\\'9f;", "\u20ac\ufffd\u0178"},
+        // The exporter's escapes of braces and backslashes.
+        {"\\f0\\fnil A\\{b\\}c\\\\d;", "A{b}c\\d"},
+        // Control characters and a ";" from an escape would break the
+        // property text the name goes into.
+        {"\\f0\\fnil a\\'09b\\'3bc\\'00d\tX;", "abcdX"},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_EQ(import("{\\rtf1{\\fonttbl{" + c.entry + "}}\\f0 x}"), STATUS_OK) << c.entry;
+        ASSERT_NE(m_imp->GetNthTableFont(0), nullptr) << c.entry;
+        EXPECT_STREQ(m_imp->GetNthTableFont(0)->m_pFontName, c.name) << c.entry;
+        ASSERT_EQ(runs().size(), 1u) << c.entry;
+        EXPECT_EQ(runs()[0].at("font-family"), c.name) << c.entry;
+    }
 }
 
 TEST_F(ImpRtf, ParagraphProperties)
@@ -514,8 +580,16 @@ TEST_F(ImpRtf, HostileInput)
 
 // What the importer understands of one character's formatting, with the
 // document's defaults for what a run does not say.  The exporter writes font
-// names in the code page its output declares, and the importer keeps a font
-// name's bytes: fontsInCodePage gives the name as the exporter wrote it.
+// names in the Cyrillic code page its output declares, "?" for what the code
+// page lacks: fontsInCodePage gives the name as it comes back from there.
+std::string throughCodePage(const std::string& utf8)
+{
+    std::string out;
+    for (unsigned char b : UT_utf8ToWindows1251(utf8.c_str()))
+        out += UT_encodeUTF8char((UT_UCS2Char)UT_windowsByteToUnicode(b, true));
+    return out;
+}
+
 std::string formatOf(const Props& props, bool fontsInCodePage)
 {
     auto get = [&](const char* name, const char* fallback) {
@@ -530,7 +604,7 @@ std::string formatOf(const Props& props, bool fontsInCodePage)
     out += decoration.find("line-through") != std::string::npos ? 'S' : '-';
     out += " " + get("text-position", "normal") + " " + get("font-size", "12pt") + " " +
            get("color", "000000") + " " +
-           (fontsInCodePage ? UT_utf8ToWindows1251(get("font-family", "").c_str())
+           (fontsInCodePage ? throughCodePage(get("font-family", ""))
                             : get("font-family", ""));
     return out;
 }
@@ -598,6 +672,37 @@ TEST_F(ImpRtf, ExporterOutputRoundTrips)
         for (size_t i = 0; i < got.size(); i++)
             EXPECT_EQ(got[i], expected[i]) << name << ", paragraph " << i;
     }
+}
+
+// Font names as the exporter writes them (in its code page, "?" for what
+// the code page lacks, braces and backslashes escaped) read back as written.
+TEST_F(ImpRtf, ExporterFontNamesReadBack)
+{
+    const char* const names[] = {"Times New Roman", "Кобзар", "Ґрунт і Їжак", "Caf\u00e9",
+                                 "A{b}\\c", "中文 Sans"};
+    AppendDoc doc;
+    doc.section();
+    doc.block();
+    for (const char* name : names)
+    {
+        const std::string props = std::string("font-family:") + name;
+        doc.fmt({"props", props.c_str()});
+        doc.text(u"x");
+    }
+    doc.finish();
+    const std::string rtf = m_temp.path("fonts.rtf");
+    ASSERT_EQ(doc.saveAs(rtf.c_str(), FILETYPE_RTF), STATUS_OK);
+
+    StatusCode status;
+    const std::vector<Item> again = load(rtf, FILETYPE_RTF, &status);
+    ASSERT_EQ(status, STATUS_OK);
+    std::vector<std::string> families;
+    for (const Item& item : again)
+        if (item.kind == Item::Text)
+            families.push_back(item.props.at("font-family"));
+    const std::vector<std::string> expected = {"Times New Roman", "Кобзар", "Ґрунт і Їжак",
+                                               "Caf?", "A{b}\\c", "?? Sans"};
+    EXPECT_EQ(families, expected);
 }
 
 // The paragraphs' texts, empty paragraphs left out.  The Word importer
