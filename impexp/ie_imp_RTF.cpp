@@ -100,6 +100,10 @@ struct KeywordEntry
 const KeywordEntry s_keywords[] = {
     {"b", KeywordAction::CharFlag, 0, &RTFProps_CharProps::m_bold},
     {"bullet", KeywordAction::Character, 0x2022},
+    // Tables are not built: a cell's text ends with a tab, a row with its
+    // paragraph, so that the cells' texts stay apart.
+    {"cell", KeywordAction::Character, 0x0009},
+    {"column", KeywordAction::Character, 0x000B},
     {"colortbl", KeywordAction::ColourTable, 0},
     {"cf", KeywordAction::Colour, 0},
     {"cols", KeywordAction::Columns, 0},
@@ -133,6 +137,7 @@ const KeywordEntry s_keywords[] = {
     {"rquote", KeywordAction::Character, 0x2019},
     {"rdblquote", KeywordAction::Character, 0x201D},
     {"ri", KeywordAction::RightIndent, 0},
+    {"row", KeywordAction::Par, 0},
     {"stylesheet", KeywordAction::SkipDestination, 0},
     {"strike", KeywordAction::CharFlag, 0, &RTFProps_CharProps::m_strikeout},
     {"striked", KeywordAction::CharFlag, 0, &RTFProps_CharProps::m_strikeout},
@@ -484,7 +489,7 @@ UT_Boolean IE_Imp_RTF::ParseChar(UT_UCS2Char ch)
         m_currentRTFState.m_unicodeInAlternate--;
         return UT_TRUE;
     }
-    const bool text = ch >= 0x20 || ch == 0x09 || ch == 0x0A || ch == 0x0C;
+    const bool text = ch >= 0x20 || ch == 0x09 || ch == 0x0A || ch == 0x0B || ch == 0x0C;
     if (text && !m_currentRTFState.m_charProps.m_deleted)
         return AddChar(ch);
     return UT_TRUE;

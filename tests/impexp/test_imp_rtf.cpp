@@ -165,6 +165,11 @@ TEST_F(ImpRtf, TextAndMarks)
         {"{\\rtf1 {\\deleted x}y}", "S B T:y"},
         {"{\\rtf1 \\'e9{\\*\\foo \\'e9}}", "S B T:<00E9>"},
         {"{\\rtf1 a\\'e", "S B T:a"}, // the input ends inside an escape
+        {"{\\rtf1 a\\column b}", "S B T:a<000B>b"},
+        // Cells end with a tab and rows with their paragraph.
+        {"{\\rtf1 \\trowd\\cellx100\\cellx200 a\\cell b\\cell\\row\\intbl c\\cell\\row d}",
+         "S B T:a<0009>b<0009> B T:c<0009> B T:d"},
+        {"{\\rtf1 {\\*\\foo a\\cell\\column}x}", "S B T:x"},
     };
     for (const auto& c : cases)
     {
@@ -628,9 +633,12 @@ std::vector<std::string> listing(const std::vector<Item>& items, bool fontsInCod
         if (format != last)
             lines.back() += "[" + format + "]";
         last = format;
-        // Other control characters are not text to an RTF reader.
+        // A cell mark is written as a tab; other control characters are not
+        // text to an RTF reader.
         for (char16_t c : item.text)
-            if (c >= 0x20 || c == 0x09 || c == 0x0A || c == 0x0C)
+            if (c == 0x07)
+                lines.back() += '\t';
+            else if (c >= 0x20 || c == 0x09 || c == 0x0A || c == 0x0B || c == 0x0C)
                 lines.back() += UT_encodeUTF8char(c);
     }
     return lines;
@@ -776,6 +784,26 @@ TEST_F(ImpRtf, AnotherProgramsFilesImportWithTheirText)
                                "[---- normal 12pt ff0000", "[---- normal 12pt 0000ff",
                                "[---- normal 12pt 000000 Courier New]"})
         EXPECT_NE(all.find(format), std::string::npos) << format;
+}
+
+// The table of a timetable, in the form another program writes tables:
+// each row becomes one paragraph, each cell's text ends with a tab.
+TEST_F(ImpRtf, TableCellsStayApart)
+{
+    StatusCode status;
+    const std::vector<Item> items =
+        load(std::string(LEKVANO_FIXTURES) + "/rtf/timetable.rtf", FILETYPE_RTF, &status);
+    ASSERT_EQ(status, STATUS_OK);
+    const std::vector<std::u16string> expected = {
+        u"Розклад",
+        u"№\tНапрямок\tВідправлення\tПрибуття\t",
+        u"91\tКиїв — Львів\t06:12\t11:05\t",
+        u"743\tКиїв — Харків\t07:40\t12:38\t",
+        u"105\tОдеса — Київ\t22:15\t06:40\t",
+        u"63\tДніпро — Ужгород\t14:02\t09:55\t",
+        u"Кінець.",
+    };
+    EXPECT_EQ(paragraphTexts(items), expected);
 }
 
 // ---------------------------------------------------------------------------
