@@ -400,6 +400,7 @@ StatusCode IE_Imp_MsWord_97::_beginSection(const void* props)
     }
     appendPiece(text, "section-space-after", twipsAsInches((U32)sep->dzaGutter));
     cutLastSeparator(text);
+    m_bSectionHasParagraph = false;
     return _appendProps(STRUX_SECTION, text);
 }
 
@@ -417,12 +418,14 @@ StatusCode IE_Imp_MsWord_97::_beginParagraph(const void* props)
     if (!pap)
         return STATUS_OK;
 
-    if (pap->fPageBreakBefore)
-    {
-        // Ends the previous paragraph, before the new paragraph's mark.
-        UT_UCS2Char pageBreak = 0x000C;
+    // A page break ends the previous paragraph, before the new paragraph's
+    // mark.  The first paragraph of a section has none before it to end:
+    // there the break becomes the paragraph's first character, so that no
+    // text lies outside a paragraph.
+    UT_UCS2Char pageBreak = 0x000C;
+    const bool breakFirst = pap->fPageBreakBefore && !m_bSectionHasParagraph;
+    if (pap->fPageBreakBefore && !breakFirst)
         m_pDocument->appendSpan(&pageBreak, 1);
-    }
 
     static const char* const kAlign[] = {"left", "center", "right", "justify", "justify"};
     std::string text = "text-align:";
@@ -467,7 +470,11 @@ StatusCode IE_Imp_MsWord_97::_beginParagraph(const void* props)
     }
 
     cutLastSeparator(text);
-    return _appendProps(STRUX_BLOCK, text);
+    const StatusCode status = _appendProps(STRUX_BLOCK, text);
+    m_bSectionHasParagraph = true;
+    if (breakFirst)
+        m_pDocument->appendSpan(&pageBreak, 1);
+    return status;
 }
 
 void IE_Imp_MsWord_97::_appendFontFamily(_wvParseStruct* ps, int fontCode, std::string& text)

@@ -77,6 +77,9 @@ private:
     // anything nested in one.
     std::vector<bool> m_fieldInResult;
     size_t m_iFieldsInInstruction;
+    // Whether the current section has a paragraph mark yet: a page break
+    // before the first one has no paragraph to end.
+    bool m_bSectionHasParagraph = false;
 };
 
 // Callbacks registered with the library; each finds the importer in the

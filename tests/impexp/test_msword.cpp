@@ -81,6 +81,22 @@ std::vector<std::u16string> paragraphs(const std::vector<Item>& items)
     return out;
 }
 
+// Text that follows a section mark before the section's first paragraph
+// mark, or comes before any mark.
+std::u16string textOutsideParagraphs(const std::vector<Item>& items)
+{
+    std::u16string text;
+    bool inParagraph = false;
+    for (const Item& item : items)
+    {
+        if (item.kind == Item::Section || item.kind == Item::Block)
+            inParagraph = item.kind == Item::Block;
+        else if (!inParagraph)
+            text += item.text.empty() ? u"<object>" : item.text;
+    }
+    return text;
+}
+
 std::string fixture(const char* name) { return std::string(LEKVANO_FIXTURES) + "/" + name; }
 
 bool exists(const std::string& path)
@@ -323,17 +339,44 @@ TEST_F(WordCallbacks, TabStopCountFromTheFileIsBounded)
 
 TEST_F(WordCallbacks, PageBreakBeforeEndsThePreviousParagraph)
 {
+    PAP plain;
+    wvInitPAP(&plain);
     PAP pap;
     wvInitPAP(&pap);
-    chars(u"one");
     pap.fPageBreakBefore = 1;
+    ElementProc(&ps, PARABEGIN, &plain, 0);
+    chars(u"one");
     ElementProc(&ps, PARABEGIN, &pap, 0);
     chars(u"two");
     end();
     const std::vector<std::u16string> paras = paragraphs(walk(doc));
-    ASSERT_EQ(paras.size(), 2u);
-    EXPECT_EQ(paras[0], u"one\x0c");
-    EXPECT_EQ(paras[1], u"two");
+    ASSERT_EQ(paras.size(), 3u);
+    EXPECT_EQ(paras[1], u"one\x0c");
+    EXPECT_EQ(paras[2], u"two");
+}
+
+// A page break before a section's first paragraph has no paragraph to end
+// in its section: it becomes that paragraph's first character.  So does one
+// before the first paragraph the importer meets.
+TEST_F(WordCallbacks, PageBreakBeforeASectionsFirstParagraphOpensIt)
+{
+    SEP sep;
+    wvInitSEP(&sep);
+    PAP pap;
+    wvInitPAP(&pap);
+    pap.fPageBreakBefore = 1;
+    ElementProc(&ps, PARABEGIN, &pap, 0);
+    chars(u"one");
+    ElementProc(&ps, SECTIONBEGIN, &sep, 0);
+    ElementProc(&ps, PARABEGIN, &pap, 0);
+    chars(u"two");
+    ElementProc(&ps, PARABEGIN, &pap, 0);
+    chars(u"three");
+    end();
+    const std::vector<Item> items = walk(doc);
+    EXPECT_EQ(textOutsideParagraphs(items), u"");
+    const std::vector<std::u16string> expected = {u"", u"\x0cone", u"\x0ctwo\x0c", u"three"};
+    EXPECT_EQ(paragraphs(items), expected);
 }
 
 // A font table of the library's own form.
@@ -881,6 +924,39 @@ TEST(WordImport, FormattingOfSectionsParagraphsAndRuns)
     EXPECT_EQ(paras[19].substr(paras[19].size() - 11), u"Сторінка 3.");
 }
 
+// The second section begins with a page break: it goes into the section's
+// first paragraph, not between the marks.
+TEST(WordImport, SectionBeginningWithAPageBreak)
+{
+    PD_Document doc;
+    ASSERT_EQ(doc.readFromFile(fixture("section_break.doc").c_str(), FILETYPE_MSWORD_97),
+              STATUS_OK);
+    const std::vector<Item> items = walk(doc);
+    ASSERT_EQ(itemsOfKind(items, Item::Section).size(), 2u);
+    EXPECT_EQ(textOutsideParagraphs(items), u"");
+    const std::vector<std::u16string> expected = {
+        u"Перший розділ: поля два сантиметри.",
+        u"Його другий абзац.",
+        u"\x0cДругий розділ починається з нової сторінки: перед його першим абзацом стоїть "
+        u"розрив сторінки.",
+        u"Другий абзац другого розділу.",
+    };
+    EXPECT_EQ(paragraphs(items), expected);
+}
+
+// Nor has any other fixture (the corpus is checked with its import).
+TEST(WordImport, NoTextOutsideParagraphs)
+{
+    for (const char* name : {"sample/letter_uk.doc", "cyrillic.doc", "formatting.doc",
+                             "reading.doc", "picture_png.doc", "picture_bmp.doc",
+                             "picture_anchored.doc"})
+    {
+        PD_Document doc;
+        ASSERT_EQ(doc.readFromFile(fixture(name).c_str(), FILETYPE_MSWORD_97), STATUS_OK);
+        EXPECT_EQ(textOutsideParagraphs(walk(doc)), u"") << name;
+    }
+}
+
 TEST(WordImport, PicturesOfTheFixtures)
 {
     const struct
@@ -950,7 +1026,9 @@ TEST(WordImport, CorpusFilesImportOrAreRefused)
             << name << ": " << status;
         if (status == STATUS_OK)
         {
-            EXPECT_FALSE(walk(doc).empty()) << name;
+            const std::vector<Item> items = walk(doc);
+            EXPECT_FALSE(items.empty()) << name;
+            EXPECT_EQ(textOutsideParagraphs(items), u"") << name;
         }
     }
 }

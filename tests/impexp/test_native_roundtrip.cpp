@@ -116,7 +116,8 @@ std::vector<std::string> fixtureFiles()
     const std::string fixtures = LEKVANO_FIXTURES;
     std::vector<std::string> paths;
     for (const char* name : {"cyrillic.doc", "formatting.doc", "picture_anchored.doc",
-                             "picture_bmp.doc", "picture_png.doc", "sample/letter_uk.doc"})
+                             "picture_bmp.doc", "picture_png.doc", "reading.doc",
+                             "section_break.doc", "sample/letter_uk.doc"})
         paths.push_back(fixtures + "/" + name);
     return paths;
 }
