@@ -32,16 +32,16 @@ bool isHighSurrogate(UT_UCS2Char c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool isLowSurrogate(UT_UCS2Char c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // A character XML cannot carry in any form becomes one it can: a table cell
-// mark a tab, which keeps the cells' texts apart as the RTF writer does; any
-// other control character the blank that reading it back would give anyway;
-// a surrogate without its partner and the two non-characters the
-// replacement character.
+// mark a tab, which keeps the cells' texts apart as the RTF writer does; a
+// surrogate without its partner and the two non-characters the replacement
+// character.  Any other control character is left out (0), as the RTF
+// writer leaves it out, so that a document read back saves the same RTF.
 UT_UCS2Char carriable(UT_UCS2Char c)
 {
     if (c == 0x07)
         return 0x09;
     if (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0B && c != 0x0C && c != 0x0D)
-        return 0x20;
+        return 0;
     if (c == 0xFFFE || c == 0xFFFF || (c >= 0xD800 && c <= 0xDFFF))
         return kReplacementChar;
     return c;
@@ -414,7 +414,8 @@ void s_Scrivox_1_Listener::_outputData(const UT_UCS2Char* pData, unsigned int le
                 escaped(kReplacementChar);
             continue;
         }
-        escaped(carriable(c));
+        if (const UT_UCS2Char kept = carriable(c))
+            escaped(kept);
     }
 }
 

@@ -205,7 +205,8 @@ TEST_F(NativeExport, TextEscapes)
 }
 
 // XML cannot carry surrogates, U+FFFE, U+FFFF or control characters: a pair
-// becomes the character it stands for, the others a stand-in.
+// becomes the character it stands for, the others a stand-in; a cell mark is
+// a tab, and other control characters are left out, as in RTF.
 TEST_F(NativeExport, CharactersXmlCannotCarry)
 {
     AppendDoc doc;
@@ -214,7 +215,7 @@ TEST_F(NativeExport, CharactersXmlCannotCarry)
     doc.text(u"a\U0001F600b\xD800" u"c\xDC00" u"d\xFFFE\xFFFF\x0001\x001F\x0007" u"e\xDBFF");
     doc.fmt({"props", "font-weight:bold"});
     doc.text(u"\xDFFF");
-    EXPECT_EQ("<section>\n<p>a&#x1f600;b&#xfffd;c&#xfffd;d&#xfffd;&#xfffd;  \te&#xfffd;"
+    EXPECT_EQ("<section>\n<p>a&#x1f600;b&#xfffd;c&#xfffd;d&#xfffd;&#xfffd;\te&#xfffd;"
               "<c props=\"font-weight:bold\">&#xfffd;</c></p>\n</section>\n</scrivox>\n",
               body(doc));
 }
