@@ -131,6 +131,104 @@ INSTANTIATE_TEST_SUITE_P(Corpus, NativeRoundTrip, ::testing::ValuesIn(wordFilesI
                              return testName(info.param);
                          });
 
+// A document another importer makes: the file and the type it is read as.
+struct ImportedFile
+{
+    std::string path;
+    _IEFileType type;
+};
+
+// Hostile files of every importer but Word's: what the writer must not pass
+// on raw (8-bit font names, control characters, a surrogate pair) and what
+// the importers must read (tables, breaks).
+void writeHostileInputs(const TempDir& dir, std::vector<ImportedFile>& files)
+{
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        _IEFileType type;
+    } inputs[] = {
+        {"fonts.rtf",
+         "{\\rtf1{\\fonttbl{\\f0\\fnil Caf\xe9;}{\\f1\\fnil\\fcharset204 \\'ca\\'ee\\'e1;}"
+         "{\\f2\\fnil a\\'01\\'3b\\'7f\\'ff\\{\\};}{\\f3 \x01\x02;}{\\f4\\fcharset204 \x98;}}"
+         "\\f0 a\\f1 b\\f2 c\\f3 d\\f4 e\\f9 f}",
+         FILETYPE_RTF},
+        {"controls.rtf",
+         "{\\rtf1 \\'01\\'07\\'0b\\'1f\x0b\x0c\\'7f\\'80\\'9f\\u55357?\\u56832?\\u-8192?x"
+         "\\uc0\\u0 \\u7 \\u31 \\line\\page\\column\\tab\\cell\\row\\sect\\par}",
+         FILETYPE_RTF},
+        {"table.rtf",
+         "{\\rtf1\\trowd\\cellx100\\intbl{\\b a}\\cell\\column\\cell\\row\\page\\sect\\trowd"
+         "\\intbl x\\cell}",
+         FILETYPE_RTF},
+        {"empty.rtf", "{\\rtf1{\\fonttbl}{\\colortbl;}}", FILETYPE_RTF},
+        {"controls.txt", std::string("a\x01\x07\x0b\x0c\x1f\x7f\x80\x9f\xff\t\r\n\n\0z", 16),
+         FILETYPE_TEXT},
+        {"broken.utf8",
+         "\xf0\x9f\x98\x80 \xef\xbf\xbd \xc0\xaf \xff\x01\x07\x0b\r\n\xd0\x96\x1f\n\xe2\x82",
+         FILETYPE_UTF8},
+    };
+    for (const auto& input : inputs)
+        files.push_back({dir.write(input.name, input.bytes), input.type});
+}
+
+// The files of a folder, sorted, each to be read as the type; none when the
+// folder cannot be read.
+void addFilesIn(const std::string& dir, _IEFileType type, std::vector<ImportedFile>& files)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str()))
+    {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.' && std::string(e->d_name) != "README.md")
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names)
+        files.push_back({dir + "/" + name, type});
+}
+
+class NativeOfOtherImporters : public NativeFiles, public ::testing::Test
+{
+protected:
+    const FixedRtfClock m_clock{fixedTime};
+};
+
+// Every document the RTF, text and UTF-8 importers make of the RTF of
+// another program, the fuzz seeds and kept findings of those importers and
+// the hostile files above saves natively, reads back, and saves the same
+// RTF as straight from the import.
+TEST_F(NativeOfOtherImporters, SaveReadsBackAsTheSameRtf)
+{
+    const std::string fixtures = LEKVANO_FIXTURES;
+    const std::string fuzz = fixtures + "/../../fuzz";
+    std::vector<ImportedFile> files;
+    addFilesIn(fixtures + "/rtf", FILETYPE_RTF, files);
+    addFilesIn(fuzz + "/corpus/rtf", FILETYPE_RTF, files);
+    addFilesIn(fuzz + "/regressions/rtf", FILETYPE_RTF, files);
+    for (const _IEFileType type : {FILETYPE_TEXT, FILETYPE_UTF8})
+    {
+        addFilesIn(fuzz + "/corpus/text", type, files);
+        addFilesIn(fuzz + "/regressions/text", type, files);
+    }
+    const size_t fromFolders = files.size();
+    writeHostileInputs(m_temp, files);
+    ASSERT_GE(fromFolders, 10u) << "the fixtures or fuzz seeds are missing";
+
+    for (size_t i = 0; i < files.size(); i++)
+    {
+        const ImportedFile& file = files[i];
+        const std::string tag = "f" + std::to_string(i);
+        PD_Document doc;
+        ASSERT_EQ(STATUS_OK, doc.readFromFile(file.path.c_str(), file.type)) << file.path;
+        const std::string direct = rtfOf(doc, tag + ".rtf");
+        ASSERT_FALSE(direct.empty()) << file.path;
+        EXPECT_TRUE(direct == rtfAfterNative(doc, FILETYPE_NATIVE, tag)) << file.path;
+    }
+}
+
 class NativeHardCases : public NativeFiles, public ::testing::Test
 {
 };
