@@ -14,6 +14,7 @@
 
 #include "../common/append_doc.h"
 #include "../common/file_bytes.h"
+#include "../common/list_dir.h"
 #include "../common/rtf_clock.h"
 #include "../common/temp_dir.h"
 #include "../common/xml_check.h"
@@ -173,21 +174,13 @@ void writeHostileInputs(const TempDir& dir, std::vector<ImportedFile>& files)
         files.push_back({dir.write(input.name, input.bytes), input.type});
 }
 
-// The files of a folder, sorted, each to be read as the type; none when the
-// folder cannot be read.
+// The files of a folder, each to be read as the type; none when the folder
+// cannot be read.
 void addFilesIn(const std::string& dir, _IEFileType type, std::vector<ImportedFile>& files)
 {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str()))
-    {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.' && std::string(e->d_name) != "README.md")
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names)
-        files.push_back({dir + "/" + name, type});
+    for (const std::string& name : listDir(dir))
+        if (name != "README.md")
+            files.push_back({dir + "/" + name, type});
 }
 
 class NativeOfOtherImporters : public NativeFiles, public ::testing::Test
