@@ -20,6 +20,7 @@
 
 #include "../common/append_doc.h"
 #include "../common/doc_listing.h"
+#include "../common/list_dir.h"
 #include "../common/loading_doc.h"
 #include "../common/temp_dir.h"
 #include "../common/walk_listener.h"
@@ -658,28 +659,49 @@ const char* const kWordFixtures[] = {
 };
 
 // What the exporter writes (before the post-processor) reads back with the
-// same text, paragraphs and character formatting.
+// same text, paragraphs and character formatting, and what was read saves as
+// RTF that reads back with them again: for the Word fixtures, the readable
+// corpus documents and the RTF of another program.
 TEST_F(ImpRtf, ExporterOutputRoundTrips)
 {
+    const std::string fixtures = std::string(LEKVANO_FIXTURES) + "/";
+    std::vector<std::pair<std::string, int>> sources;
     for (const char* name : kWordFixtures)
+        sources.push_back({fixtures + name, FILETYPE_MSWORD_97});
+    for (const std::string& name : listDir(LEKVANO_CORPUS))
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".doc") == 0)
+            sources.push_back({std::string(LEKVANO_CORPUS) + "/" + name, FILETYPE_MSWORD_97});
+    for (const std::string& name : listDir(fixtures + "rtf"))
+        sources.push_back({fixtures + "rtf/" + name, FILETYPE_RTF});
+
+    for (const auto& source : sources)
     {
-        const std::string source = std::string(LEKVANO_FIXTURES) + "/" + name;
+        const std::string& name = source.first;
         const std::string rtf = m_temp.path("round.rtf");
+        const std::string rtfAgain = m_temp.path("again.rtf");
         std::vector<Item> original;
         {
             PD_Document doc;
-            ASSERT_EQ(doc.readFromFile(source.c_str(), FILETYPE_MSWORD_97), STATUS_OK) << name;
+            ASSERT_EQ(doc.readFromFile(name.c_str(), source.second), STATUS_OK) << name;
             ASSERT_EQ(doc.saveAs(rtf.c_str(), FILETYPE_RTF), STATUS_OK) << name;
             original = walk(doc);
         }
+        std::vector<Item> again;
+        {
+            PD_Document doc;
+            ASSERT_EQ(doc.readFromFile(rtf.c_str(), FILETYPE_NONE), STATUS_OK) << name;
+            ASSERT_EQ(doc.saveAs(rtfAgain.c_str(), FILETYPE_RTF), STATUS_OK) << name;
+            again = walk(doc);
+        }
         StatusCode status;
-        const std::vector<Item> again = load(rtf, FILETYPE_NONE, &status);
+        const std::vector<Item> third = load(rtfAgain, FILETYPE_RTF, &status);
         ASSERT_EQ(status, STATUS_OK) << name;
         const std::vector<std::string> expected = listing(original, true);
         const std::vector<std::string> got = listing(again);
         ASSERT_EQ(got.size(), expected.size()) << name;
         for (size_t i = 0; i < got.size(); i++)
             EXPECT_EQ(got[i], expected[i]) << name << ", paragraph " << i;
+        EXPECT_EQ(listing(third), got) << name;
     }
 }
 
