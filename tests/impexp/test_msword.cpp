@@ -337,28 +337,11 @@ TEST_F(WordCallbacks, TabStopCountFromTheFileIsBounded)
     EXPECT_EQ(blocks[2].props, parseProps("text-align:left;line-height:1.0"));
 }
 
-TEST_F(WordCallbacks, PageBreakBeforeEndsThePreviousParagraph)
-{
-    PAP plain;
-    wvInitPAP(&plain);
-    PAP pap;
-    wvInitPAP(&pap);
-    pap.fPageBreakBefore = 1;
-    ElementProc(&ps, PARABEGIN, &plain, 0);
-    chars(u"one");
-    ElementProc(&ps, PARABEGIN, &pap, 0);
-    chars(u"two");
-    end();
-    const std::vector<std::u16string> paras = paragraphs(walk(doc));
-    ASSERT_EQ(paras.size(), 3u);
-    EXPECT_EQ(paras[1], u"one\x0c");
-    EXPECT_EQ(paras[2], u"two");
-}
-
-// A page break before a section's first paragraph has no paragraph to end
-// in its section: it becomes that paragraph's first character.  So does one
-// before the first paragraph the importer meets.
-TEST_F(WordCallbacks, PageBreakBeforeASectionsFirstParagraphOpensIt)
+// A page break before a paragraph ends the previous paragraph of its section.
+// Before a section's first paragraph there is none to end: there it becomes
+// that paragraph's first character, as before the first paragraph the
+// importer meets, so that no text lies outside a paragraph.
+TEST_F(WordCallbacks, PageBreakBeforeAParagraph)
 {
     SEP sep;
     wvInitSEP(&sep);
@@ -367,15 +350,15 @@ TEST_F(WordCallbacks, PageBreakBeforeASectionsFirstParagraphOpensIt)
     pap.fPageBreakBefore = 1;
     ElementProc(&ps, PARABEGIN, &pap, 0);
     chars(u"one");
-    ElementProc(&ps, SECTIONBEGIN, &sep, 0);
     ElementProc(&ps, PARABEGIN, &pap, 0);
     chars(u"two");
+    ElementProc(&ps, SECTIONBEGIN, &sep, 0);
     ElementProc(&ps, PARABEGIN, &pap, 0);
     chars(u"three");
     end();
     const std::vector<Item> items = walk(doc);
     EXPECT_EQ(textOutsideParagraphs(items), u"");
-    const std::vector<std::u16string> expected = {u"", u"\x0cone", u"\x0ctwo\x0c", u"three"};
+    const std::vector<std::u16string> expected = {u"", u"\x0cone\x0c", u"two", u"\x0cthree"};
     EXPECT_EQ(paragraphs(items), expected);
 }
 
