@@ -1,8 +1,9 @@
-// Text and UTF-8 import of a file, then text and UTF-8 export of what was
-// read.  The first byte chooses the importer (bit 0: UTF-8); the rest is the
-// file.  Checks what the importers promise: one section, at least one
-// paragraph, never more characters than bytes, and for plain text exactly
-// the bytes that are not line ends.
+// Text and UTF-8 import of a file, then text, UTF-8 and native export of
+// what was read.  The first byte chooses the importer (bit 0: UTF-8); the
+// rest is the file.  Checks what the importers promise: one section, at
+// least one paragraph, never more characters than bytes, and for plain text
+// exactly the bytes that are not line ends; and that the native file reads
+// back.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -86,5 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     exportAll<IE_Exp_Text>(&doc);
     exportAll<IE_Exp_UTF8>(&doc);
+
+    const std::string native = fuzz::scratchPath("out.sqx");
+    PD_Document back;
+    if (doc.saveAs(native.c_str(), FILETYPE_NATIVE) == STATUS_OK &&
+        back.readFromFile(native.c_str(), FILETYPE_NATIVE) != STATUS_OK)
+        abort();
+    fuzz::removeFile(native);
     return 0;
 }
