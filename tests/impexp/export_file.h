@@ -98,8 +98,8 @@ inline const char* const* wordFixtures()
 {
     static const char* const kNames[] = {"cyrillic.doc",        "formatting.doc",
                                          "picture_anchored.doc", "picture_bmp.doc",
-                                         "picture_png.doc",      "sample/letter_uk.doc",
-                                         nullptr};
+                                         "picture_png.doc",      "section_break.doc",
+                                         "sample/letter_uk.doc", nullptr};
     return kNames;
 }
 
