@@ -115,3 +115,23 @@ std::string UT_utf8ToWindows1251(const char* utf8)
     }
     return out;
 }
+
+std::u32string UT_decodeUtf8OrWindows1252(const char* text)
+{
+    std::u32string out;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : "");
+    while (*p)
+    {
+        const int n = sequenceLength(*p);
+        const long code = n > 0 ? decode(p, n) : -1;
+        if (code < 0 || (code >= 0xD800 && code <= 0xDFFF))
+        {
+            out += static_cast<char32_t>(UT_windowsByteToUnicode(*p, false));
+            p++;
+            continue;
+        }
+        out += static_cast<char32_t>(code);
+        p += n;
+    }
+    return out;
+}

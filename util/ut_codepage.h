@@ -19,4 +19,9 @@ std::string UT_utf8ToWindows1251(const char* utf8);
 // page leaves undefined.
 uint32_t UT_windowsByteToUnicode(unsigned char byte, bool cyrillic);
 
+// The characters of a text meant to be UTF-8 that may hold bytes of an
+// older 8-bit writer: each well-formed UTF-8 character is itself, each
+// other byte (an encoded surrogate half included) is read as Windows-1252.
+std::u32string UT_decodeUtf8OrWindows1252(const char* text);
+
 #endif
