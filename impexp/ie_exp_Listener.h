@@ -5,6 +5,7 @@
 #ifndef LEKVANO_IE_EXP_LISTENER_H
 #define LEKVANO_IE_EXP_LISTENER_H
 
+#include <cstdint>
 #include <string>
 
 #include "ie_exp.h"
@@ -51,20 +52,63 @@ protected:
     UT_Boolean m_bAbandoned = UT_FALSE;
 };
 
-// The entity a markup attribute value needs for c, or null when c stands
-// as it is: a value from the document cannot end the attribute or start
-// markup.
-inline const char* IE_Exp_attributeEscape(char c)
+// A value from the document as the text of an XML attribute between
+// quotation marks: it cannot end the attribute or start markup, and an XML
+// reader gives the value back.  Bytes that are not UTF-8 (from an older
+// 8-bit writer) are read as Windows-1252; tabs and line ends become
+// character references, which a reader does not turn into blanks; other
+// control characters, which XML cannot hold, become blanks, and U+FFFE and
+// U+FFFF the replacement character.
+std::string IE_Exp_xmlAttributeText(const char* szValue);
+
+// Stores the UTF-8 bytes of a character (up to U+10FFFF) at out, at most
+// four, and returns their count.
+unsigned int IE_Exp_utf8Bytes(uint32_t code, unsigned char* out);
+
+// Joins the halves of surrogate pairs in 16-bit text into the characters
+// they stand for, also when a pair is split between two runs of text; a
+// half without its partner becomes U+FFFD.  Each complete character goes
+// to onChar(uint32_t).
+class IE_Exp_Utf16Joiner
 {
-    switch (c)
+public:
+    static constexpr uint32_t kReplacement = 0xFFFD;
+
+    template <class OnChar>
+    void put(UT_UCS2Char c, OnChar onChar)
     {
-    case '&': return "&amp;";
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    case '"': return "&quot;";
-    default: return nullptr;
+        if (m_high)
+        {
+            const uint32_t high = m_high;
+            m_high = 0;
+            if (c >= 0xDC00 && c <= 0xDFFF)
+            {
+                onChar(0x10000 + ((high - 0xD800) << 10) + (c - 0xDC00u));
+                return;
+            }
+            onChar(kReplacement);
+        }
+        if (c >= 0xD800 && c <= 0xDBFF)
+            m_high = c; // its partner may come with the next character or run
+        else if (c >= 0xDC00 && c <= 0xDFFF)
+            onChar(kReplacement);
+        else
+            onChar(c);
     }
-}
+
+    // A half still waiting for its partner, when nothing more can join it.
+    template <class OnChar>
+    void flush(OnChar onChar)
+    {
+        if (!m_high)
+            return;
+        m_high = 0;
+        onChar(kReplacement);
+    }
+
+private:
+    UT_UCS2Char m_high = 0; // a high half waiting, or 0
+};
 
 // The bytes of a run of text, gathered and handed to the exporter in
 // blocks.  Before each character, nextChar() writes what is gathered once

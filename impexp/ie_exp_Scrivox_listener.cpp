@@ -26,23 +26,20 @@ constexpr unsigned int kTextFlushAt = 1004;
 constexpr unsigned int kBase64LineLength = 72;
 constexpr unsigned int kBannerWidth = 79; // before the line feed
 
-constexpr UT_UCS2Char kReplacementChar = 0xFFFD;
-
-bool isHighSurrogate(UT_UCS2Char c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(UT_UCS2Char c) { return c >= 0xDC00 && c <= 0xDFFF; }
+constexpr uint32_t kReplacementChar = IE_Exp_Utf16Joiner::kReplacement;
 
 // A character XML cannot carry in any form becomes one it can: a table cell
-// mark a tab, which keeps the cells' texts apart as the RTF writer does; a
-// surrogate without its partner and the two non-characters the replacement
-// character.  Any other control character is left out (0), as the RTF
-// writer leaves it out, so that a document read back saves the same RTF.
-UT_UCS2Char carriable(UT_UCS2Char c)
+// mark a tab, which keeps the cells' texts apart as the RTF writer does; the
+// two non-characters the replacement character.  Any other control
+// character is left out (0), as the RTF writer leaves it out, so that a
+// document read back saves the same RTF.
+uint32_t carriable(uint32_t c)
 {
     if (c == 0x07)
         return 0x09;
     if (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0B && c != 0x0C && c != 0x0D)
         return 0;
-    if (c == 0xFFFE || c == 0xFFFF || (c >= 0xD800 && c <= 0xDFFF))
+    if (c == 0xFFFE || c == 0xFFFF)
         return kReplacementChar;
     return c;
 }
@@ -148,7 +145,7 @@ void appendCData(UT_ByteBuf& out, const UT_ByteBuf* pItem)
 
 s_Scrivox_1_Listener::s_Scrivox_1_Listener(PD_Document* pDocument, IE_Exp_Scrivox_1* pie)
     : m_pDocument(pDocument), m_pie(pie), m_bInSection(UT_FALSE), m_bInBlock(UT_FALSE),
-      m_bInSpan(UT_FALSE), m_apiLastSpan(0), m_pendingHighSurrogate(0)
+      m_bInSpan(UT_FALSE), m_apiLastSpan(0)
 {
     _writePrologue();
     _handleStyles();
@@ -176,19 +173,7 @@ void s_Scrivox_1_Listener::_write(const std::string& s)
 
 void s_Scrivox_1_Listener::_writeAttrValue(const char* sz)
 {
-    const char* from = sz;
-    for (const char* p = sz; *p; p++)
-    {
-        const char* szEscape = IE_Exp_attributeEscape(*p);
-        if (!szEscape)
-            continue;
-        if (p > from)
-            m_pie->write(from, static_cast<unsigned int>(p - from));
-        _write(szEscape);
-        from = p + 1;
-    }
-    if (*from)
-        _write(from);
+    _write(IE_Exp_xmlAttributeText(sz));
 }
 
 void s_Scrivox_1_Listener::_writePrologue()
@@ -368,54 +353,25 @@ void s_Scrivox_1_Listener::_closeSection()
 
 void s_Scrivox_1_Listener::_flushPendingSurrogate()
 {
-    if (!m_pendingHighSurrogate)
-        return;
-    m_pendingHighSurrogate = 0;
-    char buf[16];
-    const unsigned int n = escapeChar(kReplacementChar, buf);
-    m_pie->write(buf, n);
+    m_joiner.flush([this](uint32_t code) {
+        char bytes[16];
+        m_pie->write(bytes, escapeChar(code, bytes));
+    });
 }
 
 void s_Scrivox_1_Listener::_outputData(const UT_UCS2Char* pData, unsigned int length)
 {
     IE_Exp_TextBlocks blocks(m_pie, kTextFlushAt);
-    auto escaped = [&blocks](uint32_t code) {
-        char bytes[16];
-        blocks.add(bytes, escapeChar(code, bytes));
-    };
     for (unsigned int i = 0; i < length; i++)
     {
         blocks.nextChar();
-        const UT_UCS2Char c = pData[i];
-        if (m_pendingHighSurrogate)
-        {
-            const UT_UCS2Char high = m_pendingHighSurrogate;
-            m_pendingHighSurrogate = 0;
-            if (isLowSurrogate(c))
+        m_joiner.put(pData[i], [&blocks](uint32_t code) {
+            if (const uint32_t kept = carriable(code))
             {
-                const uint32_t code = 0x10000 + ((uint32_t(high) - 0xD800) << 10) + (c - 0xDC00);
-                escaped(code);
-                continue;
+                char bytes[16];
+                blocks.add(bytes, escapeChar(kept, bytes));
             }
-            escaped(kReplacementChar);
-        }
-        if (isHighSurrogate(c))
-        {
-            if (i + 1 == length)
-                m_pendingHighSurrogate = c; // its partner may begin the next piece
-            else if (isLowSurrogate(pData[i + 1]))
-            {
-                const uint32_t code =
-                    0x10000 + ((uint32_t(c) - 0xD800) << 10) + (pData[i + 1] - 0xDC00);
-                escaped(code);
-                i++;
-            }
-            else
-                escaped(kReplacementChar);
-            continue;
-        }
-        if (const UT_UCS2Char kept = carriable(c))
-            escaped(kept);
+        });
     }
 }
 

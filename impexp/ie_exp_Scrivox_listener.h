@@ -51,7 +51,7 @@ private:
     UT_Boolean m_bInBlock;
     UT_Boolean m_bInSpan;
     APIndex m_apiLastSpan;
-    UT_UCS2Char m_pendingHighSurrogate; // 0 when none
+    IE_Exp_Utf16Joiner m_joiner;
 };
 
 #endif

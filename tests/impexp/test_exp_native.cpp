@@ -11,6 +11,7 @@
 #include "../common/append_doc.h"
 #include "../common/file_bytes.h"
 #include "../common/temp_dir.h"
+#include "../common/walk_listener.h"
 #include "../common/xml_check.h"
 #include "ie_exp_Scrivox.h"
 #include "ie_exp_Scrivox_listener.h"
@@ -231,6 +232,48 @@ TEST_F(NativeExport, AttributeValuesAreEscaped)
               "<data>\n<d name=\"n&amp;&quot;&lt;\" mime-type=\"image/&quot;png&quot;\" "
               "base64=\"yes\">\n</d>\n</data>\n</scrivox>\n",
               body(doc));
+}
+
+// A font name an older 8-bit writer left (bytes that are not UTF-8) is read
+// as Windows-1252, and tabs and line ends are kept as references: the file
+// opens again, with the same names.
+TEST_F(NativeExport, AttributeValuesThatAreNotUtf8StillReadBack)
+{
+    AppendDoc doc;
+    doc.section();
+    doc.block({"props", "font-family:Caf\xe9 \x93Q\x94 \xd0\x96; text-align:a\tb\nc\rd\x01"});
+    doc.text(u"x");
+    EXPECT_EQ("<section>\n<p props=\"font-family:Caf\xc3\xa9 \xe2\x80\x9cQ\xe2\x80\x9d \xd0\x96; "
+              "text-align:a&#9;b&#10;c&#13;d \">x</p>\n</section>\n</scrivox>\n",
+              body(doc));
+
+    PD_Document back;
+    ASSERT_EQ(STATUS_OK, back.readFromFile(m_temp.path("out.sqx").c_str(), FILETYPE_NATIVE));
+    struct Marks : WalkListener
+    {
+        PD_Document* pDoc = nullptr;
+        std::vector<std::string> families, aligns;
+        UT_Boolean populate(FmtHandle, const PX_ChangeRecord*) override { return UT_TRUE; }
+        UT_Boolean populateStrux(StruxHandle sdh, const PX_ChangeRecord* pcr,
+                                 FmtHandle* psfh) override
+        {
+            const PP_AttrProp* pAP = nullptr;
+            const char* szValue = nullptr;
+            if (pDoc->getAttrProp(pcr->getIndexAP(), &pAP) && pAP)
+            {
+                if (pAP->getProperty("font-family", szValue))
+                    families.push_back(szValue);
+                if (pAP->getProperty("text-align", szValue))
+                    aligns.push_back(szValue);
+            }
+            return WalkListener::populateStrux(sdh, pcr, psfh);
+        }
+    } walk;
+    walk.pDoc = &back;
+    back.tellListener(&walk);
+    EXPECT_EQ(std::vector<std::string>{"Caf\xc3\xa9 \xe2\x80\x9cQ\xe2\x80\x9d \xd0\x96"},
+              walk.families);
+    EXPECT_EQ(std::vector<std::string>{"a\tb\nc\rd "}, walk.aligns);
 }
 
 TEST_F(NativeExport, UsedStylesOnly)
