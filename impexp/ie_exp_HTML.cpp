@@ -158,6 +158,7 @@ void s_HTML_Listener::_openParagraph(APIndex api)
 
 void s_HTML_Listener::_closeBlock()
 {
+    _flushPendingHalf();
     if (!m_bInBlock)
         return;
     m_pie->write(blockTags(m_iBlockType).szEnd);
@@ -166,6 +167,7 @@ void s_HTML_Listener::_closeBlock()
 
 void s_HTML_Listener::_openSpan(APIndex api)
 {
+    _flushPendingHalf();
     const PP_AttrProp* pAP = m_bInBlock ? IE_Exp_attrProp(m_pDocument, api) : nullptr;
     if (!pAP)
         return;
@@ -217,6 +219,7 @@ void s_HTML_Listener::_openSpan(APIndex api)
 
 void s_HTML_Listener::_closeSpan()
 {
+    _flushPendingHalf();
     if (m_bInSpan && m_pAP_Span)
     {
         const SpanStyle style(m_pAP_Span);
@@ -229,6 +232,40 @@ void s_HTML_Listener::_closeSpan()
     m_bInSpan = UT_FALSE;
 }
 
+namespace {
+
+// The text of one character.  XHTML is XML, which cannot hold most control
+// characters: a table cell mark becomes a tab (the cells' texts stay apart),
+// a column or page break a line break, and the others are left out.
+void addChar(IE_Exp_TextBlocks& blocks, uint32_t c)
+{
+    switch (c)
+    {
+    case '<': blocks.add("&lt;"); return;
+    case '>': blocks.add("&gt;"); return;
+    case '&': blocks.add("&amp;"); return;
+    case 0x07: blocks.add('\t'); return;
+    case 0x0A: case 0x0B: case 0x0C: blocks.add("<br />"); return;
+    case 0x09: case 0x0D: blocks.add(static_cast<char>(c)); return;
+    case 0xFFFE: case 0xFFFF: c = IE_Exp_Utf16Joiner::kReplacement; break;
+    default: break;
+    }
+    if (c < 0x20)
+        return;
+    if (c <= 0x7F)
+    {
+        blocks.add(static_cast<char>(c));
+        return;
+    }
+    char number[8]; // "1114111"
+    const char* end = std::to_chars(number, number + sizeof(number), c).ptr;
+    blocks.add("&#");
+    blocks.add(number, static_cast<unsigned int>(end - number));
+    blocks.add(';');
+}
+
+} // namespace
+
 void s_HTML_Listener::_outputData(const UT_UCS2Char* pData, unsigned int length)
 {
     if (!m_bInBlock)
@@ -237,31 +274,14 @@ void s_HTML_Listener::_outputData(const UT_UCS2Char* pData, unsigned int length)
     for (unsigned int k = 0; k < length; k++)
     {
         blocks.nextChar();
-        const UT_UCS2Char c = pData[k];
-        const char* szEscape = nullptr;
-        switch (c)
-        {
-        case '<': szEscape = "&lt;"; break;
-        case '>': szEscape = "&gt;"; break;
-        case '&': szEscape = "&amp;"; break;
-        case '\n': szEscape = "<br />"; break;
-        default: break;
-        }
-        if (szEscape)
-        {
-            blocks.add(szEscape);
-        }
-        else if (c > 0x7F)
-        {
-            char number[8]; // "65535"
-            const char* end = std::to_chars(number, number + sizeof(number), c).ptr;
-            blocks.add("&#");
-            blocks.add(number, static_cast<unsigned int>(end - number));
-            blocks.add(';');
-        }
-        else
-            blocks.add(static_cast<char>(c));
+        m_joiner.put(pData[k], [&blocks](uint32_t c) { addChar(blocks, c); });
     }
+}
+
+void s_HTML_Listener::_flushPendingHalf()
+{
+    IE_Exp_TextBlocks blocks(m_pie, kFlushAt);
+    m_joiner.flush([&blocks](uint32_t c) { addChar(blocks, c); });
 }
 
 void s_HTML_Listener::_handleDataItems()
@@ -269,19 +289,10 @@ void s_HTML_Listener::_handleDataItems()
     // Pictures are not written.
 }
 
-// A value from the document cannot end the attribute or start markup.
 void s_HTML_Listener::_writeAttributeValue(const char* szValue)
 {
-    std::string out;
-    for (const char* p = szValue; *p; p++)
-    {
-        const char* szEscape = IE_Exp_attributeEscape(*p);
-        if (szEscape)
-            out += szEscape;
-        else
-            out += *p;
-    }
-    m_pie->write(out.c_str(), static_cast<unsigned int>(out.size()));
+    const std::string text = IE_Exp_xmlAttributeText(szValue);
+    m_pie->write(text.c_str(), static_cast<unsigned int>(text.size()));
 }
 
 // ---------------------------------------------------------------------------

@@ -31,6 +31,8 @@ private:
     void _handleDataItems();
     // Writes a value from the document inside an attribute's quotes.
     void _writeAttributeValue(const char* szValue);
+    // A surrogate half that ended the last run, once no partner can follow.
+    void _flushPendingHalf();
 
     IE_Exp_HTML* m_pie;
     UT_Boolean m_bInSection;
@@ -38,6 +40,7 @@ private:
     UT_Boolean m_bInSpan;
     const PP_AttrProp* m_pAP_Span; // owned by the document
     unsigned short m_iBlockType;
+    IE_Exp_Utf16Joiner m_joiner;
 };
 
 class IE_Exp_HTML : public IE_Exp_Walker<s_HTML_Listener>,

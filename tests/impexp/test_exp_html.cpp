@@ -131,6 +131,25 @@ TEST(HtmlExport, BodiesByCase)
         {"text escapes",
          [](AppendDoc& d) { section(d); d.block(); d.text(u"a<b&c>d\n\u0416\u00e9\"\t'"); },
          "<div>\n<p class=\"norm\">a&lt;b&amp;c&gt;d<br />&#1046;&#233;\"\t'</p>\n</div>\n"},
+        {"characters XML cannot hold",
+         [](AppendDoc& d) {
+             section(d); d.block();
+             d.text(u"a\u0007b\u000bc\u000cd\u0001\u001f\u007f\r\U0001F600\xDC00" u"e\xD800" u"f\xFFFE\xFFFF");
+             d.text(u"\xD83D");
+             d.text(u"\xDE00"); // the pair's halves in two runs of the same format
+             d.fmt({"props", "font-weight:bold"});
+             d.text(u"\xD83D"); // no partner can follow in the span
+         },
+         "<div>\n<p class=\"norm\">a\tb<br />c<br />d\x7f\r&#128512;&#65533;e&#65533;f&#65533;"
+         "&#65533;&#128512;<span style=\"font-weight: bold\">&#65533;</span></p>\n</div>\n"},
+        {"attribute values that are not UTF-8 or hold control characters",
+         [](AppendDoc& d) {
+             section(d); d.block({"props", "text-align:a\tb\nc\x01"});
+             d.fmt({"props", "font-family:Caf\xe9 \x93Q\x94 \xd0\x96 \xef\xbf\xbe"});
+             d.text(u"x");
+         },
+         "<div>\n<p class=\"norm\" align=\"a&#9;b&#10;c \"><span style=\"font-family: "
+         "Caf\xc3\xa9 \xe2\x80\x9cQ\xe2\x80\x9d \xd0\x96 \xef\xbf\xbd;\">x</span></p>\n</div>\n"},
         {"pictures and fields leave no trace",
          [](AppendDoc& d) {
              section(d); d.block(); d.text(u"x");
@@ -282,7 +301,17 @@ public:
         {
             const auto* span = static_cast<const PX_ChangeRecord_Span*>(pcr);
             const UT_UCS2Char* p = m_pDoc->getPointer(span->getBufIndex());
-            paragraphs.back().append(p, p + span->getLength());
+            // As a page shows them: a cell mark as a tab, a column or page
+            // break as a line break, other control characters left out.
+            for (const UT_UCS2Char* c = p; c < p + span->getLength(); c++)
+            {
+                if (*c == 0x07)
+                    paragraphs.back() += u'\t';
+                else if (*c == 0x0B || *c == 0x0C)
+                    paragraphs.back() += u'\n';
+                else if (*c >= 0x20 || *c == u'\t' || *c == u'\n' || *c == u'\r')
+                    paragraphs.back() += char16_t(*c);
+            }
         }
         return UT_TRUE;
     }
