@@ -54,6 +54,10 @@ UT_Boolean s_TextLines_Listener::populateStrux(StruxHandle, const PX_ChangeRecor
 
 void s_TextLines_Listener::_closeBlock()
 {
+    {
+        IE_Exp_TextBlocks blocks(m_pie, kFlushAt);
+        m_joiner.flush([&](uint32_t c) { _addChar(blocks, c); });
+    }
     if (!m_bInBlock)
         return;
     m_pie->write("\n", 1);
@@ -66,10 +70,24 @@ void s_TextLines_Listener::_outputData(const UT_UCS2Char* pData, unsigned int le
     for (unsigned int k = 0; k < length; k++)
     {
         blocks.nextChar();
-        unsigned char bytes[kMaxCharBytes];
-        const unsigned int n = _encode(pData[k], bytes);
-        blocks.add(reinterpret_cast<const char*>(bytes), n);
+        m_joiner.put(pData[k], [&](uint32_t c) { _addChar(blocks, c); });
     }
+}
+
+// Readers of text take no control characters but tabs, line ends and page
+// breaks: a table cell mark becomes a tab (the cells' texts stay apart), a
+// column break a line break, and the others are left out.
+void s_TextLines_Listener::_addChar(IE_Exp_TextBlocks& blocks, uint32_t c) const
+{
+    if (c == 0x07)
+        c = '\t';
+    else if (c == 0x0B)
+        c = '\n';
+    else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != 0x0C)
+        return;
+    unsigned char bytes[kMaxCharBytes];
+    const unsigned int n = _encode(c, bytes);
+    blocks.add(reinterpret_cast<const char*>(bytes), n);
 }
 
 s_Text_Listener::s_Text_Listener(PD_Document* pDocument, IE_Exp* pie, UT_Boolean bToRange)
@@ -77,7 +95,7 @@ s_Text_Listener::s_Text_Listener(PD_Document* pDocument, IE_Exp* pie, UT_Boolean
 {
 }
 
-unsigned int s_Text_Listener::_encode(UT_UCS2Char c, unsigned char* out) const
+unsigned int s_Text_Listener::_encode(uint32_t c, unsigned char* out) const
 {
     *out = (c > 0xFF) ? '?' : static_cast<unsigned char>(c);
     return 1;

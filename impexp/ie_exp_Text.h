@@ -27,17 +27,20 @@ public:
 
 protected:
     // Longest byte sequence one character may become.
-    static constexpr unsigned int kMaxCharBytes = 3;
-    // Stores the bytes of c at out and returns their count.
-    virtual unsigned int _encode(UT_UCS2Char c, unsigned char* out) const = 0;
+    static constexpr unsigned int kMaxCharBytes = 4;
+    // Stores the bytes of a character (up to U+10FFFF; a surrogate half
+    // without its partner comes as U+FFFD) at out and returns their count.
+    virtual unsigned int _encode(uint32_t c, unsigned char* out) const = 0;
 
 private:
     void _closeBlock();
     void _outputData(const UT_UCS2Char* pData, unsigned int length);
+    void _addChar(IE_Exp_TextBlocks& blocks, uint32_t c) const;
 
     PD_Document* m_pDocument;
     IE_Exp* m_pie;
     UT_Boolean m_bInBlock;
+    IE_Exp_Utf16Joiner m_joiner;
 };
 
 // ISO 8859-1: a character above U+00FF is written as "?".
@@ -47,7 +50,7 @@ public:
     s_Text_Listener(PD_Document* pDocument, IE_Exp* pie, UT_Boolean bToRange);
 
 protected:
-    unsigned int _encode(UT_UCS2Char c, unsigned char* out) const override;
+    unsigned int _encode(uint32_t c, unsigned char* out) const override;
 };
 
 class IE_Exp_Text : public IE_Exp_Walker<s_Text_Listener>,

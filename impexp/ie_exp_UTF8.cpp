@@ -1,25 +1,14 @@
 #include "ie_exp_UTF8.h"
 
-#include <cstring>
-
-#include "ut_string.h"
 
 s_UTF8_Listener::s_UTF8_Listener(PD_Document* pDocument, IE_Exp* pie, UT_Boolean bToRange)
     : s_TextLines_Listener(pDocument, pie, bToRange)
 {
 }
 
-unsigned int s_UTF8_Listener::_encode(UT_UCS2Char c, unsigned char* out) const
+unsigned int s_UTF8_Listener::_encode(uint32_t c, unsigned char* out) const
 {
-    if (c < 0x80)
-    {
-        *out = static_cast<unsigned char>(c);
-        return 1;
-    }
-    const char* sz = UT_encodeUTF8char(c);
-    const unsigned int n = (c < 0x800) ? 2 : 3;
-    memcpy(out, sz, n);
-    return n;
+    return IE_Exp_utf8Bytes(c, out);
 }
 
 StatusCode IE_Exp_UTF8::_writeDocument()

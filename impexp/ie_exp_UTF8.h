@@ -1,6 +1,5 @@
-// UTF-8 text export: the plain text exporter's lines, each 16-bit character
-// encoded on its own (a surrogate pair becomes two three-byte sequences), no
-// byte-order mark.
+// UTF-8 text export: the plain text exporter's lines in UTF-8 (a surrogate
+// pair as the four bytes of its character), no byte-order mark.
 #ifndef LEKVANO_IE_EXP_UTF8_H
 #define LEKVANO_IE_EXP_UTF8_H
 
@@ -12,7 +11,7 @@ public:
     s_UTF8_Listener(PD_Document* pDocument, IE_Exp* pie, UT_Boolean bToRange);
 
 protected:
-    unsigned int _encode(UT_UCS2Char c, unsigned char* out) const override;
+    unsigned int _encode(uint32_t c, unsigned char* out) const override;
 };
 
 class IE_Exp_UTF8 : public IE_Exp_Walker<s_UTF8_Listener>,

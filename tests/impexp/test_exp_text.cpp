@@ -45,12 +45,21 @@ TEST(TextExport, DocumentsByCase)
         {"Latin-1 and beyond",
          [](AppendDoc& d) { d.section(); d.block(); d.text(u"\u00e9\u0416"); },
          "\xe9?\n", "\xc3\xa9\xd0\x96\n"},
-        {"controls are plain bytes",
-         [](AppendDoc& d) { d.section(); d.block(); d.text(u"a\nb\tc\x0b\x0c\r"); },
-         "a\nb\tc\x0b\x0c\r\n", "a\nb\tc\x0b\x0c\r\n"},
-        {"a surrogate pair is two sequences, no byte-order mark",
-         [](AppendDoc& d) { d.section(); d.block(); d.text(u"\U0001F600\u07ff\u0800\uffff"); },
-         "?????\n", "\xed\xa0\xbd\xed\xb8\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf\n"},
+        // Readers of text take tabs, line ends and page breaks: a cell mark is
+        // a tab, a column break a line break, other controls are left out.
+        {"control characters",
+         [](AppendDoc& d) { d.section(); d.block(); d.text(u"a\nb\tc\x07" u"d\x0b\x0c\r\x01\x1f\x7f"); },
+         "a\nb\tc\td\n\x0c\r\x7f\n", "a\nb\tc\td\n\x0c\r\x7f\n"},
+        {"a surrogate pair is one character, a lone half U+FFFD, no byte-order mark",
+         [](AppendDoc& d) {
+             d.section(); d.block();
+             d.text(u"\U0001F600\u07ff\u0800\uffff\xD800" u"x\xDC00\xD83D");
+             d.text(u"\xDE00\xD83D"); // a pair split between two runs
+             d.block();
+         },
+         "?????x???\n\n",
+         "\xf0\x9f\x98\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf\xef\xbf\xbdx\xef\xbf\xbd"
+         "\xf0\x9f\x98\x80\xef\xbf\xbd\n\n"},
         // A picture or field writes nothing; the text after it is kept.
         {"objects in a paragraph",
          [](AppendDoc& d) {
