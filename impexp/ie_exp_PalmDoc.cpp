@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "ut_string.h"
 
 namespace {
@@ -196,6 +198,21 @@ UT_Boolean IE_Exp_PalmDoc::_closeFile()
         ok = false;
     m_pdfp = nullptr;
     return ok ? UT_TRUE : UT_FALSE;
+}
+
+// A failed export must not leave a database that looks complete: the records
+// written so far would make a consistent but shortened book.  The file is
+// emptied through the stream it was written by, never reopened by name.
+void IE_Exp_PalmDoc::_abortFile()
+{
+    if (!m_pdfp)
+        return;
+    fflush(m_pdfp);
+    // A device or a pipe cannot be emptied: there is no file to undo then.
+    const int ignored = ftruncate(fileno(m_pdfp), 0);
+    (void)ignored;
+    fclose(m_pdfp);
+    m_pdfp = nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -55,6 +55,7 @@ protected:
     unsigned int _writeBytes(const unsigned char* pBytes, unsigned int length) override;
     UT_Boolean _writeBytes(const unsigned char* sz) override;
     UT_Boolean _closeFile() override;
+    void _abortFile() override;
 
     void _selectSwap();
     unsigned short _swap_Word(unsigned short w) const;

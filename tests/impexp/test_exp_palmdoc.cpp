@@ -221,8 +221,9 @@ TEST(PalmExport, NameFieldFromThePath)
     EXPECT_EQ(longName.substr(0, 28) + "..." + std::string(1, '\0'), longBytes.substr(0, 32));
 }
 
-// The record list has room for 501 text records: the text up to that fits,
-// anything beyond fails the export without touching record 0.
+// The record list has room for 501 text records: the text up to that fits;
+// anything beyond fails the export, which then leaves no database that looks
+// complete (an empty file).
 TEST(PalmExport, TextBeyondTheRecordListFails)
 {
     for (size_t extra : {0, 1})
@@ -233,7 +234,13 @@ TEST(PalmExport, TextBeyondTheRecordListFails)
         doc.block();
         doc.text(std::u16string(total - 1, u'z'));
         ExportResult r = exportPalm(doc);
-        EXPECT_EQ(extra ? STATUS_OUTPUT_FAILED : STATUS_OK, r.status);
+        if (extra)
+        {
+            EXPECT_EQ(STATUS_OUTPUT_FAILED, r.status);
+            EXPECT_EQ("", r.bytes);
+            continue;
+        }
+        EXPECT_EQ(STATUS_OK, r.status);
         PalmFile pf;
         ASSERT_TRUE(readWellFormed(r.bytes, &pf));
         EXPECT_EQ(502, pf.numRecords);
