@@ -20,6 +20,11 @@ namespace {
 constexpr unsigned int kBufSize = 1024;
 constexpr unsigned int kLongestText = 23; // "\\ensuremath{\\backslash}"
 
+// A line break that always has a line to end (the empty box starts one at
+// the start of a paragraph or after a page break) and that cannot take the
+// text after it ("[", "*") as its optional argument.
+const char kLineBreak[] = "\\mbox{}\\\\{}";
+
 constexpr unsigned int kBannerWidth = 83;
 
 enum Justification
@@ -107,7 +112,7 @@ s_LaTeX_Listener::s_LaTeX_Listener(PD_Document* pDocument, IE_Exp_LaTeX* pie)
     : s_Markup_Listener(pDocument), m_pie(pie), m_bInSection(UT_FALSE), m_bInBlock(UT_FALSE),
       m_bInSpan(UT_FALSE), m_pAP_Span(nullptr), m_bMultiCols(UT_FALSE),
       m_eJustification(JUSTIFY_NONE), m_bLineHeight(UT_FALSE), m_iBlockType(BLOCK_NORMAL),
-      m_bBeganDocument(UT_FALSE)
+      m_bBeganDocument(UT_FALSE), m_bBracketIsArgument(UT_FALSE)
 {
     IE_Exp_writeBanner(m_pie, "%% ", "This LaTeX file was created by Scrivox.", "",
                        kBannerWidth);
@@ -116,6 +121,7 @@ s_LaTeX_Listener::s_LaTeX_Listener(PD_Document* pDocument, IE_Exp_LaTeX* pie)
     m_pie->write("\n");
     m_pie->write("\\documentclass[12pt]{article}\n");
     m_pie->write("\\usepackage[T1]{fontenc}\n");
+    m_pie->write("\\usepackage[utf8]{inputenc}\n");
     m_pie->write("\\usepackage{calc}\n");
     m_pie->write("\\usepackage{setspace}\n");
     m_pie->write("\\usepackage{multicol}\t% TODO: I don't need this package if the document "
@@ -165,6 +171,9 @@ void s_LaTeX_Listener::_openSection(APIndex api)
     {
         columns = std::string("\\begin{multicols}{") + szColumns + "}\n";
         m_bMultiCols = UT_TRUE;
+        // The environment would take a "[" that the text begins with as the
+        // start of its optional heading.
+        m_bBracketIsArgument = UT_TRUE;
     }
     std::string margins;
     if (szRight)
@@ -206,7 +215,10 @@ void s_LaTeX_Listener::_openParagraph(APIndex api)
         return;
     m_pie->write(blockText(m_iBlockType).szStart);
     if (m_iBlockType != BLOCK_NORMAL)
+    {
+        m_bBracketIsArgument = UT_FALSE;
         return;
+    }
 
     if (IE_Exp_propertyIs(pAP, "text-align", "center"))
         m_eJustification = JUSTIFY_CENTER;
@@ -215,7 +227,10 @@ void s_LaTeX_Listener::_openParagraph(APIndex api)
     else if (IE_Exp_propertyIs(pAP, "text-align", "left"))
         m_eJustification = JUSTIFY_LEFT;
     if (m_eJustification != JUSTIFY_NONE)
+    {
         m_pie->write((std::string("\\begin{") + kJustifyEnv[m_eJustification] + "}\n").c_str());
+        m_bBracketIsArgument = UT_FALSE;
+    }
 
     const char* szLineHeight = IE_Exp_getProperty(pAP, "line-height");
     if (!szLineHeight)
@@ -226,6 +241,7 @@ void s_LaTeX_Listener::_openParagraph(APIndex api)
         m_pie->write("\\begin{spacing}{");
         fputs("m_bLineHeight = UT_TRUE\n", stdout);
         m_bLineHeight = UT_TRUE;
+        m_bBracketIsArgument = UT_FALSE;
     }
     if (h > 1.4 && h < 1.6)
         m_pie->write("1.24}\n");
@@ -249,6 +265,7 @@ void s_LaTeX_Listener::_closeBlock()
     }
     m_pie->write(blockText(m_iBlockType).szEnd);
     m_bInBlock = UT_FALSE;
+    m_bBracketIsArgument = UT_FALSE;
 }
 
 void s_LaTeX_Listener::_openSpan(APIndex api)
@@ -256,6 +273,15 @@ void s_LaTeX_Listener::_openSpan(APIndex api)
     const PP_AttrProp* pAP = m_bInBlock ? IE_Exp_attrProp(m_pDocument, api) : nullptr;
     if (!pAP)
         return;
+    _writeSpanOpeners(pAP);
+    m_bInSpan = UT_TRUE;
+    m_pAP_Span = pAP;
+}
+
+// Super- and subscripts are text commands: the run's text escapes work in
+// them as everywhere else.
+void s_LaTeX_Listener::_writeSpanOpeners(const PP_AttrProp* pAP)
+{
     if (IE_Exp_propertyIs(pAP, "font-weight", "bold"))
         m_pie->write("\\textbf{");
     if (IE_Exp_propertyIs(pAP, "font-style", "italic"))
@@ -263,37 +289,38 @@ void s_LaTeX_Listener::_openSpan(APIndex api)
     for (bool bOverline : decorationOverlines(pAP))
         m_pie->write(bOverline ? "$\\overline{\\textrm{" : "\\underline{");
     if (IE_Exp_propertyIs(pAP, "text-position", "superscript"))
-        m_pie->write("$^{\\rm{}");
+        m_pie->write("\\textsuperscript{");
     else if (IE_Exp_propertyIs(pAP, "text-position", "subscript"))
-        m_pie->write("$_{\\rm{}");
+        m_pie->write("\\textsubscript{");
     if (const char* szSize = sizeNeedingCommand(pAP))
         m_pie->write((std::string("{\\") + _convertFontSize(szSize) + "{}").c_str());
-    m_bInSpan = UT_TRUE;
-    m_pAP_Span = pAP;
+    m_bBracketIsArgument = UT_FALSE;
+}
+
+void s_LaTeX_Listener::_closeSpan()
+{
+    if (m_bInSpan && m_pAP_Span)
+        _writeSpanClosers(m_pAP_Span);
+    m_pAP_Span = nullptr;
+    m_bInSpan = UT_FALSE;
 }
 
 // Closes in the reverse order of the openers, so that groups and math
 // shifts nest.
-void s_LaTeX_Listener::_closeSpan()
+void s_LaTeX_Listener::_writeSpanClosers(const PP_AttrProp* pAP)
 {
-    if (m_bInSpan && m_pAP_Span)
-    {
-        const PP_AttrProp* pAP = m_pAP_Span;
-        if (sizeNeedingCommand(pAP))
-            m_pie->write("}");
-        if (IE_Exp_propertyIs(pAP, "text-position", "superscript") ||
-            IE_Exp_propertyIs(pAP, "text-position", "subscript"))
-            m_pie->write("}$");
-        const std::vector<bool> decorations = decorationOverlines(pAP);
-        for (auto it = decorations.rbegin(); it != decorations.rend(); ++it)
-            m_pie->write(*it ? "}}$" : "}");
-        if (IE_Exp_propertyIs(pAP, "font-style", "italic"))
-            m_pie->write("}");
-        if (IE_Exp_propertyIs(pAP, "font-weight", "bold"))
-            m_pie->write("}");
-    }
-    m_pAP_Span = nullptr;
-    m_bInSpan = UT_FALSE;
+    if (sizeNeedingCommand(pAP))
+        m_pie->write("}");
+    if (IE_Exp_propertyIs(pAP, "text-position", "superscript") ||
+        IE_Exp_propertyIs(pAP, "text-position", "subscript"))
+        m_pie->write("}");
+    const std::vector<bool> decorations = decorationOverlines(pAP);
+    for (auto it = decorations.rbegin(); it != decorations.rend(); ++it)
+        m_pie->write(*it ? "}}$" : "}");
+    if (IE_Exp_propertyIs(pAP, "font-style", "italic"))
+        m_pie->write("}");
+    if (IE_Exp_propertyIs(pAP, "font-weight", "bold"))
+        m_pie->write("}");
 }
 
 const char* s_LaTeX_Listener::_convertFontSize(const char* szSize)
@@ -323,11 +350,34 @@ void s_LaTeX_Listener::_outputData(const UT_UCS2Char* pData, unsigned int length
     {
         blocks.nextChar();
         const UT_UCS2Char c = pData[k];
+        if (m_bBracketIsArgument && c != ' ' && c != '\t')
+        {
+            m_bBracketIsArgument = UT_FALSE;
+            if (c == '[')
+            {
+                blocks.add("{[}");
+                continue;
+            }
+        }
         switch (c)
         {
-        case 0x0A: blocks.add("\\\\"); break;
+        case 0x07: blocks.add(' '); break; // a table cell mark keeps the cells apart
+        case 0x09: blocks.add('\t'); break;
+        case 0x0A: blocks.add(kLineBreak); break;
         case 0x0B: break;
-        case 0x0C: blocks.add("\\newpage\n"); break;
+        case 0x0C:
+            // A box (underline, overline, super- or subscript) cannot hold a
+            // page break: the run's commands end before it and start again.
+            if (m_bInSpan && m_pAP_Span)
+            {
+                blocks.flush();
+                _writeSpanClosers(m_pAP_Span);
+                m_pie->write("\\newpage\n");
+                _writeSpanOpeners(m_pAP_Span);
+            }
+            else
+                blocks.add("\\newpage\n");
+            break;
         case '#': case '$': case '%': case '&': case '_': case '{': case '}':
             blocks.add('\\');
             blocks.add(static_cast<char>(c));
@@ -336,8 +386,15 @@ void s_LaTeX_Listener::_outputData(const UT_UCS2Char* pData, unsigned int length
         case '~': blocks.add("\\~{}"); break;
         case '\\': blocks.add("\\ensuremath{\\backslash}"); break;
         default:
-            if (c <= 0xFF)
+            // TeX refuses control characters, and the preamble reads UTF-8;
+            // characters beyond Latin-1 are left out.
+            if (c >= 0x20 && c < 0x7F)
                 blocks.add(static_cast<char>(c));
+            else if (c >= 0xA0 && c <= 0xFF)
+            {
+                blocks.add(static_cast<char>(0xC0 | (c >> 6)));
+                blocks.add(static_cast<char>(0x80 | (c & 0x3F)));
+            }
             break;
         }
     }

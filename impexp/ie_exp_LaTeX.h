@@ -3,7 +3,8 @@
 // environment, each paragraph becomes a sectioning command, a quotation,
 // typewriter text or a plain paragraph with alignment and line-spacing
 // environments, each formatted run is wrapped in font commands.  Pictures
-// and fields are not written; characters above U+00FF are dropped.
+// and fields are not written; the source is UTF-8, and characters above
+// U+00FF and control characters are left out.
 #ifndef LEKVANO_IE_EXP_LATEX_H
 #define LEKVANO_IE_EXP_LATEX_H
 
@@ -28,6 +29,8 @@ private:
     void _closeBlock() override;
     void _openSpan(APIndex api) override;
     void _closeSpan() override;
+    void _writeSpanOpeners(const PP_AttrProp* pAP);
+    void _writeSpanClosers(const PP_AttrProp* pAP);
     // The size command of a font size, or null for none.
     static const char* _convertFontSize(const char* szSize);
     void _outputData(const UT_UCS2Char* pData, unsigned int length) override;
@@ -45,6 +48,8 @@ private:
     unsigned short m_iBlockType;
     // The begin-document line is written once per export.
     UT_Boolean m_bBeganDocument;
+    // A "[" written now would be read as an optional argument.
+    UT_Boolean m_bBracketIsArgument;
 };
 
 class IE_Exp_LaTeX : public IE_Exp_Walker<s_LaTeX_Listener>,

@@ -33,10 +33,10 @@ IE_Exp_TextBlocks::IE_Exp_TextBlocks(IE_Exp* pie, unsigned int flushAt)
 
 IE_Exp_TextBlocks::~IE_Exp_TextBlocks()
 {
-    _flush();
+    flush();
 }
 
-void IE_Exp_TextBlocks::_flush()
+void IE_Exp_TextBlocks::flush()
 {
     if (m_bytes.empty())
         return;

@@ -123,18 +123,18 @@ public:
     void nextChar()
     {
         if (m_bytes.size() >= m_flushAt)
-            _flush();
+            flush();
     }
     void add(char c) { m_bytes.push_back(c); }
     void add(const char* sz) { m_bytes.append(sz); }
     void add(const char* p, unsigned int n) { m_bytes.append(p, n); }
+    // Writes what is gathered now, before the caller writes other output.
+    void flush();
 
     IE_Exp_TextBlocks(const IE_Exp_TextBlocks&) = delete;
     IE_Exp_TextBlocks& operator=(const IE_Exp_TextBlocks&) = delete;
 
 private:
-    void _flush();
-
     IE_Exp* m_pie;
     unsigned int m_flushAt;
     std::string m_bytes;

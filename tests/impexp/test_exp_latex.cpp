@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../common/append_doc.h"
+#include "../common/require.h"
 #include "../common/temp_dir.h"
 #include "export_file.h"
 #include "ie_exp_LaTeX.h"
@@ -25,7 +26,8 @@ std::string preamble()
 {
     std::string p = expectedBanner("%% ", "This LaTeX file was created by Scrivox.", "", 83,
                                    "%%", "");
-    p += "\\documentclass[12pt]{article}\n\\usepackage[T1]{fontenc}\n\\usepackage{calc}\n"
+    p += "\\documentclass[12pt]{article}\n\\usepackage[T1]{fontenc}\n"
+         "\\usepackage[utf8]{inputenc}\n\\usepackage{calc}\n"
          "\\usepackage{setspace}\n"
          "\\usepackage{multicol}\t% TODO: I don't need this package if the document is a "
          "single column one.\n\n";
@@ -125,15 +127,46 @@ TEST(LatexExport, SourcesByCase)
              }
          },
          kBegin + "x{\\normalsize{}x}{\\footnotesize{}x}{\\Huge{}x}\\textbf{\\textit{{\\large{}x}}}"
-                  "$^{\\rm{}x}$$_{\\rm{}{\\tiny{}x}}$\\underline{$\\overline{\\textrm{x}}$}x"
+                  "\\textsuperscript{x}\\textsubscript{{\\tiny{}x}}\\underline{$\\overline{\\textrm{x}}$}x"
                   "\\textbf{$\\overline{\\textrm{\\underline{x}}}$}x\n\n" + kEnd, ""},
         {"text escapes",
          [](AppendDoc& d) {
              d.section(); d.block();
-             d.text(u"50% & $5_a #{}^~\\\u0416 x\n\x0b\x0c\u00e9");
+             d.text(u"50% & $5_a #{}^~\\\u0416 x\n\x0b\x0c\u00e9\u00a0\u00ff");
          },
-         kBegin + "50\\% \\& \\$5\\_a \\#\\{\\}\\^{}\\~{}\\ensuremath{\\backslash} x\\\\"
-                  "\\newpage\n\xe9\n\n" + kEnd, ""},
+         kBegin + "50\\% \\& \\$5\\_a \\#\\{\\}\\^{}\\~{}\\ensuremath{\\backslash} x\\mbox{}\\\\{}"
+                  "\\newpage\n\xc3\xa9\xc2\xa0\xc3\xbf\n\n" + kEnd, ""},
+        // TeX refuses control characters: a cell mark becomes a blank, the
+        // others (U+0080 to U+009F among them) are left out.
+        {"control characters",
+         [](AppendDoc& d) {
+             d.section(); d.block();
+             d.text(u"a\x07" u"b\t\x01\x1f\r\x7f\x80\x9f" u"c");
+         },
+         kBegin + "a b\tc\n\n" + kEnd, ""},
+        // A line break always has a line to end and takes no argument.
+        {"line breaks",
+         [](AppendDoc& d) {
+             d.section(); d.block(); d.text(u"\n[2cm] x\n*y\x0c\nz");
+         },
+         kBegin + "\\mbox{}\\\\{}[2cm] x\\mbox{}\\\\{}*y\\newpage\n\\mbox{}\\\\{}z\n\n" + kEnd, ""},
+        // A box cannot hold a page break: the run's commands end before it.
+        {"page break in a superscript, underlined run",
+         [](AppendDoc& d) {
+             d.section(); d.block();
+             d.fmt({"props", "text-position:superscript; text-decoration:underline"});
+             d.text(u"~^\x0c" u"b");
+         },
+         kBegin + "\\underline{\\textsuperscript{\\~{}\\^{}}}\\newpage\n"
+                  "\\underline{\\textsuperscript{b}}\n\n" + kEnd, ""},
+        // multicols takes a "[" right after it as its optional heading.
+        {"bracket first in a multi-column section",
+         [](AppendDoc& d) {
+             d.section({"props", "columns:2"});
+             d.block(); d.text(u" [a] [b]");
+             d.block(); d.text(u"[c]");
+         },
+         kBegin + "\\begin{multicols}{2}\n {[}a] [b]\n\n[c]\n\n\\end{multicols}\n" + kEnd, ""},
         {"a header section before the main text",
          [](AppendDoc& d) {
              d.section({"type", "header"}); d.block(); d.text(u"top");
@@ -316,16 +349,16 @@ TEST(LatexExport, EveryWordFixtureIsWellFormed)
 
 TEST(LatexExport, PdflatexCompilesEveryWordFixture)
 {
-    if (system("command -v pdflatex >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no pdflatex";
+    if (!lekvano_test::haveTool("pdflatex"))
+        LEKVANO_MISSING("no pdflatex");
     const std::vector<std::string> sources = fixtureSources();
     for (size_t k = 0; k < sources.size(); k++)
     {
         TempDir dir("latex");
         dir.write("doc.tex", sources[k]);
         const std::string cmd = "cd '" + dir.dir() +
-                                "' && pdflatex -interaction=nonstopmode -halt-on-error "
-                                "-no-shell-escape doc.tex >/dev/null 2>&1";
+                                "' && pdflatex -no-shell-escape -interaction=nonstopmode "
+                                "-halt-on-error doc.tex </dev/null >/dev/null 2>&1";
         EXPECT_EQ(0, system(cmd.c_str())) << wordFixtures()[k];
     }
 }
