@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../common/append_doc.h"
+#include "../common/require.h"
 #include "../common/temp_dir.h"
 #include "../common/walk_listener.h"
 #include "export_file.h"
@@ -346,7 +347,7 @@ private:
 TEST(HtmlExport, PythonReadsEveryWordFixture)
 {
     if (python().empty())
-        GTEST_SKIP() << "no python3";
+        LEKVANO_MISSING("no python3");
     std::vector<std::string> pages;
     std::vector<std::vector<std::string>> paragraphs;
     for (const char* const* name = wordFixtures(); *name; name++)
@@ -378,7 +379,7 @@ TEST(HtmlExport, PythonReadsEveryWordFixture)
 TEST(HtmlExport, HostileValuesStayInsideTheirAttributes)
 {
     if (python().empty())
-        GTEST_SKIP() << "no python3";
+        LEKVANO_MISSING("no python3");
     const std::string color = "red\"><script>alert(1)</script><b x=\"";
     const std::string family = "A&B <i>\" onmouseover=\"evil()";
     const std::string align = "center\" onclick=\"evil()\"><script>x</script>";
