@@ -1,0 +1,307 @@
+// Every export opens in the program it is for.  One check per document, over
+// every Word fixture, every corpus document our importer reads and a
+// document built by appends with every hard case: pdflatex compiles the
+// LaTeX, xmllint finds the HTML page and the native file well-formed (and our
+// own reader opens the native file again), the UTF-8 export decodes strictly
+// with no control bytes but tab, line ends and page breaks, and txt2pdbdoc
+// decodes the Palm database to the text export.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../common/append_doc.h"
+#include "../common/file_bytes.h"
+#include "../common/require.h"
+#include "../common/temp_dir.h"
+#include "export_file.h"
+#include "ie_exp_HTML.h"
+#include "ie_exp_LaTeX.h"
+#include "ie_exp_PalmDoc.h"
+#include "ie_exp_Scrivox.h"
+#include "ie_exp_Text.h"
+#include "ie_exp_UTF8.h"
+#include "pd_Document.h"
+
+namespace {
+
+// A document of every case an exporter finds hard to write in its format.
+void buildHardCases(AppendDoc& d)
+{
+    std::u16string latin1;
+    for (char16_t c = 0xA0; c <= 0xFF; c++)
+        latin1 += c;
+    d.section();
+    d.block();
+    d.text(u"\n[2cm] text after a break at the start\n[see note] \n*star");
+    d.text(u"cells\x07" u"a\x07" u"b\x07\x07 column\x0b" u"page\x0c" u"after");
+    d.text(u"controls\x01\x08\x0e\x1f\x7f\x80\x9f\r end");
+    d.text(u"markup <&>\"' and TeX # $ % & _ { } ^ ~ \\ [ ] | @");
+    d.text(latin1);
+    d.text(u"\U0001F600 pair, lone \xD800" u"x\xDC00" u"y \xFFFE\xFFFF \xD83D");
+    d.text(u"\xDE00 pair split between runs \u0416\u20ac");
+    d.fmt({"props", "text-position:superscript"});
+    d.text(u"~^ sup\n[x]\x0c" u"after");
+    d.fmt({"props", "text-position:subscript; font-size:8pt"});
+    d.text(u"~^_ sub");
+    d.fmt({"props", "text-decoration:underline overline; font-weight:bold"});
+    d.text(u"\n[u]\x0c~\x07");
+    d.fmt({"props", "font-family:Caf\xe9 \x93Quoted\x94 \x01; color:ff0000"});
+    d.text(u"an 8-bit font name");
+    d.block({"props", "text-align:center; line-height:1.5"});
+    d.text(u"\x0c\n[after a page break]");
+    d.block({"style", "Heading 1"});
+    d.text(u"\nheading [1]\x0c");
+    d.block({"style", "Plain Text"});
+    d.text(u"\n[plain]");
+    d.block({"style", "Block Text"});
+    d.text(u"\n[quote]");
+    d.block();
+    d.section({"props", "columns:2; page-margin-left:1in; page-margin-right:1in"});
+    d.block();
+    d.text(u" [first in columns]");
+    d.block({"props", "text-align:right"});
+    d.text(u"\x07\n");
+}
+
+// A document to check: a Word file's path, or empty for the hard cases.
+struct Source
+{
+    std::string name; // for the test's name
+    std::string path;
+    bool mustRead;    // a Word file our importer must read
+};
+
+std::string testName(const std::string& s)
+{
+    std::string name = s;
+    for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+// The .doc files in a folder (and its subfolders when deep), sorted.
+std::vector<std::string> wordFilesUnder(const std::string& dir, bool deep = true)
+{
+    std::vector<std::string> paths;
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(dir, ec), end; !ec && it != end;
+         it.increment(ec))
+    {
+        if (!deep)
+            it.disable_recursion_pending();
+        if (it->is_regular_file() && it->path().extension() == ".doc")
+            paths.push_back(it->path().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+std::vector<Source> sources()
+{
+    std::vector<Source> all = {{"hard_cases", "", true}};
+    const std::string fixtures = LEKVANO_FIXTURES;
+    for (const std::string& path : wordFilesUnder(fixtures))
+    {
+        const std::string rel = path.substr(fixtures.size() + 1);
+        bool known = false;
+        for (const char* const* name = wordFixtures(); *name; name++)
+            known = known || rel == *name;
+        all.push_back({"fixture_" + rel, path, known});
+    }
+    // The corpus's top folder: its subfolders hold files the importer is not
+    // expected to read.
+    const std::string corpus = LEKVANO_CORPUS;
+    for (const std::string& path : wordFilesUnder(corpus, false))
+        all.push_back({"corpus_" + path.substr(corpus.size() + 1), path, false});
+    return all;
+}
+
+struct ToolRun
+{
+    int status; // the exit status, or -1
+    std::string output;
+};
+
+ToolRun run(const std::string& command)
+{
+    ToolRun r{-1, ""};
+    FILE* pipe = popen((command + " </dev/null 2>&1").c_str(), "r");
+    if (!pipe)
+        return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0)
+        r.output.append(buf, n);
+    const int status = pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// The end of a program's complaint: where its error is.
+std::string tail(const std::string& s)
+{
+    return s.size() > 3000 ? s.substr(s.size() - 3000) : s;
+}
+
+// Empty when the bytes are UTF-8 by the strict rules (no overlong forms, no
+// surrogates, nothing beyond U+10FFFF) and hold no control byte but tab,
+// line feed, carriage return and page break below U+0020; else what is
+// wrong and where.
+std::string utf8Faults(const std::string& s)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const size_t n = s.size();
+    for (size_t k = 0; k < n;)
+    {
+        const unsigned char b = p[k];
+        if (b < 0x80)
+        {
+            if (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f')
+                return "control byte " + std::to_string(b) + " at " + std::to_string(k);
+            k++;
+            continue;
+        }
+        const size_t len = (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3
+                         : (b >= 0xF0 && b <= 0xF4) ? 4 : 0;
+        if (len == 0 || k + len > n)
+            return "bad lead byte at " + std::to_string(k);
+        uint32_t code = b & (0xFF >> (len + 1));
+        for (size_t j = 1; j < len; j++)
+        {
+            if ((p[k + j] & 0xC0) != 0x80)
+                return "bad continuation at " + std::to_string(k + j);
+            code = (code << 6) | (p[k + j] & 0x3F);
+        }
+        const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < least[len] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return "not a character at " + std::to_string(k);
+        k += len;
+    }
+    return "";
+}
+
+void PrintTo(const Source& source, std::ostream* os)
+{
+    *os << (source.path.empty() ? source.name : source.path);
+}
+
+class OutsideReaders : public ::testing::TestWithParam<Source>
+{
+protected:
+    // Exports the document into the folder by the exporter class.
+    template <class Exp>
+    StatusCode exportAs(PD_Document* pDoc, const std::string& name)
+    {
+        Exp ie(pDoc);
+        return ie.writeFile(m_dir.path(name).c_str());
+    }
+
+    void checkLatex(PD_Document* pDoc)
+    {
+        ::testing::internal::CaptureStdout(); // the spacing trace
+        const StatusCode status = exportAs<IE_Exp_LaTeX>(pDoc, "doc.tex");
+        ::testing::internal::GetCapturedStdout();
+        ASSERT_EQ(STATUS_OK, status);
+        const ToolRun r = run("cd '" + m_dir.dir() +
+                          "' && pdflatex -no-shell-escape -interaction=nonstopmode "
+                          "-halt-on-error doc.tex");
+        EXPECT_EQ(0, r.status) << "pdflatex refuses the LaTeX export:\n"
+                               << tail(readBinary(m_dir.path("doc.log")));
+    }
+
+    void checkXml(const std::string& name, const char* what)
+    {
+        const ToolRun r = run("xmllint --noout --nonet '" + m_dir.path(name) + "'");
+        EXPECT_EQ(0, r.status) << "xmllint refuses the " << what << ":\n" << tail(r.output);
+    }
+
+    void checkHtmlAndNative(PD_Document* pDoc)
+    {
+        ASSERT_EQ(STATUS_OK, exportAs<IE_Exp_HTML>(pDoc, "doc.html"));
+        checkXml("doc.html", "HTML export");
+        ASSERT_EQ(STATUS_OK, exportAs<IE_Exp_Scrivox_1>(pDoc, "doc.sqx"));
+        checkXml("doc.sqx", "native file");
+        PD_Document back;
+        EXPECT_EQ(STATUS_OK, back.readFromFile(m_dir.path("doc.sqx").c_str(), FILETYPE_NATIVE))
+            << "our reader refuses the native file";
+    }
+
+    void checkTexts(PD_Document* pDoc)
+    {
+        ASSERT_EQ(STATUS_OK, exportAs<IE_Exp_UTF8>(pDoc, "doc.utf8"));
+        EXPECT_EQ("", utf8Faults(readBinary(m_dir.path("doc.utf8")))) << "the UTF-8 export";
+
+        ASSERT_EQ(STATUS_OK, exportAs<IE_Exp_Text>(pDoc, "doc.txt"));
+        const std::string text = withoutCr(readBinary(m_dir.path("doc.txt")));
+        if (exportAs<IE_Exp_PalmDoc>(pDoc, "doc.pdb") != STATUS_OK)
+        {
+            // Beyond what the record list can index: no book that looks
+            // complete is left.
+            EXPECT_GT(text.size(), IE_Exp_PalmDoc::kMaxTextLength);
+            EXPECT_EQ("", readBinary(m_dir.path("doc.pdb")));
+            return;
+        }
+        const ToolRun r = run("txt2pdbdoc -d '" + m_dir.path("doc.pdb") + "' '" +
+                          m_dir.path("decoded.txt") + "'");
+        EXPECT_EQ(0, r.status) << "txt2pdbdoc refuses the Palm export:\n" << r.output;
+        EXPECT_TRUE(text == readBinary(m_dir.path("decoded.txt")))
+            << "the Palm database does not hold the text export";
+    }
+
+    TempDir m_dir{"outside"};
+};
+
+TEST_P(OutsideReaders, OpenEveryExport)
+{
+    for (const char* tool : {"pdflatex", "xmllint", "txt2pdbdoc"})
+        if (!lekvano_test::haveTool(tool))
+            LEKVANO_MISSING(std::string("no ") + tool);
+    const Source& source = GetParam();
+    AppendDoc built;
+    PD_Document read;
+    PD_Document* pDoc = &read;
+    if (source.path.empty())
+    {
+        buildHardCases(built);
+        built.finish();
+        pDoc = &built;
+    }
+    else
+    {
+        const StatusCode status = read.readFromFile(source.path.c_str(), FILETYPE_MSWORD_97);
+        if (source.mustRead)
+        {
+            ASSERT_EQ(STATUS_OK, status) << source.path;
+        }
+        if (status != STATUS_OK)
+            return; // refused on import: nothing to export
+    }
+    checkLatex(pDoc);
+    checkHtmlAndNative(pDoc);
+    checkTexts(pDoc);
+}
+
+INSTANTIATE_TEST_SUITE_P(Document, OutsideReaders, ::testing::ValuesIn(sources()),
+                         [](const ::testing::TestParamInfo<Source>& info) {
+                             return testName(info.param.name);
+                         });
+
+// The strict decoder refuses what it must.
+TEST(OutsideReadersCheck, Utf8FaultsAreFound)
+{
+    EXPECT_EQ("", utf8Faults("a\t\r\n\f\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"));
+    for (const char* bad : {"\x07", "\x0b", "\x1f", "\xc0\xaf", "\xe0\x80\xaf",
+                            "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xc3", "\x80", "\xff"})
+        EXPECT_NE("", utf8Faults(bad)) << bad;
+}
+
+} // namespace
