@@ -280,6 +280,8 @@ void s_HTML_Listener::_outputData(const UT_UCS2Char* pData, unsigned int length)
 
 void s_HTML_Listener::_flushPendingHalf()
 {
+    if (!m_joiner.pending())
+        return;
     IE_Exp_TextBlocks blocks(m_pie, kFlushAt);
     m_joiner.flush([&blocks](uint32_t c) { addChar(blocks, c); });
 }

@@ -96,6 +96,9 @@ public:
             onChar(c);
     }
 
+    // Whether a half waits for its partner.
+    bool pending() const { return m_high != 0; }
+
     // A half still waiting for its partner, when nothing more can join it.
     template <class OnChar>
     void flush(OnChar onChar)

@@ -54,6 +54,7 @@ UT_Boolean s_TextLines_Listener::populateStrux(StruxHandle, const PX_ChangeRecor
 
 void s_TextLines_Listener::_closeBlock()
 {
+    if (m_joiner.pending())
     {
         IE_Exp_TextBlocks blocks(m_pie, kFlushAt);
         m_joiner.flush([&](uint32_t c) { _addChar(blocks, c); });
