@@ -188,6 +188,25 @@ FILE* plat_fopen(const char* path, const char* mode)
     int fd = ::open(path, flags, 0666);
     if (fd < 0)
         return nullptr;
+    FILE* fp = plat_fdopen(fd, mode);
+    if (!fp)
+    {
+        int saved = errno;
+        ::close(fd);
+        errno = saved;
+    }
+    return fp;
+}
+
+FILE* plat_fdopen(int fd, const char* mode)
+{
+    if (fd < 0 || !mode)
+    {
+        errno = EINVAL;
+        return nullptr;
+    }
+    if (std::strchr(mode, 'b'))
+        return ::fdopen(fd, mode);
 
     TextFile* tf = new TextFile;
     tf->fd = fd;
@@ -196,7 +215,6 @@ FILE* plat_fopen(const char* path, const char* mode)
     if (!fp)
     {
         int saved = errno;
-        ::close(fd);
         delete tf;
         errno = saved;
         return nullptr;

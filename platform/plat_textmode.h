@@ -12,4 +12,9 @@
 // flushing or closing are reported by fwrite/fflush/fclose as usual.
 FILE* plat_fopen(const char* path, const char* mode);
 
+// The same stream over a descriptor that is already open (the mode must fit
+// how it was opened).  The stream owns fd once it is returned; on failure
+// fd stays the caller's.
+FILE* plat_fdopen(int fd, const char* mode);
+
 #endif
