@@ -1,6 +1,10 @@
 #include "ie_exp.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <string>
 
 #include "ie_exp_HTML.h"
 #include "ie_exp_LaTeX.h"
@@ -45,6 +49,10 @@ constexpr ExporterRow s_expTable[] = {
 // The native format's row answers for every type no other row supports.
 constexpr unsigned int kNativeRow = 0;
 
+// The file written through a descriptor (writeThrough).
+std::string s_throughName;
+int s_throughFd = -1;
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -81,6 +89,12 @@ UT_Boolean IE_Exp::enumerateDlgLabels(unsigned int ndx, const char** pszDesc,
 unsigned int IE_Exp::getExporterCount()
 {
     return sizeof(s_expTable) / sizeof(s_expTable[0]);
+}
+
+void IE_Exp::writeThrough(const char* szFilename, int fd)
+{
+    s_throughName = szFilename ? szFilename : "";
+    s_throughFd = szFilename ? fd : -1;
 }
 
 // ---------------------------------------------------------------------------
@@ -160,6 +174,18 @@ UT_Boolean IE_Exp::_openFile(const char* szFilename)
 {
     if (!szFilename)
         return UT_FALSE;
+    if (s_throughFd >= 0 && s_throughName == szFilename)
+    {
+        const int fd = fcntl(s_throughFd, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0 || ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0 ||
+            !(m_fp = plat_fdopen(fd, "w")))
+        {
+            if (fd >= 0)
+                close(fd);
+            return UT_FALSE;
+        }
+        return UT_TRUE;
+    }
     m_fp = plat_fopen(szFilename, "w");
     return m_fp ? UT_TRUE : UT_FALSE;
 }

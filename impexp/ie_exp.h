@@ -28,6 +28,13 @@ public:
                                          const char** pszSuffixList, _IEFileType* ft);
     static unsigned int getExporterCount();
 
+    // From now on an export to szFilename writes through fd, a descriptor of
+    // the file the caller created under that name, instead of opening the
+    // name again: whatever was put in the name's place meanwhile (a link in
+    // a shared folder) is not followed.  fd stays the caller's; a null name
+    // ends it.
+    static void writeThrough(const char* szFilename, int fd);
+
     explicit IE_Exp(PD_Document* pDocument);
     virtual ~IE_Exp();
 
