@@ -450,9 +450,12 @@ private:
 
 int convert(char* in, char* out)
 {
-    FILE* fin = std::fopen(in, "rb");
+    const int inFd = openForReading(in);
+    FILE* fin = inFd >= 0 ? ::fdopen(inFd, "rb") : nullptr;
     if (!fin)
     {
+        if (inFd >= 0)
+            ::close(inFd);
         std::printf("\n001: File %s not found", in);
         return 1;
     }

@@ -11,8 +11,10 @@
 //
 // The temporary file is created only when nothing is in its place: a file of
 // the user's or of another run converting the same input at the same time
-// is never overwritten or deleted.  A termination signal removes the files
-// the run has made and ends the program by that signal.
+// is never overwritten or deleted.  It is written through the descriptor of
+// that creation, never opened by name again for writing.  A termination
+// signal removes the files the run has made and ends the program by that
+// signal.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 
 #include "args.h"
 #include "convert.h"
+#include "ie_exp.h"
 #include "ie_types.h"
 #include "ownfiles.h"
 #include "pd_Document.h"
@@ -54,8 +57,11 @@ enum
     STAGE_SAVING = 1
 };
 
-int readAndSave(const ConvertPaths& paths, SupervisedProgress& progress)
+int readAndSave(const ConvertPaths& paths, int temporaryFd, SupervisedProgress& progress)
 {
+    // Whatever was put in the temporary file's place since it was made is
+    // not followed: the export goes into the file this run created.
+    IE_Exp::writeThrough(paths.temporary.c_str(), temporaryFd);
     My_Doc doc;
     if (doc.readFromFile(paths.input.c_str(), FILETYPE_MSWORD_97) != STATUS_OK)
         return CHILD_READ_FAILED;
@@ -85,16 +91,14 @@ int saveError()
     return -2;
 }
 
-// Makes the temporary file, which must not exist; 0, or the status the
-// run ends with after the message has been printed.
-int claimTemporary(const std::string& path)
+// Makes the temporary file, which must not exist, and gives its descriptor
+// in fd; 0, or the status the run ends with after the message has been
+// printed.
+int claimTemporary(const std::string& path, int& fd)
 {
-    const int fd = createOwnFile(path);
+    fd = createOwnFile(path);
     if (fd >= 0)
-    {
-        close(fd);
         return 0;
-    }
     if (errno == EEXIST)
     {
         printf("\n006: Temporary file %s exists ", path.c_str());
@@ -115,13 +119,17 @@ int main(int argc, char** argv)
     if (!isRegularFile(paths.input))
         return readError();
     cleanUpOnTerminationSignals();
-    status = claimTemporary(paths.temporary);
+    int temporaryFd = -1;
+    status = claimTemporary(paths.temporary, temporaryFd);
     if (status != 0)
         return status;
 
     SupervisedResult child = runSupervised(
-        [&paths](SupervisedProgress& progress) { return readAndSave(paths, progress); },
+        [&paths, temporaryFd](SupervisedProgress& progress) {
+            return readAndSave(paths, temporaryFd, progress);
+        },
         importLimits(paths.input));
+    close(temporaryFd);
 
     // A refused file, a crash while reading or a run past a limit are read
     // errors, a crash while saving (a full disk, a file-size limit) a save

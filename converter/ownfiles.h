@@ -1,6 +1,7 @@
 // Files this run creates and removes again or hands over under another name.
-// A termination signal (SIGINT, SIGTERM, SIGHUP) must not leave them behind,
-// and must never remove a file the run did not create.
+// A termination signal must not leave them behind, and the run must never
+// remove, rename or read back a file it did not create: another user or
+// another run may have put something else under the same name meanwhile.
 #ifndef LEKVANO_OWNFILES_H
 #define LEKVANO_OWNFILES_H
 
@@ -13,13 +14,20 @@
 // handed over.
 int createOwnFile(const std::string& path);
 
-// Removes an own file by name and forgets it; 0 on success.
+// Removes an own file by name and forgets it, but only while the name still
+// leads to the file the run created (device and inode checked right before
+// the removal); 0 on success.
 int removeOwnFile(const std::string& path);
 
-// Renames an own file onto target; it is then no longer this run's to
-// remove.  False, with errno set, when it cannot be renamed (the file stays
-// own).
+// Renames an own file onto target, under the same check; it is then no
+// longer this run's to remove.  False, with errno set, when it cannot be
+// renamed (the file stays own).
 bool handOverOwnFile(const std::string& path, const std::string& target);
+
+// Opens path for reading.  An own file is opened only while the name still
+// leads to the file the run created: a link in its place is not followed,
+// and another file there fails with ESTALE.  Returns the descriptor or -1.
+int openForReading(const std::string& path);
 
 // Where a write to path lands: the end of the chain of symbolic links that
 // starts at path, whether or not that file exists; path itself when it is
