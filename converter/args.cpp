@@ -1,11 +1,8 @@
 #include "args.h"
 
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <sys/stat.h>
 
-#include "ownfiles.h"
+#include "outpath.h"
 #include "plat_path.h"
 
 void Usage()
@@ -29,34 +26,6 @@ int refuseOutput(const std::string& output, const std::string& other)
     return -1;
 }
 
-// The directory of a path with its links and "." and ".." resolved, or
-// empty when it does not exist.
-std::string resolvedDirectory(const plat_PathParts& parts)
-{
-    std::string dir = parts.drive + parts.dir;
-    if (dir.empty())
-        dir = ".";
-    char resolved[PATH_MAX];
-    return realpath(dir.c_str(), resolved) ? std::string(resolved) : std::string();
-}
-
-// Whether two paths name one file although they are spelled differently
-// ("x/in.tmp" and "./x/in.tmp", or two links to one file).
-bool sameFile(const std::string& a, const std::string& b)
-{
-    if (a == b)
-        return true;
-    struct stat sa, sb;
-    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0)
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    const plat_PathParts pa = plat_splitPath(a);
-    const plat_PathParts pb = plat_splitPath(b);
-    if (pa.name + pa.ext != pb.name + pb.ext)
-        return false;
-    const std::string da = resolvedDirectory(pa);
-    return !da.empty() && da == resolvedDirectory(pb);
-}
-
 } // namespace
 
 int parseArguments(int argc, char** argv, ConvertPaths& paths)
@@ -74,16 +43,20 @@ int parseArguments(int argc, char** argv, ConvertPaths& paths)
     paths.temporary = plat_joinPath(parts.drive, parts.dir, parts.name, ".tmp");
 
     // The temporary file is written, read back and deleted: it must be
-    // neither the input nor the output.
-    if (sameFile(paths.temporary, paths.input))
+    // neither the input nor the output.  Names are compared as the system
+    // opens them: a backslash or "c:" is part of a name like any other.
+    if (samePlace(paths.temporary, paths.input))
         return refuse(paths.temporary, paths.input);
-    if (sameFile(paths.temporary, paths.output))
+    if (samePlace(paths.temporary, paths.output))
         return refuse(paths.temporary, paths.output);
-    // The input is read while the output is written; and a link to the
-    // temporary file names a file the run deletes.
-    if (sameFile(paths.output, paths.input))
+    // The input is read while the output is written; and the temporary
+    // file, reached through a link, is a file the run deletes.  An output
+    // that cannot be resolved is refused later, as one that cannot be made.
+    OutputPlace place;
+    const bool resolved = resolveOutput(paths.output, place);
+    if (samePlace(paths.output, paths.input) || (resolved && samePlace(place, paths.input)))
         return refuseOutput(paths.output, paths.input);
-    if (sameFile(linkChainEnd(paths.output), paths.temporary))
+    if (resolved && samePlace(place, paths.temporary))
         return refuseOutput(paths.output, paths.temporary);
     return 0;
 }

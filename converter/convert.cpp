@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "outpath.h"
 #include "ownfiles.h"
-#include "plat_path.h"
 #include "ut_codepage.h"
 #include "ut_ctype.h"
 
@@ -363,9 +363,11 @@ void copy(Reader& in, Writer& out)
 }
 
 // Where the rewritten file goes.  Over a regular file, or where nothing is,
-// a new file is written next to it and renamed onto it once it is complete,
-// so that a failure leaves an existing output as it was.  A device or a
-// FIFO (a terminal, /dev/stdout) cannot be replaced and is written in place.
+// a new file is written in the same folder and renamed onto it once it is
+// complete, so that a failure leaves an existing output as it was.  The
+// program's own standard output or error is written as the caller opened it
+// (appending, a pipe, a terminal), and another device, FIFO or socket in
+// place: neither can be replaced.
 class Output
 {
 public:
@@ -380,16 +382,22 @@ public:
     // False when the output cannot be created.
     bool open(const char* out)
     {
-        m_target = linkChainEnd(out);
-        struct stat st{};
-        const bool present = stat(m_target.c_str(), &st) == 0;
+        OutputPlace place;
+        if (!resolveOutput(out, place))
+            return false;
+        m_target = place.path;
         int fd;
-        if (present && !S_ISREG(st.st_mode))
-            fd = S_ISDIR(st.st_mode) ? -1 : ::open(m_target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        else if (present && access(m_target.c_str(), W_OK) != 0)
+        if (place.stream >= 0)
+        {
+            std::fflush(nullptr);  // what the program printed comes first
+            fd = fcntl(place.stream, F_DUPFD_CLOEXEC, 0);
+        }
+        else if (place.exists && !S_ISREG(place.st.st_mode))
+            fd = ::open(m_target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        else if (place.exists && access(m_target.c_str(), W_OK) != 0)
             fd = -1;  // a file its owner keeps from being written
         else
-            fd = createFresh(present ? &st : nullptr);
+            fd = createFresh(place.exists ? &place.st : nullptr);
         m_fp = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
         if (!m_fp && fd >= 0)
             ::close(fd);
@@ -416,21 +424,23 @@ public:
     }
 
 private:
-    // A new file next to the target, with the target's permissions when it
-    // replaces one, else with those the umask allows.
+    // A new file in the target's folder, under a short name of fixed length
+    // so that a target of any length the file system allows can be
+    // replaced.  It gets the target's permissions when it replaces one,
+    // else those the umask allows.
     int createFresh(const struct stat* replaced)
     {
-        const plat_PathParts parts = plat_splitPath(m_target);
+        const std::string folder = folderOf(m_target) + "/";
         static unsigned s_counter = 0;
+        const unsigned pid = static_cast<unsigned>(getpid());
         for (int attempt = 0; attempt < 100; attempt++)
         {
-            char suffix[32];
-            std::snprintf(suffix, sizeof(suffix), ".%ld.%u", static_cast<long>(getpid()), s_counter++);
-            const std::string name = parts.drive + parts.dir + "." + parts.name + parts.ext + suffix;
-            const int fd = createOwnFile(name);
+            char name[32];
+            std::snprintf(name, sizeof(name), ".lekvano-%08x", (pid * 2654435761u) ^ (s_counter++ * 40503u));
+            const int fd = createOwnFile(folder + name);
             if (fd >= 0)
             {
-                m_fresh = name;
+                m_fresh = folder + name;
                 if (replaced)
                     fchmod(fd, replaced->st_mode & 07777);
                 return fd;

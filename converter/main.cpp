@@ -26,6 +26,7 @@
 #include "convert.h"
 #include "ie_exp.h"
 #include "ie_types.h"
+#include "outpath.h"
 #include "ownfiles.h"
 #include "pd_Document.h"
 #include "supervise.h"
@@ -118,6 +119,14 @@ int main(int argc, char** argv)
 
     if (!isRegularFile(paths.input))
         return readError();
+    // Success is never reported without an output: a path that cannot be
+    // made is refused before anything is written.
+    OutputPlace place;
+    if (!resolveOutput(paths.output, place))
+    {
+        printf("\n002: Can not create %s ", paths.output.c_str());
+        return -3;
+    }
     cleanUpOnTerminationSignals();
     int temporaryFd = -1;
     status = claimTemporary(paths.temporary, temporaryFd);

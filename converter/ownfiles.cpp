@@ -1,7 +1,6 @@
 #include "ownfiles.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "plat_path.h"
 #include "supervise.h"
 
 namespace
@@ -155,27 +153,6 @@ int openForReading(const std::string& path)
         return -1;
     }
     return fd;
-}
-
-std::string linkChainEnd(const std::string& start)
-{
-    const int kMaxLinks = 40;
-    std::string path = start;
-    for (int i = 0; i < kMaxLinks; i++)
-    {
-        std::string target(PATH_MAX, '\0');
-        const ssize_t n = readlink(path.c_str(), &target[0], target.size());
-        if (n <= 0 || static_cast<size_t>(n) >= target.size())
-            break;
-        target.resize(static_cast<size_t>(n));
-        if (target[0] != '/')
-        {
-            const plat_PathParts parts = plat_splitPath(path);
-            target = parts.drive + parts.dir + target;
-        }
-        path = target;
-    }
-    return path;
 }
 
 void cleanUpOnTerminationSignals()

@@ -29,14 +29,10 @@ bool handOverOwnFile(const std::string& path, const std::string& target);
 // and another file there fails with ESTALE.  Returns the descriptor or -1.
 int openForReading(const std::string& path);
 
-// Where a write to path lands: the end of the chain of symbolic links that
-// starts at path, whether or not that file exists; path itself when it is
-// no link.
-std::string linkChainEnd(const std::string& path);
-
-// From now on SIGINT, SIGTERM and SIGHUP end the supervised child, remove
-// every own file and then end the program by the same signal, so that the
-// calling shell sees it.  Signals the caller ignores stay ignored.
+// From now on the termination signals (see supervise.h) end the supervised
+// child, remove every own file and then end the program by the same signal,
+// so that the calling shell sees it.  Signals the caller ignores stay
+// ignored.
 void cleanUpOnTerminationSignals();
 
 #endif

@@ -56,7 +56,23 @@ std::string linkTarget(const std::string& path)
     return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
+ino_t inodeOf(const std::string& path)
+{
+    struct stat st{};
+    return lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
 
+// Everything a descriptor gives until its end.
+std::string drain(int fd)
+{
+    std::string all;
+    char buf[65536];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof(buf))) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            all.append(buf, static_cast<size_t>(n));
+    return all;
+}
 
 // Waits until the program has made path, or has ended.
 void waitFor(Running& r, const std::string& path)
@@ -122,6 +138,300 @@ TEST_F(RunEnvironment, OutputNamedLikeAnotherRunsTemporaryFile)
     EXPECT_EQ(253, o.status) << o.out;
     EXPECT_EQ("\n001: File in.tmp not found", o.out);
     EXPECT_EQ((Names{"in.doc", "in.tmp", "other.doc"}), listDir(work()));
+}
+
+// The program's own standard output or error as output is written as the
+// caller opened it: appended to a log, into the file the shell truncated,
+// into a pipe or a socket; the final message follows the RTF.  Nothing is
+// replaced or reopened.
+TEST_F(RunEnvironment, StandardStreamsAsOutputAreWrittenAsOpened)
+{
+    const std::string reference = referenceOutput("cyrillic.doc");
+    ASSERT_FALSE(reference.empty());
+    copyFixture("cyrillic.doc", "x.doc");
+    enum Kind { APPENDED, TRUNCATED, PIPE, SOCKET };
+    const struct Case
+    {
+        const char* output;
+        int fd;
+        Kind kind;
+    } cases[] = {
+        {"/dev/stdout", 1, APPENDED},      {"/dev/stderr", 2, APPENDED},
+        {"/dev/fd/1", 1, TRUNCATED},       {"/proc/self/fd/2", 2, TRUNCATED},
+        {"/dev/stdout", 1, PIPE},          {"/dev/fd/2", 2, PIPE},
+        {"/proc/self/fd/1", 1, PIPE},      {"/dev/stdout", 1, SOCKET},
+    };
+    const std::string earlier = "an earlier line of the log\n";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.output) + ", kind " + std::to_string(c.kind));
+        const std::string log = m_root.path("log");
+        writeBinary(log, earlier);
+        const ino_t logInode = inodeOf(log);
+        int ends[2] = {-1, -1};
+        if (c.kind == PIPE)
+        {
+            ASSERT_EQ(0, pipe(ends));
+        }
+        if (c.kind == SOCKET)
+        {
+            ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, ends));
+        }
+
+        Launch launch;
+        launch.args = {"x.doc", c.output};
+        launch.cwd = work();
+        launch.setUp = [&]() {
+            int fd = ends[1];
+            if (c.kind == APPENDED || c.kind == TRUNCATED)
+                fd = open(log.c_str(), O_WRONLY | (c.kind == APPENDED ? O_APPEND : O_TRUNC));
+            if (fd < 0 || dup2(fd, c.fd) < 0)
+                _exit(122);
+        };
+        std::string received;
+        {
+            Running r(launch, capture());
+            if (ends[1] >= 0)
+            {
+                close(ends[1]);
+                received = drain(ends[0]);
+                close(ends[0]);
+            }
+            Outcome o = r.wait();
+            EXPECT_EQ(0, o.status) << o.out;
+            if (c.kind == APPENDED || c.kind == TRUNCATED)
+                received = readBinary(log);
+            if (c.fd == 2)
+            {
+                EXPECT_EQ(kAllRight, o.out);
+            }
+        }
+        const std::string before = c.kind == APPENDED ? earlier : "";
+        const std::string after = c.fd == 1 ? kAllRight : "";
+        EXPECT_EQ(before + reference + after, received);
+        EXPECT_EQ(logInode, inodeOf(log));
+        EXPECT_EQ(Names{"x.doc"}, listDir(work()));
+    }
+}
+
+// Output and temporary paths of every spelling the system allows: a
+// backslash or "c:" is part of a name, a link's target is taken in the
+// link's own folder, chains end where the kernel's do, and a path that
+// cannot be written is refused before the conversion.
+TEST_F(RunEnvironment, OutputAndTemporaryPaths)
+{
+    const std::string reference = referenceOutput("cyrillic.doc");
+    ASSERT_FALSE(reference.empty());
+    const std::string doc = readBinary(std::string(LEKVANO_FIXTURES) + "/cyrillic.doc");
+    const std::string longName(251, 'n');
+
+    // A chain of links l0 -> l1 -> ... -> end.rtf.
+    auto chain = [this](int links) {
+        for (int i = 0; i < links; i++)
+        {
+            const std::string next = i + 1 < links ? "l" + std::to_string(i + 1) : "end.rtf";
+            ASSERT_EQ(0, symlink(next.c_str(), at("l" + std::to_string(i)).c_str()));
+        }
+        // The kernel's own limit, which the program's must match.
+        struct stat st;
+        EXPECT_NE(0, stat(at("l0").c_str(), &st));
+        EXPECT_EQ(links > 40 ? ELOOP : ENOENT, errno);
+    };
+    auto linkTo = [this](const std::string& name, const std::string& target) {
+        ASSERT_EQ(0, symlink(target.c_str(), at(name).c_str()));
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> make;  // besides the input
+        std::string input;
+        std::vector<std::string> output;
+        int status;
+        std::string message;
+        Names files;        // what the folder holds afterwards
+        std::string rtfAt;  // where the RTF is, when converted
+    } cases[] = {
+        {"backslash name", nullptr, "a\\b.doc", {}, 0, kAllRight, {"a\\b.doc", "a\\b.rtf"}, "a\\b.rtf"},
+        {"drive-like name", nullptr, "c:x.doc", {}, 0, kAllRight, {"c:x.doc", "c:x.rtf"}, "c:x.rtf"},
+        {"newline", nullptr, "new\nline.doc", {}, 0, kAllRight, {"new\nline.doc", "new\nline.rtf"},
+         "new\nline.rtf"},
+        {"leading dash", nullptr, "-x.doc", {"-o.rtf"}, 0, kAllRight, {"-o.rtf", "-x.doc"}, "-o.rtf"},
+        {"255-byte names", nullptr, longName + ".doc", {}, 0, kAllRight,
+         {longName + ".doc", longName + ".rtf"}, longName + ".rtf"},
+        {"255-byte output", nullptr, "in.doc", {std::string(255, 'o')}, 0, kAllRight,
+         {"in.doc", std::string(255, 'o')}, std::string(255, 'o')},
+        {"link loop", [&]() { linkTo("a", "b"); linkTo("b", "c"); linkTo("c", "a"); }, "in.doc", {"a"},
+         253, "\n002: Can not create a ", {"a", "b", "c", "in.doc"}, ""},
+        {"chain the kernel follows", [&]() { chain(40); }, "in.doc", {"l0"}, 0, kAllRight, {}, "end.rtf"},
+        {"chain longer than the kernel follows", [&]() { chain(41); }, "in.doc", {"l0"}, 253,
+         "\n002: Can not create l0 ", {}, ""},
+        {"link to the input through c:", [&]() { linkTo("c:l.rtf", "q.doc"); }, "c:q.doc",
+         {"c:l.rtf"}, 0, kAllRight, {"c:l.rtf", "c:q.doc", "q.doc"}, "q.doc"},
+        {"link to the input through a backslash", [&]() { linkTo("d\\l.rtf", "q.doc"); }, "d\\q.doc",
+         {"d\\l.rtf"}, 0, kAllRight, {"d\\l.rtf", "d\\q.doc", "q.doc"}, "q.doc"},
+        {"link to the temporary file through a backslash", [&]() { linkTo("t.rtf", "d\\in.tmp"); },
+         "d\\in.doc", {"t.rtf"}, 255, "\n004: Output file t.rtf would overwrite d\\in.tmp ",
+         {"d\\in.doc", "t.rtf"}, ""},
+        {"missing folder", nullptr, "in.doc", {"no/x.rtf"}, 253, "\n002: Can not create no/x.rtf ",
+         {"in.doc"}, ""},
+        {"folder", [&]() { ASSERT_EQ(0, mkdir(at("sub").c_str(), 0700)); }, "in.doc", {"sub/"}, 253,
+         "\n002: Can not create sub/ ", {"in.doc", "sub"}, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::system(("rm -rf '" + work() + "' && mkdir '" + work() + "'").c_str());
+        if (c.make)
+            c.make();
+        writeBinary(at(c.input), doc);
+        Names links = listDir(work());
+        std::vector<std::pair<std::string, std::string>> targets;  // every link stays as it was
+        for (const std::string& name : links)
+            if (!linkTarget(at(name)).empty())
+                targets.emplace_back(name, linkTarget(at(name)));
+
+        std::vector<std::string> args{c.input};
+        args.insert(args.end(), c.output.begin(), c.output.end());
+        Outcome o = run(args);
+        EXPECT_EQ(c.status, o.status) << o.out;
+        EXPECT_EQ(c.message, o.out);
+        EXPECT_EQ(doc, readBinary(at(c.input)));
+        if (!c.rtfAt.empty())
+        {
+            EXPECT_EQ(reference, readBinary(at(c.rtfAt)));
+        }
+        if (c.files.empty())  // a chain: every link stays a link, nothing else is made
+        {
+            if (c.status == 0)
+                links.push_back("end.rtf");
+            std::sort(links.begin(), links.end());
+            EXPECT_EQ(links, listDir(work()));
+        }
+        else
+        {
+            EXPECT_EQ(c.files, listDir(work()));
+        }
+        for (const auto& link : targets)
+        {
+            EXPECT_EQ(link.second, linkTarget(at(link.first))) << link.first;
+        }
+    }
+}
+
+// A folder deeper than PATH_MAX: the output and the temporary file are
+// still told apart, and a full path that cannot be resolved is refused.
+TEST_F(RunEnvironment, FolderDeeperThanPathMax)
+{
+    const std::string component(200, 'd');
+    std::string deepPath = work();
+    int fd = open(work().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int depth = 0; depth < (PATH_MAX / 200) + 2; depth++)
+    {
+        ASSERT_EQ(0, mkdirat(fd, component.c_str(), 0700));
+        int next = openat(fd, component.c_str(), O_RDONLY | O_DIRECTORY);
+        close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+        deepPath += "/" + component;
+    }
+    ASSERT_GT(deepPath.size(), static_cast<size_t>(PATH_MAX));
+    const std::string doc = readBinary(std::string(LEKVANO_FIXTURES) + "/cyrillic.doc");
+    {
+        int out = openat(fd, "x.doc", O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(out, 0);
+        ASSERT_EQ(static_cast<ssize_t>(doc.size()), write(out, doc.data(), doc.size()));
+        close(out);
+    }
+    auto namesThere = [fd]() {
+        Names names;
+        for (const char* name : {"x.doc", "x.rtf", "x.tmp", "y.rtf"})
+            if (faccessat(fd, name, F_OK, AT_SYMLINK_NOFOLLOW) == 0)
+                names.push_back(name);
+        return names;
+    };
+
+    const struct Case
+    {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+        Names files;
+    } cases[] = {
+        {{"x.doc", "./x.tmp"}, 255, "\n004: Temporary file x.tmp would overwrite ./x.tmp", {"x.doc"}},
+        {{"x.doc", deepPath + "/y.rtf"}, 253, "\n002: Can not create " + deepPath + "/y.rtf ", {"x.doc"}},
+        {{"x.doc"}, 0, kAllRight, {"x.doc", "x.rtf"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.args.back().substr(0, 40));
+        Launch launch;
+        launch.args = c.args;
+        launch.cwd = work();
+        launch.setUp = [fd]() {
+            if (fchdir(fd) != 0)
+                _exit(122);
+        };
+        Outcome o = run(launch);
+        EXPECT_EQ(c.status, o.status) << o.out;
+        EXPECT_EQ(c.message, o.out);
+        EXPECT_EQ(c.files, namesThere());
+    }
+    close(fd);
+    std::system(("rm -rf '" + work() + "/" + component + "'").c_str());
+}
+
+// In a sticky, world-writable folder a link is followed only where the
+// kernel's protected-symlinks rule would follow it: when it belongs to the
+// folder's owner or to the user running the program.
+TEST_F(RunEnvironment, LinksInAStickySharedFolder)
+{
+    if (geteuid() != 0)
+        LEKVANO_MISSING("links of another user need root");
+    const std::string reference = referenceOutput("cyrillic.doc");
+    copyFixture("cyrillic.doc", "in.doc");
+    const std::string shared = m_root.path("shared");
+    const uid_t me = geteuid();
+    const struct Case
+    {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool followed;
+    } cases[] = {
+        {"another user's link", 01777, me, kOtherUser, false},
+        {"the folder owner's link", 01777, kOtherUser, kOtherUser, true},
+        {"the runner's link", 01777, kOtherUser, me, true},
+        {"another user's link without the sticky bit", 0777, me, kOtherUser, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::system(("rm -rf '" + shared + "'").c_str());
+        ASSERT_EQ(0, mkdir(shared.c_str(), 0700));
+        ASSERT_EQ(0, chown(shared.c_str(), c.folderOwner, c.folderOwner));
+        ASSERT_EQ(0, chmod(shared.c_str(), c.folderMode));
+        writeBinary(at("victim.rtf"), "the victim's data");
+        ASSERT_EQ(0, symlink(at("victim.rtf").c_str(), (shared + "/out.rtf").c_str()));
+        ASSERT_EQ(0, lchown((shared + "/out.rtf").c_str(), c.linkOwner, c.linkOwner));
+
+        Outcome o = run({"in.doc", shared + "/out.rtf"});
+        if (c.followed)
+        {
+            EXPECT_EQ(0, o.status) << o.out;
+            EXPECT_EQ(reference, readBinary(at("victim.rtf")));
+        }
+        else
+        {
+            EXPECT_EQ(253, o.status);
+            EXPECT_EQ("\n002: Can not create " + shared + "/out.rtf ", o.out);
+            EXPECT_EQ("the victim's data", readBinary(at("victim.rtf")));
+        }
+        EXPECT_EQ(Names{"out.rtf"}, listDir(shared));
+        EXPECT_EQ((Names{"in.doc", "victim.rtf"}), listDir(work()));
+    }
 }
 
 } // namespace
