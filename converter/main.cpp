@@ -15,6 +15,7 @@
 // that creation, never opened by name again for writing.  A termination
 // signal removes the files the run has made and ends the program by that
 // signal.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,6 +109,21 @@ int claimTemporary(const std::string& path, int& fd)
     return saveError();
 }
 
+// The dispositions the run needs whatever the caller left it.  A caller that
+// ignores SIGCHLD (scripts often do) would make the child's end unseen.  A
+// write into a closed pipe or past a file-size limit must fail as a write,
+// so that the run can clean up and say so, instead of ending the program.
+void takeSignals()
+{
+    struct sigaction sa{};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = SIG_DFL;
+    sigaction(SIGCHLD, &sa, nullptr);
+    sa.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &sa, nullptr);
+    sigaction(SIGXFSZ, &sa, nullptr);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -127,6 +143,7 @@ int main(int argc, char** argv)
         printf("\n002: Can not create %s ", paths.output.c_str());
         return -3;
     }
+    takeSignals();
     cleanUpOnTerminationSignals();
     int temporaryFd = -1;
     status = claimTemporary(paths.temporary, temporaryFd);

@@ -35,7 +35,8 @@ struct SharedState
 };
 
 const int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-const int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
+const int kTerminationSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT,
+                                   SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF};
 const int kFatalExit = 127;
 
 // The running child, for endSupervisedChild; 0 when there is none.  It is

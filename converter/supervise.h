@@ -47,11 +47,15 @@ struct SupervisedLimits
     unsigned errorLines = 0;           // lines of the child's standard error passed on; 0: all
 };
 
+// The termination signals: SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
+// SIGUSR2, SIGALRM, SIGVTALRM and SIGPROF, whose default action ends a
+// process.
+
 // Flushes the standard streams, runs work in a child process and waits for
 // it; a child that runs past the time limit or holds more memory than its
 // limit is killed.  The work's result must lie in 0..255.  A fatal signal in
 // the child ends it quietly (no core file, no report), and the child never
-// outlives this process.  SIGINT, SIGTERM and SIGHUP take their default
+// outlives this process.  The termination signals take their default
 // action in the child unless they are ignored.  With an errorLines limit,
 // what the child writes on standard error after that many lines is left
 // out and counted in one closing line.
@@ -61,9 +65,8 @@ SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimit
 // in a signal handler.
 void endSupervisedChild();
 
-// Blocks the termination signals (SIGINT, SIGTERM, SIGHUP) while it lives,
-// so that state a handler reads never changes half-way; errno survives the
-// unblocking.
+// Blocks the termination signals while it lives, so that state a handler
+// reads never changes half-way; errno survives the unblocking.
 class TerminationSignalsBlocked
 {
 public:
@@ -76,7 +79,7 @@ private:
     sigset_t m_old;
 };
 
-// Gives the termination signals to handler (SIG_DFL too), with all three
+// Gives the termination signals to handler (SIG_DFL too), with all of them
 // blocked while it runs; a signal the process ignores stays ignored.
 void handleTerminationSignals(void (*handler)(int));
 

@@ -382,6 +382,104 @@ TEST_F(RunEnvironment, FolderDeeperThanPathMax)
     std::system(("rm -rf '" + work() + "/" + component + "'").c_str());
 }
 
+// A run ends by SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM or SIGPROF as
+// by SIGTERM: the files it made are removed.  One the caller ignores stays
+// ignored.
+TEST_F(RunEnvironment, EverySignalThatEndsTheRunCleansUp)
+{
+    for (int sig : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF})
+        for (bool ignored : {false, true})
+        {
+            SCOPED_TRACE(std::string(strsignal(sig)) + (ignored ? ", ignored" : ""));
+            if (ignored && sig != SIGUSR1)
+                continue;
+            copyFixture(kBench, "b.doc");
+            Launch launch;
+            launch.args = {"b.doc"};
+            launch.cwd = work();
+            launch.setUp = [sig, ignored]() {
+                struct rlimit noCore{0, 0};
+                setrlimit(RLIMIT_CORE, &noCore);
+                if (ignored)
+                    signal(sig, SIG_IGN);
+            };
+            Running r(launch, capture());
+            waitFor(r, at("b.tmp"));
+            r.signal(sig);
+            Outcome o = r.wait();
+            if (ignored)
+            {
+                EXPECT_EQ(0, o.status) << o.out;
+                EXPECT_EQ((Names{"b.doc", "b.rtf"}), listDir(work()));
+            }
+            else
+            {
+                EXPECT_EQ(sig, o.signal);
+                EXPECT_EQ(Names{"b.doc"}, listDir(work()));
+            }
+            std::remove(at("b.rtf").c_str());
+        }
+}
+
+// A write past a file-size limit or into a pipe whose reader has gone
+// fails as a write: the program says so, removes what it made and keeps an
+// existing output.
+TEST_F(RunEnvironment, WritesPastALimitOrIntoAClosedPipeFail)
+{
+    // Its temporary RTF (15,016 bytes) fits under the limit, its output
+    // (15,604 bytes) does not.
+    const std::string grows = std::string(LEKVANO_CORPUS) + "/poi_Bug51890.doc";
+    const std::string bytes = readBinary(grows);
+    if (bytes.empty())
+        LEKVANO_MISSING("no " + grows);
+    writeBinary(at("in.doc"), bytes);
+    writeBinary(at("out.rtf"), "the previous output");
+    Launch limited;
+    limited.args = {"in.doc", "out.rtf"};
+    limited.fileSizeLimit = 15300;
+    Outcome cut = run(limited);
+    EXPECT_EQ(253, cut.status);
+    EXPECT_EQ("\n003: Can not write out.rtf ", cut.out);
+    EXPECT_EQ("the previous output", readBinary(at("out.rtf")));
+    EXPECT_EQ((Names{"in.doc", "out.rtf"}), listDir(work()));
+
+    // A FIFO whose reader takes one byte and leaves; the RTF is far larger
+    // than a pipe holds.
+    copyFixture(kBench, "b.doc");
+    ASSERT_EQ(0, mkfifo(at("pipe.rtf").c_str(), 0600));
+    const std::string fifo = at("pipe.rtf");
+    std::thread reader([fifo]() {
+        int fd = open(fifo.c_str(), O_RDONLY);
+        char c;
+        if (fd >= 0 && read(fd, &c, 1) >= 0)
+            close(fd);
+    });
+    Outcome closed = run({"b.doc", "pipe.rtf"});
+    // A reader still waiting for a writer is let go.
+    int release = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    reader.join();
+    if (release >= 0)
+        close(release);
+    EXPECT_EQ(253, closed.status);
+    EXPECT_EQ("\n003: Can not write pipe.rtf ", closed.out);
+    EXPECT_EQ((Names{"b.doc", "in.doc", "out.rtf", "pipe.rtf"}), listDir(work()));
+}
+
+// Scripts often start programs with SIGCHLD ignored, which the program
+// inherits; the conversion works all the same.
+TEST_F(RunEnvironment, CallerIgnoringSigchld)
+{
+    const std::string reference = referenceOutput("cyrillic.doc");
+    copyFixture("cyrillic.doc", "in.doc");
+    Launch launch;
+    launch.args = {"in.doc"};
+    launch.setUp = []() { signal(SIGCHLD, SIG_IGN); };
+    Outcome o = run(launch);
+    EXPECT_EQ(0, o.status) << o.out;
+    EXPECT_EQ(kAllRight, o.out);
+    EXPECT_EQ(reference, readBinary(at("in.rtf")));
+}
+
 // In a sticky, world-writable folder a link is followed only where the
 // kernel's protected-symlinks rule would follow it: when it belongs to the
 // folder's owner or to the user running the program.
