@@ -316,43 +316,101 @@ private:
     int m_fd = -1;
 };
 
-// Waits for the child; kills it once it runs past the time limit or holds
-// more memory than allowed.  The limits are checked between pauses; with a
-// descriptor for the child a pause ends as soon as the child does, without
-// one the pauses start short, so that a quick child is noticed soon.
+// Set when this process is continued after a stop (a job suspended with
+// Ctrl-Z and resumed, the child with it).
+volatile sig_atomic_t s_continued = 0;
+
+void onContinue(int)
+{
+    s_continued = 1;
+}
+
+// Notes SIGCONT while the parent waits for the child.
+class ContinueWatch
+{
+public:
+    ContinueWatch()
+    {
+        struct sigaction sa{};
+        sa.sa_handler = onContinue;
+        sigemptyset(&sa.sa_mask);
+        m_set = sigaction(SIGCONT, &sa, &m_old) == 0;
+    }
+    ~ContinueWatch()
+    {
+        if (m_set)
+            sigaction(SIGCONT, &m_old, nullptr);
+    }
+    ContinueWatch(const ContinueWatch&) = delete;
+    ContinueWatch& operator=(const ContinueWatch&) = delete;
+
+    // Whether a continue came since the last call.
+    bool continued()
+    {
+        const bool was = s_continued != 0;
+        s_continued = 0;
+        return was;
+    }
+
+private:
+    bool m_set = false;
+    struct sigaction m_old{};
+};
+
+// Waits for the child; kills it once it has run past the time limit or
+// holds more memory than allowed.  The limits are checked between pauses;
+// with a descriptor for the child a pause ends as soon as the child does,
+// without one the pauses start short, so that a quick child is noticed
+// soon.  Only time the child can run counts: not the time between two
+// checks while which the child was stopped or this process was stopped
+// and continued (a pause lasts milliseconds otherwise).
 SupervisedEnd waitForChild(pid_t child, const SupervisedLimits& limits, ErrorLines& errors, int& status)
 {
     using Clock = std::chrono::steady_clock;
     using std::chrono::milliseconds;
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(limits.seconds);
+    const milliseconds bound = std::chrono::seconds(limits.seconds);
     const milliseconds checkEvery(20);
     const ChildHandle handle(child);
+    ContinueWatch watch;
     milliseconds pause = handle.valid() ? checkEvery : milliseconds(1);
+    milliseconds counted(0);
+    Clock::time_point last = Clock::now();
+    bool stopped = false;
     SupervisedEnd end = SUPERVISED_TIMED_OUT;
     for (;;)
     {
         errors.drain();
         pid_t got;
+        int seen = 0;
         {
             TerminationSignalsBlocked blocked;
-            got = waitpid(child, &status, WNOHANG);
-            if (got == child || (got < 0 && errno != EINTR))
+            got = waitpid(child, &seen, WNOHANG | WUNTRACED | WCONTINUED);
+            if ((got == child && (WIFEXITED(seen) || WIFSIGNALED(seen))) || (got < 0 && errno != EINTR))
                 s_child = 0;
         }
+        const Clock::time_point now = Clock::now();
+        if (!stopped && !watch.continued())
+            counted += std::chrono::duration_cast<milliseconds>(now - last);
+        last = now;
         if (got == child)
-            return SUPERVISED_RETURNED;  // the caller looks at how it ended
+        {
+            if (WIFEXITED(seen) || WIFSIGNALED(seen))
+            {
+                status = seen;
+                return SUPERVISED_RETURNED;  // the caller looks at how it ended
+            }
+            stopped = WIFSTOPPED(seen);
+        }
         if (got < 0 && errno != EINTR)
             return SUPERVISED_CRASHED;
-        const Clock::time_point now = Clock::now();
-        if (now >= deadline)
+        if (counted >= bound)
             break;
         if (limits.residentBytes != 0 && residentBytes(child) > limits.residentBytes)
         {
             end = SUPERVISED_TOO_BIG;
             break;
         }
-        const milliseconds left = std::chrono::duration_cast<milliseconds>(deadline - now) + milliseconds(1);
-        handle.pause(std::min(pause, left), errors.fd());
+        handle.pause(std::min(pause, bound - counted + milliseconds(1)), errors.fd());
         pause = std::min(pause * 2, checkEvery);
     }
     {

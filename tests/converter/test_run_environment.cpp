@@ -480,6 +480,40 @@ TEST_F(RunEnvironment, CallerIgnoringSigchld)
     EXPECT_EQ(reference, readBinary(at("in.rtf")));
 }
 
+// A job suspended (Ctrl-Z) for longer than the time bound and continued:
+// the time it was stopped does not count, and the work comes back whole.
+TEST(RunEnvironmentSupervise, JobStoppedLongerThanTheTimeBound)
+{
+    std::fflush(nullptr);
+    const pid_t job = fork();
+    ASSERT_GE(job, 0);
+    if (job == 0)
+    {
+        setpgid(0, 0);
+        signal(SIGTSTP, SIG_DFL);
+        SupervisedResult r = runSupervised(
+            [](SupervisedProgress&) {
+                usleep(1000 * 1000);
+                return 7;
+            },
+            SupervisedLimits{2, 0});
+        _exit(r.end == SUPERVISED_RETURNED && r.code == 7 ? 0 : 10 + r.end);
+    }
+    setpgid(job, job);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(0, kill(-job, SIGTSTP));
+    int status = 0;
+    ASSERT_EQ(job, waitpid(job, &status, WUNTRACED));
+    ASSERT_TRUE(WIFSTOPPED(status));
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_EQ(0, kill(-job, SIGCONT));
+    while (waitpid(job, &status, 0) == job && !WIFEXITED(status) && !WIFSIGNALED(status))
+    {
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "10 + how the work ended";
+}
+
 // In a sticky, world-writable folder a link is followed only where the
 // kernel's protected-symlinks rule would follow it: when it belongs to the
 // folder's owner or to the user running the program.
