@@ -32,6 +32,7 @@ struct SharedState
     volatile int stage;
     volatile int returned;  // 1 once the work has returned
     volatile int code;
+    volatile int outOfMemory;  // 1 when the work ended by failing to allocate
 };
 
 const int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
@@ -206,10 +207,10 @@ void catchFatalSignals()
 }
 
 #if defined(__SANITIZE_ADDRESS__)
-#define SUPERVISE_LEAK_CHECK_AT_EXIT 1
+#define SUPERVISE_ADDRESS_SANITIZER 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define SUPERVISE_LEAK_CHECK_AT_EXIT 1
+#define SUPERVISE_ADDRESS_SANITIZER 1
 #endif
 #endif
 
@@ -219,14 +220,37 @@ void catchFatalSignals()
 // they touch.  A sanitizer build runs them, since its leak check is one.
 [[noreturn]] void endChild(int code)
 {
-#ifdef SUPERVISE_LEAK_CHECK_AT_EXIT
+#ifdef SUPERVISE_ADDRESS_SANITIZER
     std::exit(code);
 #else
     _exit(code);
 #endif
 }
 
-[[noreturn]] void runChild(const SupervisedWork& work, SharedState* shared, pid_t parent)
+// The memory bound as a limit the kernel holds, also where the parent
+// cannot measure the child (no /proc): an allocation past it fails.  The
+// address sanitizer reserves terabytes of shadow memory up front, so its
+// build relies on the measurement alone.
+// True when the limit is set.
+bool limitData(unsigned long long bytes)
+{
+#ifndef SUPERVISE_ADDRESS_SANITIZER
+    struct rlimit data{};
+    if (bytes == 0 || getrlimit(RLIMIT_DATA, &data) != 0)
+        return false;
+    const rlim_t bound = static_cast<rlim_t>(bytes);
+    if (data.rlim_max != RLIM_INFINITY && bound > data.rlim_max)
+        return false;
+    data.rlim_cur = bound;
+    return setrlimit(RLIMIT_DATA, &data) == 0;
+#else
+    (void)bytes;
+    return false;
+#endif
+}
+
+[[noreturn]] void runChild(const SupervisedWork& work, const SupervisedLimits& limits,
+                           SharedState* shared, pid_t parent)
 {
 #ifdef __linux__
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -237,6 +261,7 @@ void catchFatalSignals()
 
     struct rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
+    const bool dataLimited = limitData(limits.residentBytes);
     catchFatalSignals();
 
     SupervisedProgress progress(&shared->stage);
@@ -244,6 +269,11 @@ void catchFatalSignals()
     try
     {
         code = work(progress);
+    }
+    catch (const std::bad_alloc&)
+    {
+        shared->outOfMemory = dataLimited ? 1 : 0;
+        _exit(kFatalExit);
     }
     catch (...)  // nothing the work throws may reach the caller's frames in the child
     {
@@ -455,7 +485,7 @@ SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimit
                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (page == MAP_FAILED)
         return result;
-    SharedState* shared = new (page) SharedState{0, 0, 0};
+    SharedState* shared = new (page) SharedState{0, 0, 0, 0};
 
     ErrorLines errors(limits.errorLines);
     // Output buffered before the fork would otherwise be written twice.
@@ -477,7 +507,7 @@ SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimit
         }
     }
     if (child == 0)
-        runChild(work, shared, parent);
+        runChild(work, limits, shared, parent);
 
     errors.attachParent();
     if (child > 0)
@@ -490,6 +520,8 @@ SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimit
         if (result.end == SUPERVISED_RETURNED &&
             !(shared->returned && WIFEXITED(status) && WEXITSTATUS(status) == shared->code))
             result.end = SUPERVISED_CRASHED;
+        if (result.end == SUPERVISED_CRASHED && shared->outOfMemory)
+            result.end = SUPERVISED_TOO_BIG;
         result.code = shared->code;
         result.stage = shared->stage;
     }

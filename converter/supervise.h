@@ -54,9 +54,11 @@ struct SupervisedLimits
 // Flushes the standard streams, runs work in a child process and waits for
 // it; a child that runs past the time limit or holds more memory than its
 // limit is killed.  The time limit counts only time the child can run (not
-// while it or the job is stopped).  The work's result must lie in 0..255.
-// A fatal signal in the child ends it quietly (no core file, no report),
-// and the child never outlives this process.  The termination signals take their default
+// while it or the job is stopped); the memory limit is also set as the
+// child's data-size limit, so that it holds where the child's memory cannot
+// be measured.  The work's result must lie in 0..255.  A fatal signal in the
+// child ends it quietly (no core file, no report), and the child never
+// outlives this process.  The termination signals take their default
 // action in the child unless they are ignored.  With an errorLines limit,
 // what the child writes on standard error after that many lines is left
 // out and counted in one closing line.

@@ -566,4 +566,61 @@ TEST_F(RunEnvironment, LinksInAStickySharedFolder)
     }
 }
 
+// Without /proc (a mount namespace that hides it) the child's memory
+// cannot be measured; the bound holds all the same.
+TEST_F(RunEnvironment, MemoryBoundHoldsWithoutProc)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any bound";
+#endif
+    const std::string greedy =
+        std::string(LEKVANO_FIXTURES) + "/../../fuzz/library-faults/word/alloc_2gib_bte.doc";
+    const std::string bytes = readBinary(greedy);
+    ASSERT_FALSE(bytes.empty()) << greedy;
+    writeBinary(at("greedy.doc"), bytes);
+    if (geteuid() != 0)
+        LEKVANO_MISSING("hiding /proc needs root");
+
+    // The run and its measurement in a process of their own, whose mount
+    // namespace goes with it.
+    int pipeFds[2];
+    ASSERT_EQ(0, pipe(pipeFds));
+    std::fflush(nullptr);
+    pid_t meter = fork();
+    if (meter == 0)
+    {
+        close(pipeFds[0]);
+        long result[3] = {-1, 0, 0};
+        if (unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            mount("lekvano-no-proc", "/proc", "tmpfs", 0, "size=16k") == 0)
+        {
+            result[2] = 1;
+            Launch launch;
+            launch.args = {"greedy.doc"};
+            launch.cwd = work();
+            Outcome o = Running(launch, capture()).wait();
+            struct rusage ru{};
+            getrusage(RUSAGE_CHILDREN, &ru);
+            result[0] = o.exited ? o.status : -1;
+            result[1] = ru.ru_maxrss;
+        }
+        ssize_t ignored = write(pipeFds[1], result, sizeof(result));
+        (void)ignored;
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    long result[3] = {-2, 0, 0};
+    ASSERT_EQ(static_cast<ssize_t>(sizeof(result)), read(pipeFds[0], result, sizeof(result)));
+    close(pipeFds[0]);
+    waitpid(meter, nullptr, 0);
+    if (!result[2])
+        LEKVANO_MISSING("no mount namespace to hide /proc in");
+
+    const long boundKib = (importLimits(at("greedy.doc")).residentBytes >> 10);
+    EXPECT_EQ(255, result[0]);
+    EXPECT_LT(result[1], boundKib + 512L * 1024) << "peak KiB";
+    EXPECT_EQ("read *.DOC file error\n", readBinary(capture() + "/stdout"));
+    EXPECT_EQ(Names{"greedy.doc"}, listDir(work()));
+}
+
 } // namespace
