@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -426,8 +427,9 @@ public:
 private:
     // A new file in the target's folder, under a short name of fixed length
     // so that a target of any length the file system allows can be
-    // replaced.  It gets the target's permissions when it replaces one,
-    // else those the umask allows.
+    // replaced.  It gets the target's permissions and access ACL when it
+    // replaces one (without the ACL, the group bits would hold the ACL's
+    // mask and widen what the group may do), else those the umask allows.
     int createFresh(const struct stat* replaced)
     {
         const std::string folder = folderOf(m_target) + "/";
@@ -441,14 +443,32 @@ private:
             if (fd >= 0)
             {
                 m_fresh = folder + name;
-                if (replaced)
-                    fchmod(fd, replaced->st_mode & 07777);
+                if (replaced && !keepPermissions(fd, *replaced))
+                {
+                    ::close(fd);
+                    removeOwnFile(m_fresh);
+                    m_fresh.clear();
+                    return -1;
+                }
                 return fd;
             }
             if (errno != EEXIST)
                 return -1;
         }
         return -1;
+    }
+
+    bool keepPermissions(int fd, const struct stat& replaced) const
+    {
+        if (fchmod(fd, replaced.st_mode & 07777) != 0)
+            return false;
+        static const char kAccessAcl[] = "system.posix_acl_access";
+        const ssize_t size = getxattr(m_target.c_str(), kAccessAcl, nullptr, 0);
+        if (size <= 0)
+            return true;  // none, or a file system without ACLs
+        std::string acl(static_cast<size_t>(size), '\0');
+        const ssize_t got = getxattr(m_target.c_str(), kAccessAcl, &acl[0], acl.size());
+        return got > 0 && fsetxattr(fd, kAccessAcl, acl.data(), static_cast<size_t>(got), 0) == 0;
     }
 
     std::string m_target;

@@ -566,6 +566,36 @@ TEST_F(RunEnvironment, LinksInAStickySharedFolder)
     }
 }
 
+// A replaced output keeps its access ACL with its mode: a group member
+// without an entry of its own may not write it afterwards.
+TEST_F(RunEnvironment, ReplacedOutputKeepsItsAcl)
+{
+    if (!lekvano_test::haveTool("setfacl"))
+        LEKVANO_MISSING("no setfacl (Debian package acl)");
+    copyFixture("cyrillic.doc", "in.doc");
+    writeBinary(at("out.rtf"), "the previous output");
+    ASSERT_EQ(0, chmod(at("out.rtf").c_str(), 0640));
+    const std::string grant = "setfacl -m u:" + std::to_string(kOtherUser) + ":rw '" + at("out.rtf") + "'";
+    if (std::system(grant.c_str()) != 0)
+        LEKVANO_MISSING("no ACLs on the file system of " + work());
+    auto acl = [](const std::string& path) {
+        char buf[1024];
+        ssize_t n = getxattr(path.c_str(), "system.posix_acl_access", buf, sizeof(buf));
+        return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+    };
+    const std::string before = acl(at("out.rtf"));
+    ASSERT_FALSE(before.empty());
+
+    Outcome o = run({"in.doc", "out.rtf"});
+    EXPECT_EQ(0, o.status) << o.out;
+    EXPECT_NE("the previous output", readBinary(at("out.rtf")));
+    EXPECT_EQ(before, acl(at("out.rtf")));
+    struct stat st{};
+    ASSERT_EQ(0, stat(at("out.rtf").c_str(), &st));
+    EXPECT_EQ(0660u, st.st_mode & 0777);  // the group bits show the ACL's mask
+    EXPECT_EQ((Names{"in.doc", "out.rtf"}), listDir(work()));
+}
+
 // Without /proc (a mount namespace that hides it) the child's memory
 // cannot be measured; the bound holds all the same.
 TEST_F(RunEnvironment, MemoryBoundHoldsWithoutProc)
