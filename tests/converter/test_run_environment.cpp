@@ -653,4 +653,59 @@ TEST_F(RunEnvironment, MemoryBoundHoldsWithoutProc)
     EXPECT_EQ(Names{"greedy.doc"}, listDir(work()));
 }
 
+// The README's way to convert a folder tree in parallel, on a tree of
+// documents with damaged ones among them: every readable document is
+// converted, and the list names exactly the failed ones with their status.
+TEST_F(RunEnvironment, ConvertingAFolderTreeInParallel)
+{
+    const struct
+    {
+        const char* fixture;
+        const char* as;
+        bool readable;
+    } tree[] = {
+        {"cyrillic.doc", "docs/a/cyrillic.doc", true},
+        {"formatting.doc", "docs/a/b/formatting.doc", true},
+        {"reading.doc", "docs/with space/reading.doc", true},
+        {"picture_png.doc", "docs/-picture.doc", true},
+        {"not_word.doc", "docs/c/not_word.doc", false},
+        {"encrypted.doc", "docs/c/encrypted.doc", false},
+        {"formatting.doc", "docs/c/truncated.doc", false},
+    };
+    for (const auto& t : tree)
+    {
+        std::string bytes = readBinary(std::string(LEKVANO_FIXTURES) + "/" + t.fixture);
+        if (std::string(t.as) == "docs/c/truncated.doc")
+            bytes.resize(3000);
+        const std::string path = at(t.as);
+        std::system(("mkdir -p '" + path.substr(0, path.rfind('/')) + "'").c_str());
+        ASSERT_TRUE(writeBinary(path, bytes)) << t.as;
+    }
+
+    const std::string bin = LEKVANO_BINARY;
+    const std::string recipe =
+        "find docs -name '*.doc' -print0 |\n"
+        "  xargs -0 -P \"$(nproc)\" -n 1 sh -c 'lekvano \"$1\" >/dev/null || echo \"$? $1\"' sh >failed.txt";
+    const std::string command = "cd '" + work() + "' && PATH='" + bin.substr(0, bin.rfind('/')) +
+                                "':\"$PATH\" && " + recipe + " 2>/dev/null";
+    ASSERT_EQ(0, std::system(command.c_str()));
+
+    std::istringstream failed(readBinary(at("failed.txt")));
+    Names lines;
+    for (std::string line; std::getline(failed, line);)
+        lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ((Names{"255 docs/c/encrypted.doc", "255 docs/c/not_word.doc", "255 docs/c/truncated.doc"}),
+              lines);
+    for (const auto& t : tree)
+    {
+        std::string rtf = at(t.as);
+        rtf.replace(rtf.size() - 4, 4, ".rtf");
+        EXPECT_EQ(t.readable, exists(rtf)) << t.as;
+        std::string tmp = rtf;
+        tmp.replace(tmp.size() - 4, 4, ".tmp");
+        EXPECT_FALSE(exists(tmp)) << t.as;
+    }
+}
+
 } // namespace
