@@ -147,6 +147,57 @@ private:
 };
 
 
+// A run measured in a process of its own, whose only descendants the
+// program and its child are: how it ended and their largest memory.
+struct MeasuredRun
+{
+    bool prepared = false;  // false: prepare failed and nothing ran
+    long status = -1;       // the exit status, -1 when it did not exit
+    long peakKib = 0;
+};
+
+// prepare, when given, runs first in the measuring process (a namespace
+// of its own, say); the program runs only when it returns true.
+inline MeasuredRun runMeasured(const Launch& launch, const std::string& captureDir,
+                               const std::function<bool()>& prepare = nullptr)
+{
+    MeasuredRun result;
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return result;
+    std::fflush(nullptr);
+    const pid_t meter = fork();
+    if (meter == 0)
+    {
+        close(pipeFds[0]);
+        long measured[3] = {0, -1, 0};
+        if (!prepare || prepare())
+        {
+            Outcome o = Running(launch, captureDir).wait();
+            struct rusage ru{};
+            getrusage(RUSAGE_CHILDREN, &ru);
+            measured[0] = 1;
+            measured[1] = o.exited ? o.status : -1;
+            measured[2] = ru.ru_maxrss;
+        }
+        ssize_t ignored = write(pipeFds[1], measured, sizeof(measured));
+        (void)ignored;
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    long measured[3] = {0, -2, 0};
+    if (meter > 0 && read(pipeFds[0], measured, sizeof(measured)) == static_cast<ssize_t>(sizeof(measured)))
+    {
+        result.prepared = measured[0] != 0;
+        result.status = measured[1];
+        result.peakKib = measured[2];
+    }
+    close(pipeFds[0]);
+    if (meter > 0)
+        waitpid(meter, nullptr, 0);
+    return result;
+}
+
 inline bool exists(const std::string& path)
 {
     struct stat st;

@@ -611,44 +611,21 @@ TEST_F(RunEnvironment, MemoryBoundHoldsWithoutProc)
     if (geteuid() != 0)
         LEKVANO_MISSING("hiding /proc needs root");
 
-    // The run and its measurement in a process of their own, whose mount
-    // namespace goes with it.
-    int pipeFds[2];
-    ASSERT_EQ(0, pipe(pipeFds));
-    std::fflush(nullptr);
-    pid_t meter = fork();
-    if (meter == 0)
-    {
-        close(pipeFds[0]);
-        long result[3] = {-1, 0, 0};
-        if (unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-            mount("lekvano-no-proc", "/proc", "tmpfs", 0, "size=16k") == 0)
-        {
-            result[2] = 1;
-            Launch launch;
-            launch.args = {"greedy.doc"};
-            launch.cwd = work();
-            Outcome o = Running(launch, capture()).wait();
-            struct rusage ru{};
-            getrusage(RUSAGE_CHILDREN, &ru);
-            result[0] = o.exited ? o.status : -1;
-            result[1] = ru.ru_maxrss;
-        }
-        ssize_t ignored = write(pipeFds[1], result, sizeof(result));
-        (void)ignored;
-        _exit(0);
-    }
-    close(pipeFds[1]);
-    long result[3] = {-2, 0, 0};
-    ASSERT_EQ(static_cast<ssize_t>(sizeof(result)), read(pipeFds[0], result, sizeof(result)));
-    close(pipeFds[0]);
-    waitpid(meter, nullptr, 0);
-    if (!result[2])
+    // The measuring process hides /proc in a mount namespace of its own,
+    // which goes with it.
+    Launch launch;
+    launch.args = {"greedy.doc"};
+    launch.cwd = work();
+    const MeasuredRun measured = runMeasured(launch, capture(), []() {
+        return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               mount("lekvano-no-proc", "/proc", "tmpfs", 0, "size=16k") == 0;
+    });
+    if (!measured.prepared)
         LEKVANO_MISSING("no mount namespace to hide /proc in");
 
     const long boundKib = (importLimits(at("greedy.doc")).residentBytes >> 10);
-    EXPECT_EQ(255, result[0]);
-    EXPECT_LT(result[1], boundKib + 512L * 1024) << "peak KiB";
+    EXPECT_EQ(255, measured.status);
+    EXPECT_LT(measured.peakKib, boundKib + 512L * 1024);
     EXPECT_EQ("read *.DOC file error\n", readBinary(capture() + "/stdout"));
     EXPECT_EQ(Names{"greedy.doc"}, listDir(work()));
 }

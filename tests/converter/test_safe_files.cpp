@@ -358,31 +358,12 @@ TEST_F(SafeFiles, MemoryBoundStopsAGreedyLibrary)
         GTEST_SKIP() << "no " << greedy;
     writeBinary(at("greedy.doc"), bytes);
 
-    // The largest memory of the program and its child, measured in a
-    // process of its own, whose only descendants they are.
-    int pipeFds[2];
-    ASSERT_EQ(0, pipe(pipeFds));
-    std::fflush(nullptr);
-    pid_t meter = fork();
-    if (meter == 0)
-    {
-        close(pipeFds[0]);
-        Launch launch;
-        launch.args = {"greedy.doc"};
-        launch.cwd = work();
-        Outcome o = Running(launch, capture()).wait();
-        struct rusage ru{};
-        getrusage(RUSAGE_CHILDREN, &ru);
-        long result[2] = {o.exited ? o.status : -1, ru.ru_maxrss};
-        ssize_t ignored = write(pipeFds[1], result, sizeof(result));
-        (void)ignored;
-        _exit(0);
-    }
-    close(pipeFds[1]);
-    long result[2] = {-2, 0};
-    ASSERT_EQ(static_cast<ssize_t>(sizeof(result)), read(pipeFds[0], result, sizeof(result)));
-    close(pipeFds[0]);
-    waitpid(meter, nullptr, 0);
+    // The largest memory of the program and its child.
+    Launch launch;
+    launch.args = {"greedy.doc"};
+    launch.cwd = work();
+    const MeasuredRun measured = runMeasured(launch, capture());
+    const long result[2] = {measured.status, measured.peakKib};
 
     const long boundKib = (importLimits(at("greedy.doc")).residentBytes >> 10);
     EXPECT_EQ(256L * 1024 + 800, boundKib);
