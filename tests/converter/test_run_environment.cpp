@@ -129,8 +129,12 @@ TEST_F(RunEnvironment, OutputNamedLikeAnotherRunsTemporaryFile)
     TempDir firstCapture("lekvano-first");
     Running a(first, firstCapture.dir());
     waitFor(a, at("in.tmp"));
+    // The first run reads its temporary file back only after the second
+    // one has ended.
+    a.signal(SIGSTOP);
     ASSERT_FALSE(a.ended());
     Outcome b = run({"other.doc", "in.tmp"});
+    a.signal(SIGCONT);
     Outcome o = a.wait();
 
     EXPECT_EQ(0, b.status) << b.out;
