@@ -9,10 +9,13 @@
 #define LEKVANO_CONVERT_H
 
 // 0 done, 1 the input cannot be opened or read to its end, 2 the output
-// cannot be created, 3 the output could not be written completely.  Each failure prints its
-// message on standard output.  The output is written into a new file in its
-// folder and takes the output's place only when complete, so a failure
-// leaves an existing output as it was (a device is written in place).
+// cannot be created, 3 the output could not be written completely.  Each
+// failure prints its message on standard output.  The output is written
+// into a new file in its folder and takes the output's place only when
+// complete, so a failure leaves an existing output as it was; the
+// program's own standard output or error, a device or a FIFO is written
+// in place.  A temporary file of this run's own is read only while it is
+// still the file the run created.
 int convert(char* in, char* out);
 
 #endif

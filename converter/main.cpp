@@ -128,6 +128,7 @@ void takeSignals()
 
 int main(int argc, char** argv)
 {
+    takeSignals();
     ConvertPaths paths;
     int status = parseArguments(argc, argv, paths);
     if (status != 0)
@@ -143,7 +144,6 @@ int main(int argc, char** argv)
         printf("\n002: Can not create %s ", paths.output.c_str());
         return -3;
     }
-    takeSignals();
     cleanUpOnTerminationSignals();
     int temporaryFd = -1;
     status = claimTemporary(paths.temporary, temporaryFd);
