@@ -28,11 +28,16 @@ uint32_t UT_Vector::getItemCount() const
     return m_iCount;
 }
 
+// Past the doubling limit the array still grows by a factor (half its size,
+// at least the step): a fixed step would copy the whole array every few
+// appends, quadratic in the number of items.
 uint32_t UT_Vector::calcNewSpace() const
 {
     if (m_iSpace < m_iCutoffDouble)
         return m_iSpace ? m_iSpace * 2 : m_iPostCutoffIncrement;
-    return m_iSpace + m_iPostCutoffIncrement;
+    const uint32_t half = m_iSpace / 2;
+    const uint32_t step = half > m_iPostCutoffIncrement ? half : m_iPostCutoffIncrement;
+    return m_iSpace > UINT32_MAX - step ? UINT32_MAX : m_iSpace + step;
 }
 
 int UT_Vector::grow(unsigned int index)

@@ -52,13 +52,13 @@ TEST(Vector, NewVectorIsEmptyWithoutArray)
     EXPECT_EQ(nullptr, v.slots());
 }
 
-TEST(Vector, CapacityDoublesUpToLimitThenStepsBy32)
+TEST(Vector, CapacityDoublesUpToLimitThenGrowsByHalf)
 {
     const struct
     {
         uint32_t appends;
         uint32_t capacity;
-    } cases[] = {{1, 32}, {32, 32}, {33, 64}, {65, 128}, {2048, 2048}, {2049, 2080}, {2081, 2112}};
+    } cases[] = {{1, 32}, {32, 32}, {33, 64}, {65, 128}, {2048, 2048}, {2049, 3072}, {3073, 4608}};
     for (const auto& c : cases)
     {
         ProbeVector v;
@@ -68,6 +68,24 @@ TEST(Vector, CapacityDoublesUpToLimitThenStepsBy32)
         EXPECT_EQ(c.appends, v.getItemCount());
         EXPECT_EQ(c.appends, num(v.getLastItem()));
     }
+}
+
+// Every growth copies the items held; past the doubling limit the copies
+// must stay proportional to the items appended, not to their square.
+TEST(Vector, AppendsCopyLinearlyManyItems)
+{
+    ProbeVector v;
+    const uint32_t n = 1000000;
+    uint64_t copied = 0;
+    for (uint32_t i = 0; i < n; i++)
+    {
+        const uint32_t before = v.capacity();
+        ASSERT_EQ(0, v.addItem(item(i)));
+        if (v.capacity() != before)
+            copied += i;
+    }
+    EXPECT_LE(copied, 3ull * n);
+    EXPECT_EQ(n - 1, num(v.getLastItem()));
 }
 
 TEST(Vector, AddItemReportsIndex)
