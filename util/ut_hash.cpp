@@ -2,12 +2,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "ut_assert.h"
 
 namespace
 {
-const int32_t kEntryStep = 8;
+const int32_t kFirstEntrySpace = 8;
+// More entries than this many per bucket, on average, and the buckets double.
+const int32_t kEntriesPerBucket = 2;
 }
 
 UT_HashTable::UT_HashTable(int buckets)
@@ -35,16 +38,46 @@ UT_HashTable::~UT_HashTable()
     }
 }
 
+// Names come from files: a sum of their bytes would put every anagram (and
+// every name of one length and byte sum) in one chain, so each byte is mixed
+// in on its own (64-bit FNV-1a).
 int UT_HashTable::hashFunc(const char* name) const
 {
-    uint32_t n = 0;
-    uint32_t sum = 0;
+    uint64_t h = 14695981039346656037ull;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; p++)
     {
-        n++;
-        sum += *p;
+        h ^= *p;
+        h *= 1099511628211ull;
     }
-    return static_cast<int>((n + sum * n) % static_cast<uint32_t>(m_iBuckets));
+    h ^= h >> 29;
+    return static_cast<int>(h % static_cast<uint64_t>(m_iBuckets));
+}
+
+// Relinks every entry into twice as many buckets, so that chains stay short
+// however many entries a file adds.  The newest entry of a name stays first
+// in its chain.  When the larger array cannot be had the table keeps its
+// buckets: still correct, only slower.
+void UT_HashTable::rehash()
+{
+    if (m_iBuckets > (INT32_MAX - 1) / 2)
+        return;
+    const int32_t buckets = m_iBuckets * 2 + 1;
+    UT_HashChainLink** heads = static_cast<UT_HashChainLink**>(std::calloc(buckets, sizeof(UT_HashChainLink*)));
+    if (!heads)
+        return;
+    std::vector<UT_HashChainLink*> byEntry(static_cast<size_t>(m_iEntryCount), nullptr);
+    for (int32_t b = 0; b < m_iBuckets; b++)
+        for (UT_HashChainLink* link = m_pBuckets[b]; link; link = link->next)
+            byEntry[static_cast<size_t>(link->entryIndex)] = link;
+    std::free(m_pBuckets);
+    m_pBuckets = heads;
+    m_iBuckets = buckets;
+    for (UT_HashChainLink* link : byEntry)
+    {
+        const int bucket = hashFunc(m_pEntries[link->entryIndex].pszName);
+        link->next = m_pBuckets[bucket];
+        m_pBuckets[bucket] = link;
+    }
 }
 
 int UT_HashTable::firstAlloc()
@@ -53,7 +86,7 @@ int UT_HashTable::firstAlloc()
     if (!m_pBuckets)
         return -1;
     m_iEntryCount = 0;
-    m_iEntrySpace = kEntryStep;
+    m_iEntrySpace = kFirstEntrySpace;
     m_pEntries = static_cast<UT_HashEntry*>(std::calloc(m_iEntrySpace, sizeof(UT_HashEntry)));
     if (!m_pEntries)
     {
@@ -65,9 +98,10 @@ int UT_HashTable::firstAlloc()
     return 0;
 }
 
+// Doubling: a fixed step would copy every entry again every few adds.
 int UT_HashTable::calcNewSpace() const
 {
-    return m_iEntrySpace + kEntryStep;
+    return m_iEntrySpace > INT32_MAX / 2 ? INT32_MAX : m_iEntrySpace * 2;
 }
 
 int UT_HashTable::grow()
@@ -87,8 +121,10 @@ int UT_HashTable::verifySpaceToAddOneEntry()
 {
     if (!m_pBuckets)
         return firstAlloc();
-    if (m_iEntrySpace < m_iEntryCount + 1)
-        return grow();
+    if (m_iEntrySpace < m_iEntryCount + 1 && grow() != 0)
+        return -1;
+    if (m_iEntryCount >= m_iBuckets * static_cast<int64_t>(kEntriesPerBucket))
+        rehash();
     return 0;
 }
 

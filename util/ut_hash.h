@@ -3,6 +3,9 @@
 // data pointers belong to the caller.  Entries are kept in order of addition
 // and never removed.  Lookup by name is exact and case-sensitive.
 //
+// The bucket count given is where the table starts: the buckets and the
+// entry array double as entries are added.
+//
 // Entry pointers point into the entry array and become invalid when a later
 // add enlarges it: never keep one across an add.
 #ifndef LEKVANO_UT_HASH_H
@@ -49,6 +52,7 @@ protected:
     int grow();
     int calcNewSpace() const;
     int verifySpaceToAddOneEntry();
+    void rehash();
 
     int32_t m_iBuckets;
     UT_HashChainLink** m_pBuckets;

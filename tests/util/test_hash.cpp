@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +16,19 @@ struct ProbeTable : UT_HashTable
     using UT_HashTable::hashFunc;
     bool hasArrays() const { return m_pBuckets != nullptr || m_pEntries != nullptr; }
     int capacity() const { return m_iEntrySpace; }
+    int buckets() const { return m_iBuckets; }
+    int longestChain() const
+    {
+        int longest = 0;
+        for (int b = 0; b < m_iBuckets; b++)
+        {
+            int n = 0;
+            for (const UT_HashChainLink* link = m_pBuckets[b]; link; link = link->next)
+                n++;
+            longest = std::max(longest, n);
+        }
+        return longest;
+    }
 };
 
 void* data(uintptr_t n)
@@ -31,28 +45,30 @@ std::vector<std::string> alphaOrder(const UT_AlphaHashTable& t)
 }
 }
 
-TEST(HashTable, HashFunctionValues)
+// Names of one length and one byte sum (every anagram) must not share a
+// chain: a file of such words would make each look-up walk all of them.
+TEST(HashTable, ChainsStayShortForAnagrams)
 {
-    const struct
-    {
-        const char* name;
-        int buckets;
-        int bucket;
-    } cases[] = {
-        {"a", 11, 10}, {"Normal", 11, 1}, {"ab", 5, 2}, {"", 11, 0}, {"\xE9", 7, (1 + 233) % 7},
-    };
-    for (const auto& c : cases)
-    {
-        ProbeTable t(c.buckets);
-        EXPECT_EQ(c.bucket, t.hashFunc(c.name)) << c.name;
-    }
+    ProbeTable t(29);
+    std::string name = "abcdefgh";
+    std::vector<std::string> names;
+    do
+        names.push_back(name);
+    while (std::next_permutation(name.begin(), name.end()));
+    for (const std::string& n : names)
+        ASSERT_EQ(0, t.addEntry(n.c_str(), nullptr, nullptr));
+    EXPECT_GE(t.buckets(), static_cast<int>(names.size()) / 2);
+    EXPECT_LE(t.longestChain(), 12);
+    for (size_t k = 0; k < names.size(); k += 997)
+        EXPECT_STREQ(names[k].c_str(), t.findEntry(names[k].c_str())->pszName);
 
-    // The sum wraps in 32 bits; the bucket stays in range.
+    // Any name, however long, lands in a bucket of the table.
     const std::string longName(70000, '\xFF');
-    ProbeTable t(13);
-    const uint32_t n = 70000;
-    const uint32_t expected = (n + n * 255u * n) % 13u;
-    EXPECT_EQ(static_cast<int>(expected), t.hashFunc(longName.c_str()));
+    for (const char* n : {"", "a", "Normal", "\xE9", longName.c_str()})
+    {
+        const int bucket = t.hashFunc(n);
+        EXPECT_TRUE(bucket >= 0 && bucket < t.buckets()) << n;
+    }
     ASSERT_EQ(0, t.addEntry(longName.c_str(), nullptr, nullptr));
     EXPECT_NE(nullptr, t.findEntry(longName.c_str()));
 }
@@ -97,18 +113,18 @@ TEST(HashTable, ValuesAndSetEntry)
     EXPECT_EQ(data(3), e->pData);
 }
 
-TEST(HashTable, EntryArrayGrowsByEight)
+TEST(HashTable, EntryArrayDoubles)
 {
     ProbeTable t(11);
     std::vector<std::string> names;
-    for (int i = 0; i < 25; i++)
+    for (int i = 0; i < 40; i++)
     {
         names.push_back("name" + std::to_string(i));
         ASSERT_EQ(0, t.addEntry(names.back().c_str(), names.back().c_str(), data(i)));
-        const int expected = (i / 8 + 1) * 8;
+        const int expected = i < 8 ? 8 : i < 16 ? 16 : i < 32 ? 32 : 64;
         EXPECT_EQ(expected, t.capacity()) << "after " << i + 1 << " adds";
     }
-    for (int i = 0; i < 25; i++)
+    for (int i = 0; i < 40; i++)
     {
         UT_HashEntry* e = t.findEntry(names[i].c_str());
         ASSERT_NE(nullptr, e);
@@ -165,3 +181,4 @@ TEST(AlphaHashTable, IndexSurvivesEntryGrowth)
     for (int i = 1; i < 30; i++)
         EXPECT_LT(std::string(t.getNthEntryAlpha(i - 1)->pszName), std::string(t.getNthEntryAlpha(i)->pszName));
 }
+
