@@ -405,12 +405,8 @@ void PD_Document::s_BindHandles(StruxHandle sdhNew, ListenerId lid, FmtHandle sf
 
 UT_Boolean PD_Document::_hasDataItemIgnoringCase(const char* szName) const
 {
-    for (int i = 0; i < m_hashDataItems.getEntryCount(); ++i)
-    {
-        if (UT_stricmp(m_hashDataItems.getNthEntry(i)->pszName, szName) == 0)
-            return UT_TRUE;
-    }
-    return UT_FALSE;
+    // Every held name is indexed: none equal ignoring case ever reaches the table.
+    return m_hashDataItems.findEntryIgnoringCase(szName) ? UT_TRUE : UT_FALSE;
 }
 
 UT_Boolean PD_Document::createDataItem(const char* szName, UT_Boolean bBase64,

@@ -23,18 +23,6 @@ size_t lengthOf(const char* s)
     return s ? strlen(s) : 0;
 }
 
-// The held entry whose name equals name ignoring case, or null.
-UT_HashEntry* findNoCase(const UT_AlphaHashTable* table, const char* name)
-{
-    for (int i = 0; i < table->getIndexCount(); i++)
-    {
-        UT_HashEntry* entry = table->getNthEntryAlpha(i);
-        if (UT_stricmp(entry->pszName, name) == 0)
-            return entry;
-    }
-    return nullptr;
-}
-
 int countOf(const UT_AlphaHashTable* table)
 {
     return table ? table->getIndexCount() : 0;
@@ -188,7 +176,7 @@ UT_Boolean PP_AttrProp::setProperty(const char* name, const char* value)
         m_pProperties->setEntry(entry, value ? value : "", nullptr);
         return UT_TRUE;
     }
-    if (findNoCase(m_pProperties.get(), name))
+    if (m_pProperties->findEntryIgnoringCase(name))
         return UT_FALSE;
     return m_pProperties->addEntry(name, value, nullptr) == 0 ? UT_TRUE : UT_FALSE;
 }

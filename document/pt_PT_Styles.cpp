@@ -107,11 +107,8 @@ UT_Boolean pt_PieceTable::_addStyle(const char* szName, PD_Style* pStyle)
 {
     // The table would refuse a name equal to a held one ignoring case but
     // still keep it for exact lookups: such a name must not reach it.
-    for (int i = 0; i < m_hashStyles.getEntryCount(); ++i)
-    {
-        if (UT_stricmp(m_hashStyles.getNthEntry(i)->pszName, szName) == 0)
-            return UT_FALSE;
-    }
+    if (m_hashStyles.findEntryIgnoringCase(szName))
+        return UT_FALSE;
     return m_hashStyles.addEntry(szName, nullptr, pStyle) == 0 ? UT_TRUE : UT_FALSE;
 }
 

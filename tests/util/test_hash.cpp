@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -182,3 +183,44 @@ TEST(AlphaHashTable, IndexSurvivesEntryGrowth)
         EXPECT_LT(std::string(t.getNthEntryAlpha(i - 1)->pszName), std::string(t.getNthEntryAlpha(i)->pszName));
 }
 
+// The order is settled when it is read, so adds and reads may alternate, and
+// a case variant is refused whether or not the order was read in between.
+TEST(AlphaHashTable, OrderAfterInterleavedAddsAndReads)
+{
+    UT_AlphaHashTable t(5);
+    EXPECT_EQ(0, t.addEntry("m", nullptr, nullptr));
+    EXPECT_EQ(0, t.addEntry("c", nullptr, nullptr));
+    EXPECT_EQ((std::vector<std::string>{"c", "m"}), alphaOrder(t));
+    EXPECT_EQ(-1, t.addEntry("M", nullptr, nullptr));
+    EXPECT_EQ(0, t.addEntry("x", nullptr, nullptr));
+    EXPECT_EQ(0, t.addEntry("A", nullptr, nullptr));
+    EXPECT_EQ(-1, t.addEntry("a", nullptr, nullptr));
+    EXPECT_EQ((std::vector<std::string>{"A", "c", "m", "x"}), alphaOrder(t));
+    EXPECT_EQ(6, t.getEntryCount());
+
+    EXPECT_STREQ("A", t.findEntryIgnoringCase("a")->pszName);
+    EXPECT_STREQ("m", t.findEntryIgnoringCase("M")->pszName);
+    EXPECT_EQ(nullptr, t.findEntryIgnoringCase("b"));
+    EXPECT_EQ(nullptr, t.findEntryIgnoringCase(nullptr));
+}
+
+// Many names in falling order: each would go to the front of the index.
+TEST(AlphaHashTable, ManyNamesInFallingOrder)
+{
+    UT_AlphaHashTable t(11);
+    const int n = 200000;
+    for (int i = n - 1; i >= 0; i--)
+    {
+        char name[16];
+        std::snprintf(name, sizeof(name), "w%07d", i);
+        ASSERT_EQ(0, t.addEntry(name, nullptr, nullptr));
+    }
+    ASSERT_EQ(n, t.getIndexCount());
+    for (int i = 0; i < n; i += 4999)
+    {
+        char name[16];
+        std::snprintf(name, sizeof(name), "w%07d", i);
+        EXPECT_STREQ(name, t.getNthEntryAlpha(i)->pszName);
+        EXPECT_STREQ(name, t.findEntryIgnoringCase(name)->pszName);
+    }
+}
