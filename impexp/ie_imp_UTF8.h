@@ -1,7 +1,7 @@
 // UTF-8 text import: the text importer's lines, each line that holds a byte
-// from 0x80 upwards decoded from UTF-8.  Two- and three-byte sequences are
-// decoded without checking their continuation bytes; four-byte sequences
-// stay as their separate bytes; a byte-order mark stays as U+FEFF.
+// from 0x80 upwards decoded from UTF-8.  Only well-formed shortest forms
+// decode, four-byte ones into surrogate pairs; every other byte becomes
+// U+FFFD; a byte-order mark stays as U+FEFF.
 #ifndef LEKVANO_IE_IMP_UTF8_H
 #define LEKVANO_IE_IMP_UTF8_H
 

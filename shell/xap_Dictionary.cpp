@@ -27,28 +27,6 @@ std::string makeKey(const UT_UCS2Char* word, unsigned int len, bool mapQuote)
     return key;
 }
 
-// Characters of the buffer hold one raw byte each; multi-byte sequences are
-// replaced by the character they encode.  A sequence cut short by the end
-// of the line keeps its bytes as they are.
-void foldUTF8(UT_GrowBuf& buf)
-{
-    for (uint32_t k = 0; k < buf.getLength(); k++)
-    {
-        const UT_UCS2Char c = *buf.getPointer(k);
-        if (c < 0x80 || (c & 0xF0) == 0xF0 || (c & 0xC0) != 0xC0)
-            continue;
-        const unsigned int n = (c & 0xE0) == 0xE0 ? 3 : 2;
-        if (k + n > buf.getLength())
-            continue;
-        char seq[3];
-        for (unsigned int j = 0; j < n; j++)
-            seq[j] = static_cast<char>(*buf.getPointer(k + j) & 0xFF);
-        const UT_UCS2Char decoded = UT_decodeUTF8char(seq, static_cast<int>(n));
-        buf.overwrite(k, &decoded, 1);
-        buf.del(k + 1, n - 1);
-    }
-}
-
 } // namespace
 
 XAP_Dictionary::XAP_Dictionary(const char* fileName)
@@ -167,7 +145,7 @@ UT_Boolean XAP_Dictionary::_parseUTF8()
     bool crSeen = false;
     auto finishWord = [&]() {
         if (multiByte)
-            foldUTF8(buf);
+            UT_decodeUTF8bytes(&buf);
         addWord(buf.getPointer(0), buf.getLength());
         buf.truncate(0);
         multiByte = false;
@@ -200,13 +178,7 @@ UT_Boolean XAP_Dictionary::_parseUTF8()
 void XAP_Dictionary::_outputUTF8(const UT_UCS2Char* word, unsigned int len)
 {
     std::string bytes;
-    for (unsigned int k = 0; k < len; k++)
-    {
-        if (word[k] < 0x80)
-            bytes += static_cast<char>(word[k]);
-        else
-            bytes += UT_encodeUTF8char(word[k]);
-    }
+    UT_appendUTF8(bytes, word, len);
     bytes += '\n';
     _writeBytes(reinterpret_cast<const UT_Byte*>(bytes.data()), static_cast<unsigned int>(bytes.size()));
 }

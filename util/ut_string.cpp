@@ -373,40 +373,93 @@ UT_UCS2Char UT_decodeUTF8char(const char* p, int n)
     return 0;
 }
 
+int UT_decodeUTF8sequence(const unsigned char* p, size_t avail, uint32_t* code)
+{
+    if (avail == 0)
+        return 0;
+    const unsigned char b = p[0];
+    if (b < 0x80)
+    {
+        *code = b;
+        return 1;
+    }
+    // The second byte's range shuts out overlong forms, surrogates and
+    // values past U+10FFFF; the later ones are plain continuation bytes.
+    int n = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF)
+        n = 2;
+    else if (b >= 0xE0 && b <= 0xEF)
+    {
+        n = 3;
+        low = b == 0xE0 ? 0xA0 : 0x80;
+        high = b == 0xED ? 0x9F : 0xBF;
+    }
+    else if (b >= 0xF0 && b <= 0xF4)
+    {
+        n = 4;
+        low = b == 0xF0 ? 0x90 : 0x80;
+        high = b == 0xF4 ? 0x8F : 0xBF;
+    }
+    if (n == 0 || avail < static_cast<size_t>(n) || p[1] < low || p[1] > high)
+        return 0;
+    uint32_t c = b & (0x7Fu >> n);
+    for (int k = 1; k < n; k++)
+    {
+        if (k > 1 && (p[k] & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (p[k] & 0x3Fu);
+    }
+    *code = c;
+    return n;
+}
+
 void UT_decodeUTF8string(const char* p, unsigned int n, UT_GrowBuf* buffer)
 {
     std::vector<UT_UCS2Char> out;
     out.reserve(n);
-    char seq[3];
-    int have = 0;
-    int expect = 0;   // 0 while no sequence is open
-
-    for (unsigned int i = 0; i < n; i++)
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(p);
+    for (unsigned int i = 0; i < n;)
     {
-        const unsigned char b = static_cast<unsigned char>(p[i]);
-        if (b < 0x80)
-            out.push_back(b);
-        else if (b >= 0xF0)
+        uint32_t code = 0;
+        const int used = UT_decodeUTF8sequence(bytes + i, n - i, &code);
+        if (used == 0)
+        {
+            // Only the bad byte goes: the next one may start a character.
+            out.push_back(0xFFFD);
+            i++;
             continue;
-        else if (b >= 0xC0)
-        {
-            expect = b >= 0xE0 ? 3 : 2;
-            seq[0] = p[i];
-            have = 1;
         }
-        else if (expect)
+        if (code >= 0x10000)
         {
-            seq[have++] = p[i];
-            if (have == expect)
-            {
-                out.push_back(UT_decodeUTF8char(seq, expect));
-                expect = 0;
-                have = 0;
-            }
+            out.push_back(static_cast<UT_UCS2Char>(0xD800 + ((code - 0x10000) >> 10)));
+            out.push_back(static_cast<UT_UCS2Char>(0xDC00 + ((code - 0x10000) & 0x3FF)));
         }
+        else
+            out.push_back(static_cast<UT_UCS2Char>(code));
+        i += static_cast<unsigned int>(used);
     }
     if (!out.empty())
         buffer->append(out.data(), static_cast<unsigned int>(out.size()));
+}
+
+// Decoded into a second buffer: deleting the spent bytes in place would move
+// the rest of the line once per character.
+void UT_decodeUTF8bytes(UT_GrowBuf* pChars)
+{
+    const uint32_t n = pChars->getLength();
+    if (n == 0)
+        return;
+    std::string bytes(n, '\0');
+    const UT_UCS2Char* chars = pChars->getPointer(0);
+    for (uint32_t k = 0; k < n; k++)
+        bytes[k] = static_cast<char>(chars[k] & 0xFF);
+    UT_GrowBuf decoded(n);
+    UT_decodeUTF8string(bytes.data(), n, &decoded);
+    pChars->truncate(0);
+    if (decoded.getLength() > 0)
+        pChars->append(decoded.getPointer(0), decoded.getLength());
 }
 
 const char* UT_encodeUTF8char(UT_UCS2Char c)
@@ -428,6 +481,29 @@ const char* UT_encodeUTF8char(UT_UCS2Char c)
         b[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
     }
     return s_buf;
+}
+
+void UT_appendUTF8(std::string& out, const UT_UCS2Char* chars, size_t n)
+{
+    for (size_t k = 0; k < n; k++)
+    {
+        const UT_UCS2Char c = chars[k];
+        if (c < 0xD800 || c > 0xDFFF)
+        {
+            out += c ? UT_encodeUTF8char(c) : std::string(1, '\0');
+            continue;
+        }
+        if (c > 0xDBFF || k + 1 == n || chars[k + 1] < 0xDC00 || chars[k + 1] > 0xDFFF)
+        {
+            out += UT_encodeUTF8char(0xFFFD);
+            continue;
+        }
+        const uint32_t code = 0x10000 + ((uint32_t(c) - 0xD800) << 10) + (chars[++k] - 0xDC00u);
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
 }
 
 namespace

@@ -7,6 +7,8 @@
 #ifndef LEKVANO_UT_STRING_H
 #define LEKVANO_UT_STRING_H
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "ut_types.h"
@@ -62,10 +64,20 @@ UT_Boolean UT_isSmartQuotedCharacter(UT_UCS2Char c);
 
 // UTF-8.
 UT_UCS2Char UT_decodeUTF8char(const char* p, int n);
-// Appends the characters of n bytes; what cannot be decoded is dropped.
+// The length (1 to 4) of the well-formed, shortest-form sequence at p within
+// avail bytes, its character stored in code; 0 when there is none.
+int UT_decodeUTF8sequence(const unsigned char* p, size_t avail, uint32_t* code);
+// Appends the characters of n bytes: those beyond U+FFFF as surrogate
+// pairs, every byte that starts no well-formed sequence as U+FFFD.
 void UT_decodeUTF8string(const char* p, unsigned int n, UT_GrowBuf* buffer);
+// Characters that each hold one byte (a line read byte by byte) are replaced
+// by the characters those bytes encode, as UT_decodeUTF8string decodes.
+void UT_decodeUTF8bytes(UT_GrowBuf* pChars);
 // The result lives in a static buffer that the next call overwrites.
 const char* UT_encodeUTF8char(UT_UCS2Char c);
+// Appends the UTF-8 of n characters: a surrogate pair as the one four-byte
+// sequence of its character, a surrogate out of a pair as U+FFFD.
+void UT_appendUTF8(std::string& out, const UT_UCS2Char* chars, size_t n);
 // s read as an XML attribute value (references resolved), as a fresh UTF-8
 // string; null when s is not a well-formed attribute value.
 char* UT_decodeXMLstring(const char* s);

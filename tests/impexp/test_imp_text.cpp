@@ -108,17 +108,23 @@ TEST_F(TextImport, Utf8LinesAreDecoded)
     } cases[] = {
         {"\xc3\xa9", u"S|\u00e9"},
         {"\xe2\x82\xac", u"S|\u20ac"},
-        {"a\xe9" "bc", u"S|a\u98a3"}, // continuation bytes are not checked
-        {"\xf0\x9f\x98\x80", u"S|\u00f0\u009f\u0098\u0080"},
+        // Only well-formed shortest forms decode; every other byte is
+        // U+FFFD and never takes the byte after it along.
+        {"a\xe9" "bc", u"S|a\ufffd" u"bc"},
+        {"\xf0\x9f\x98\x80", u"S|\U0001F600"},
         {"\xef\xbb\xbfx", u"S|\ufeffx"},
-        {"\x80\xbf", u"S|\u0080\u00bf"},
+        {"\x80\xbf", u"S|\ufffd\ufffd"},
         {"\xd0\x96\xd0\xb0\n\xc3\xa9", u"S|\u0416\u0430|\u00e9"},
-        // A sequence cut by the end of its line keeps its bytes.
-        {"x\xe2\x82", u"S|x\u00e2\u0082"},
-        {"x\xe2\x82\ny", u"S|x\u00e2\u0082|y"},
-        {"\xc3", u"S|\u00c3"},
-        {"\xc3\r\xa9", u"S|\u00c3|\u00a9"},
-        {"\xe2\x82\xac\xe2", u"S|\u20ac\u00e2"},
+        {"\xc0\xaf", u"S|\ufffd\ufffd"},
+        {"a\xc0\x80" "b\xe0\x80\x80", u"S|a\ufffd\ufffd" u"b\ufffd\ufffd\ufffd"},
+        {"\xc3 x", u"S|\ufffd x"},
+        {"\xc3(", u"S|\ufffd("},
+        {"\xed\xa0\x80", u"S|\ufffd\ufffd\ufffd"},
+        {"x\xe2\x82", u"S|x\ufffd\ufffd"},
+        {"x\xe2\x82\ny", u"S|x\ufffd\ufffd|y"},
+        {"\xc3", u"S|\ufffd"},
+        {"\xc3\r\xa9", u"S|\ufffd|\ufffd"},
+        {"\xe2\x82\xac\xe2", u"S|\u20ac\ufffd"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.structure, import(c.bytes, FILETYPE_UTF8)) << c.bytes;
@@ -136,6 +142,13 @@ TEST_F(TextImport, LongLines)
     }
     EXPECT_EQ(u"S|" + text + u"|" + text, import(bytes + "\n" + bytes, FILETYPE_TEXT));
     EXPECT_EQ(u"S|" + utf8 + u"|" + utf8, import(bytes + "\n" + bytes, FILETYPE_UTF8));
+
+    // A line of a megabyte: decoding in place moved the rest of the line
+    // once per character, some 10^11 bytes here.
+    std::string megabyte;
+    for (int k = 0; k < 1 << 19; k++)
+        megabyte += "\xd0\x96";
+    EXPECT_EQ(u"S|" + std::u16string(1 << 19, u'\u0416'), import(megabyte, FILETYPE_UTF8));
 }
 
 TEST_F(TextImport, UnreadableFiles)

@@ -136,7 +136,9 @@ TEST(Dictionary, Utf8WordsLoadAsCharactersAndSaveAsTheSameBytes)
               savedBytes(d, path));
 }
 
-TEST(Dictionary, BytesThatAreNoSequenceStayAsTheyAre)
+// Only well-formed shortest forms decode; every other byte becomes U+FFFD
+// and leaves the byte after it alone.
+TEST(Dictionary, BytesThatAreNoSequenceBecomeReplacementCharacters)
 {
     struct Case
     {
@@ -144,10 +146,14 @@ TEST(Dictionary, BytesThatAreNoSequenceStayAsTheyAre)
         Word word;
     };
     const Case cases[] = {
-        {"ab\xC3", {'a', 'b', 0xC3}},               // lead at the end of the line
-        {"\xE2\x82", {0xE2, 0x82}},                  // three-byte lead cut short
-        {"a\x80z", {'a', 0x80, 'z'}},                // stray follower
-        {"\xF0\x9F\x98\x80", {0xF0, 0x9F, 0x98, 0x80}},   // four-byte form is not read
+        {"ab\xC3", {'a', 'b', 0xFFFD}},                     // lead at the end of the line
+        {"\xE2\x82", {0xFFFD, 0xFFFD}},                      // three-byte lead cut short
+        {"a\x80z", {'a', 0xFFFD, 'z'}},                      // stray follower
+        {"\xF0\x9F\x98\x80", {0xD83D, 0xDE00}},               // four bytes: a surrogate pair
+        {"\xC0\xAF", {0xFFFD, 0xFFFD}},                      // overlong "/"
+        {"a\xE0\x80\x80", {'a', 0xFFFD, 0xFFFD, 0xFFFD}},     // overlong U+0000
+        {"\xC3 b", {0xFFFD, ' ', 'b'}},                      // the blank is kept
+        {"\xC3(", {0xFFFD, '('}},
     };
     TempDir tmp("dict-bytes");
     ASSERT_TRUE(tmp.ok());

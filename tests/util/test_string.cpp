@@ -226,13 +226,27 @@ TEST(Utf8, DecodeString)
         std::vector<UT_UCS2Char> chars;
     } cases[] = {
         {"\x41\xD0\x90\xE2\x80\x94", {0x41, 0x410, 0x2014}},
-        {"\x80\x80\x41", {0x41}},
-        {"\xD0\x41\x90", {0x41, 0x410}},
-        {"\xF0\x9F\x98\x80", {}},
-        {"\xE2\xD0\x90", {0x410}},
+        {"\x80\x80\x41", {0xFFFD, 0xFFFD, 0x41}},
+        {"\xD0\x41\x90", {0xFFFD, 0x41, 0xFFFD}},
+        {"\xF0\x9F\x98\x80", {0xD83D, 0xDE00}},
+        {"\xF4\x8F\xBF\xBF", {0xDBFF, 0xDFFF}},
+        {"\xE2\xD0\x90", {0xFFFD, 0x410}},
         {"\xC3\xA9\xEF\xBF\xBF", {0xE9, 0xFFFF}},
-        {"\xD0", {}},
+        {"\xD0", {0xFFFD}},
         {"", {}},
+        // Overlong forms, surrogates and values past U+10FFFF: every byte bad.
+        {"\xC0\xAF", {0xFFFD, 0xFFFD}},
+        {"\xC0\x80", {0xFFFD, 0xFFFD}},
+        {"\xE0\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD}},
+        {"\xF0\x8F\xBF\xBF", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},
+        {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},
+        {"\xF4\x90\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},
+        {"\xF8\x88\x80\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},
+        // A bad sequence never takes the byte after it.
+        {"\xC3\x20", {0xFFFD, 0x20}},
+        {"\xC3\x28", {0xFFFD, 0x28}},
+        {"\xE2\x82\x41", {0xFFFD, 0xFFFD, 0x41}},
+        {"\xF0\x9F\x98\xC3\xA9", {0xFFFD, 0xFFFD, 0xFFFD, 0xE9}},
         {std::string("a\0b", 3), {'a', 0, 'b'}},
     };
     for (const auto& c : cases)
