@@ -53,34 +53,34 @@ void appendEscapedChar(std::string& out, unsigned int c)
 }
 
 // A scheme value: UTF-8 read as 16-bit characters, everything outside
-// printable ASCII as a character reference.
+// printable ASCII as a character reference, except a character beyond
+// U+FFFF: its surrogate pair is no XML character, so it goes as UTF-8.
 void appendValue(std::string& out, const char* value)
 {
     UT_GrowBuf chars;
     UT_decodeUTF8string(value, static_cast<unsigned int>(std::strlen(value)), &chars);
     for (uint32_t k = 0; k < chars.getLength(); k++)
-        appendEscapedChar(out, *chars.getPointer(k));
+    {
+        const UT_UCS2Char* c = chars.getPointer(k);
+        if (c[0] >= 0xD800 && c[0] <= 0xDBFF && k + 1 < chars.getLength() && c[1] >= 0xDC00 && c[1] <= 0xDFFF)
+        {
+            UT_appendUTF8(out, c, 2);
+            k++;
+        }
+        else
+            appendEscapedChar(out, c[0]);
+    }
 }
 
 // Length of the UTF-8 sequence at p that an XML reader accepts as one
 // character, or 0.
-int xmlCharLength(const unsigned char* p)
+int xmlCharLength(const unsigned char* p, size_t avail)
 {
-    const unsigned char b = p[0];
-    if (b < 0x80)
-        return b >= 0x20 || b == '\t' || b == '\n' || b == '\r' ? 1 : 0;
-    int n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
-    if (n == 0 || b > 0xF4)
+    uint32_t c = 0;
+    const int n = UT_decodeUTF8sequence(p, avail, &c);
+    if (n == 0 || c == 0xFFFE || c == 0xFFFF)
         return 0;
-    uint32_t c = b & (0x7F >> n);
-    for (int k = 1; k < n; k++)
-    {
-        if ((p[k] & 0xC0) != 0x80)
-            return 0;
-        c = (c << 6) | (p[k] & 0x3F);
-    }
-    static const uint32_t s_least[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < s_least[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF)
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
         return 0;
     return n;
 }
@@ -88,12 +88,14 @@ int xmlCharLength(const unsigned char* p)
 bool isXmlText(const char* text)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p)
+    size_t left = std::strlen(text);
+    while (left > 0)
     {
-        const int n = xmlCharLength(p);
+        const int n = xmlCharLength(p, left);
         if (n == 0)
             return false;
         p += n;
+        left -= static_cast<size_t>(n);
     }
     return true;
 }

@@ -135,7 +135,10 @@ TEST(PrefsFile, RoundTripKeepsValuesSettingsAndRecentFiles)
     ASSERT_TRUE(f.save([](TestPrefs& prefs) {
         fill(prefs);
         prefs.getCurrentScheme(UT_FALSE)->setValue("Cyrillic", "\xD0\x9A\xD0\xB8\xD1\x97\xD0\xB2");
+        prefs.getCurrentScheme(UT_FALSE)->setValue("Smile", "a\xF0\x9F\x98\x80" "b");
+        prefs.getCurrentScheme(UT_FALSE)->setValue("Broken", "a\xC0\xAF" "b\xC3(");
     }));
+    expectWellFormedXml(f.path());
     ASSERT_TRUE(f.load({{"Zoom", "100"}, {"Units", "in"}}));
     TestPrefs& back = f.back;
 
@@ -145,6 +148,8 @@ TEST(PrefsFile, RoundTripKeepsValuesSettingsAndRecentFiles)
     const char* v = nullptr;
     EXPECT_EQ("Tab\there & \"<\xD0\x96>\"", valueOf(*current, "Title"));
     EXPECT_EQ("\xD0\x9A\xD0\xB8\xD1\x97\xD0\xB2", valueOf(*current, "Cyrillic"));
+    EXPECT_EQ("a\xF0\x9F\x98\x80" "b", valueOf(*current, "Smile"));
+    EXPECT_EQ("a\xEF\xBF\xBD\xEF\xBF\xBD" "b\xEF\xBF\xBD(", valueOf(*current, "Broken"));
     EXPECT_EQ("1", valueOf(*current, "DeBuGTrace"));
     EXPECT_FALSE(current->getValue("Zoom", &v));   // was as built in
     EXPECT_EQ("100", valueOf(back, "Zoom"));
