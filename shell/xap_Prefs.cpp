@@ -647,7 +647,7 @@ void XAP_Prefs::_startRecent(const char** atts)
     for (const char** a = atts; a[0]; a += 2)
     {
         if (UT_stricmp(a[0], "max") == 0)
-            m_iMaxRecent = parseCount(a[1]);
+            setMaxRecent(parseCount(a[1]));
         else if (UT_strnicmp(a[0], "name", 4) == 0)
         {
             char* copy = UT_strdup(a[1]);

@@ -317,22 +317,35 @@ TEST(PrefsFile, SettingsReadBeforeAFailureStay)
     EXPECT_EQ(1u, prefs.getRecentCount());
 }
 
-TEST(PrefsFile, RecentElementSetsTheKeptCountWithoutTheSetterLimit)
+// The kept count read from a file is clamped as the setter clamps it, so a
+// file cannot make the list keep thousands of names.
+TEST(PrefsFile, RecentElementClampsTheKeptCountAsTheSetterDoes)
 {
-    std::string text = s_head + "<Scheme name=\"Mine\"/><Recent max=\"12\"";
-    for (int k = 1; k <= 14; k++)
-        text += " name" + std::to_string(k) + "=\"f" + std::to_string(k) + "\"";
-    text += " NAMEx=\"last\"/></QelPreferences>";
+    const struct
+    {
+        const char* max;
+        unsigned int kept;
+    } cases[] = {{"3", 3}, {"12", 9}, {"99999999999999999999", 9}, {"-5", 0}};
     TempDir tmp("prefs-recent");
     ASSERT_TRUE(tmp.ok());
-    TestApp app;
-    TestPrefs prefs(&app, tmp.write("p.xml", text));
-    prefs.addBuiltin();
-    ASSERT_TRUE(prefs.loadPrefsFile());
-    EXPECT_EQ(12u, prefs.getMaxRecent());
-    ASSERT_EQ(12u, prefs.getRecentCount());
-    EXPECT_STREQ("f1", prefs.getRecent(1));
-    EXPECT_STREQ("f12", prefs.getRecent(12));
+    for (const auto& c : cases)
+    {
+        std::string text = s_head + "<Scheme name=\"Mine\"/><Recent max=\"" + c.max + "\"";
+        for (int k = 1; k <= 2000; k++)
+            text += " name" + std::to_string(k) + "=\"f" + std::to_string(k) + "\"";
+        text += " NAMEx=\"last\"/></QelPreferences>";
+        TestApp app;
+        TestPrefs prefs(&app, tmp.write("p.xml", text));
+        prefs.addBuiltin();
+        ASSERT_TRUE(prefs.loadPrefsFile()) << c.max;
+        EXPECT_EQ(c.kept, prefs.getMaxRecent()) << c.max;
+        ASSERT_EQ(c.kept, prefs.getRecentCount()) << c.max;
+        if (c.kept > 0)
+        {
+            EXPECT_STREQ("f1", prefs.getRecent(1));
+            EXPECT_STREQ(("f" + std::to_string(c.kept)).c_str(), prefs.getRecent(c.kept));
+        }
+    }
 }
 
 TEST(PrefsFile, ReadingTellsListenersOfTheSchemesValues)
