@@ -48,6 +48,10 @@ namespace
 // it exhaust memory.
 const uint64_t kMaxSavedTabStops = 1u << 20;
 
+// Each open group holds a copy of the whole state; past this depth the input
+// is taken as malformed rather than left to exhaust memory.
+const size_t kMaxOpenGroups = 10000;
+
 // A toggle keyword turns its flag on, or off when it has a parameter whose
 // low byte is 0.
 UT_Boolean toggleState(int32_t param, UT_Boolean fParam)
@@ -503,7 +507,7 @@ UT_Boolean IE_Imp_RTF::AddChar(UT_UCS2Char ch)
 UT_Boolean IE_Imp_RTF::PushRTFState()
 {
     const uint32_t nTabs = m_currentRTFState.m_paraProps.m_tabStops.getItemCount();
-    if (m_savedTabStops + nTabs > kMaxSavedTabStops)
+    if (m_savedTabStops + nTabs > kMaxSavedTabStops || m_stateStack.size() >= kMaxOpenGroups)
         return UT_FALSE;
     m_stateStack.push_back(std::make_unique<RTFStateStore>(m_currentRTFState));
     m_savedTabStops += nTabs;

@@ -523,12 +523,9 @@ TEST_F(ImpRtf, HostileInput)
 {
     const std::string longWord(10000, 'x');
     const std::string digits300(300, '7');
-    std::string nested;
-    for (int i = 0; i < 100000; i++)
-        nested += '{';
-    nested += "\\b deep";
-    for (int i = 0; i < 100000; i++)
-        nested += '}';
+    // As deep as groups may open; one more is refused.
+    const int deepest = 10000;
+    const std::string nested = std::string(deepest, '{') + "\\b deep" + std::string(deepest, '}');
 
     // Control words and numbers that do not fit their buffers end the parse.
     EXPECT_EQ(import("{\\rtf1 a\\" + longWord + " b}"), STATUS_FAILED);
@@ -563,8 +560,12 @@ TEST_F(ImpRtf, HostileInput)
     ASSERT_EQ(import(nested), STATUS_OK);
     EXPECT_EQ(shape(items), "S B T:deep");
     EXPECT_EQ(runs()[0].at("font-weight"), "bold");
-    ASSERT_EQ(import(nested.substr(0, 100000 + 7)), STATUS_OK);
+    ASSERT_EQ(import(nested.substr(0, deepest + 7)), STATUS_OK);
     EXPECT_EQ(shape(items), "S B T:deep");
+    EXPECT_EQ(import("{" + nested + "}"), STATUS_FAILED);
+    // Unclosed groups by the million would cost memory for each: the parse
+    // stops at the first group past the bound, whatever follows.
+    EXPECT_EQ(import("{\\rtf1 a" + std::string(1000000, '{')), STATUS_FAILED);
     ASSERT_EQ(import("{\\rtf1{\\i a{\\b b"), STATUS_OK);
     EXPECT_EQ(shape(items), "S B T:a T:b");
     EXPECT_EQ(runs()[1].at("font-weight"), "bold");
