@@ -105,3 +105,29 @@ UT_Boolean UT_Base64Decode(UT_ByteBuf* pDest, const UT_ByteBuf* pSrc)
     }
     return UT_TRUE;
 }
+
+UT_Boolean UT_Base64IsWellFormed(const UT_ByteBuf* pSrc)
+{
+    const uint32_t len = pSrc->getLength();
+    const UT_Byte* src = len ? pSrc->getPointer(0) : nullptr;
+    uint32_t count = 0;   // characters other than blanks and line ends
+    uint32_t pads = 0;
+    for (uint32_t k = 0; k < len; k++)
+    {
+        const UT_Byte c = src[k];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+            continue;
+        count++;
+        if (c == '=')
+        {
+            // Padding only ends a group: "A===" pads too much.
+            if (++pads > 2 || (count % 4 != 0 && count % 4 != 3))
+                return UT_FALSE;
+            continue;
+        }
+        const bool inAlphabet = UT_isUpper(c) || UT_isLower(c) || UT_isDigit(c) || c == '+' || c == '/';
+        if (!inAlphabet || pads > 0)
+            return UT_FALSE;
+    }
+    return count % 4 == 0 ? UT_TRUE : UT_FALSE;
+}
