@@ -15,6 +15,8 @@
 namespace {
 
 constexpr unsigned int kReadChunk = 4096;
+// Open elements of any kind beyond this depth: malformed input.
+constexpr unsigned int kMaxOpenElements = 10000;
 constexpr unsigned int kTextBufSize = 1024; // characters
 
 // Parse states: where in the element tree the reader is.
@@ -146,7 +148,7 @@ IE_Imp_Scrivox_1::IE_Imp_Scrivox_1(PD_Document* pDocument)
     : IE_Imp(pDocument), m_iStatus(STATUS_OK), m_iParseState(STATE_OUTSIDE), m_pendingBytes{},
       m_iPendingBytes(0), m_iExpectedBytes(0), m_bLastWasCR(UT_FALSE), m_currentDataItem(0),
       m_currentDataItemName(nullptr), m_currentDataItemMimeType(nullptr),
-      m_currentDataItemBase64(UT_TRUE), m_fp(nullptr)
+      m_currentDataItemBase64(UT_TRUE), m_fp(nullptr), m_iOpenElements(0)
 {
 }
 
@@ -286,6 +288,11 @@ void IE_Imp_Scrivox_1::_startElement(const char* name, const char** attributes)
 {
     if (m_iStatus != STATUS_OK)
         return;
+    if (++m_iOpenElements > kMaxOpenElements)
+    {
+        m_iStatus = STATUS_MALFORMED_INPUT;
+        return;
+    }
     const int kind = tokenKind(name);
     // An unknown element is ignored; its text counts for the enclosing one.
     if (kind == TT_OTHER || !_moveState(kStartRules[kind].required, kStartRules[kind].next))
@@ -332,6 +339,7 @@ void IE_Imp_Scrivox_1::_endElement(const char* name)
 {
     if (m_iStatus != STATUS_OK)
         return;
+    m_iOpenElements--;
     const int kind = tokenKind(name);
     if (kind == TT_INLINE && _getInlineDepth() == 0)
     {

@@ -70,6 +70,7 @@ private:
     char* m_currentDataItemMimeType; // the document owns it once stored
     UT_Boolean m_currentDataItemBase64;
     FILE* m_fp;
+    unsigned int m_iOpenElements;
 };
 
 class IE_Imp_GZipScrivox : public IE_Imp_Scrivox_1,

@@ -159,6 +159,33 @@ TEST_F(NativeImport, NestedInlineFormatting)
                             "</c>d</c>e")));
 }
 
+// Open elements past the bound are malformed input, whatever they are.
+TEST_F(NativeImport, NestingBound)
+{
+    const struct
+    {
+        const char* open;
+        const char* close;
+        int depth;
+        StatusCode status;
+    } cases[] = {
+        {"<x>", "</x>", 9990, STATUS_OK},
+        {"<x>", "</x>", 10000, STATUS_MALFORMED_INPUT},
+        {"<c>", "</c>", 9990, STATUS_OK},
+        {"<c>", "", 1000000, STATUS_MALFORMED_INPUT},
+    };
+    for (const auto& c : cases)
+    {
+        std::string inner;
+        for (int k = 0; k < c.depth; k++)
+            inner += c.open;
+        for (int k = 0; k < c.depth && *c.close; k++)
+            inner += c.close;
+        AppendDoc doc;
+        EXPECT_EQ(c.status, read(doc, para(inner))) << c.open << c.depth;
+    }
+}
+
 TEST_F(NativeImport, DataItems)
 {
     const std::string body = readBody(
