@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include <expat.h>
@@ -308,7 +309,7 @@ void IE_Imp_Scrivox_1::_startElement(const char* name, const char** attributes)
         return;
     case TT_INLINE:
         if (_pushInlineFmt(attributes))
-            _check(m_pDocument->appendFmt(&m_vecInlineFmt));
+            _check(_appendInlineFmt());
         return;
     case TT_IMAGE:
         _check(m_pDocument->appendObject(OBJECT_IMAGE, attributes));
@@ -358,7 +359,7 @@ void IE_Imp_Scrivox_1::_endElement(const char* name)
         return;
     case TT_INLINE:
         _popInlineFmt();
-        _check(m_pDocument->appendFmt(&m_vecInlineFmt));
+        _check(_appendInlineFmt());
         return;
     case TT_DATAITEM:
         _endDataItem();
@@ -389,7 +390,62 @@ UT_Boolean IE_Imp_Scrivox_1::_pushInlineFmt(const char** attributes)
         m_iStatus = STATUS_FAILED;
         return UT_FALSE;
     }
+
+    // The element's own attributes first, so that they win; then whatever
+    // the enclosing "c" elements set that this one does not.
+    auto set = std::make_unique<PP_AttrProp>();
+    if (!set->setAttributes(attributes))
+    {
+        // The document would refuse these attributes too.
+        m_inlineSets.push_back(nullptr);
+        return UT_TRUE;
+    }
+    if (!m_inlineSets.empty() && m_inlineSets.back())
+    {
+        const PP_AttrProp& outer = *m_inlineSets.back();
+        const char* n = nullptr;
+        const char* v = nullptr;
+        const char* held = nullptr;
+        for (int k = 0; outer.getNthAttribute(k, n, v); k++)
+            if (!set->getAttribute(n, held))
+                set->setAttribute(n, v);
+        for (int k = 0; outer.getNthProperty(k, n, v); k++)
+            if (!set->getProperty(n, held))
+                set->setProperty(n, v);
+    }
+    m_inlineSets.push_back(std::move(set));
     return UT_TRUE;
+}
+
+// The formatting of the open "c" elements, as attributes and one "props".
+UT_Boolean IE_Imp_Scrivox_1::_appendInlineFmt()
+{
+    UT_Vector attributes;
+    if (m_inlineSets.empty())
+        return m_pDocument->appendFmt(&attributes);
+    const PP_AttrProp* set = m_inlineSets.back().get();
+    if (!set)
+        return UT_FALSE;
+    const char* n = nullptr;
+    const char* v = nullptr;
+    std::string props;
+    for (int k = 0; set->getNthProperty(k, n, v); k++)
+    {
+        if (k > 0)
+            props += "; ";
+        props += n;
+        props += ':';
+        props += v ? v : "";
+    }
+    for (int k = 0; set->getNthAttribute(k, n, v); k++)
+    {
+        if (attributes.addItem(const_cast<char*>(n)) != 0 || attributes.addItem(const_cast<char*>(v)) != 0)
+            return UT_FALSE;
+    }
+    if (!props.empty() &&
+        (attributes.addItem(const_cast<char*>("props")) != 0 || attributes.addItem(&props[0]) != 0))
+        return UT_FALSE;
+    return m_pDocument->appendFmt(&attributes);
 }
 
 void IE_Imp_Scrivox_1::_popInlineFmt()
@@ -397,6 +453,8 @@ void IE_Imp_Scrivox_1::_popInlineFmt()
     void* top = nullptr;
     if (!m_stackFmtStartIndex.pop(&top))
         return;
+    if (!m_inlineSets.empty())
+        m_inlineSets.pop_back();
     const uintptr_t start = reinterpret_cast<uintptr_t>(top);
     while (start <= m_vecInlineFmt.getItemCount())
     {

@@ -5,10 +5,13 @@
 #define LEKVANO_IE_IMP_SCRIVOX_H
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include <zlib.h>
 
 #include "ie_imp.h"
+#include "pp_AttrProp.h"
 #include "ut_bytebuf.h"
 #include "ut_stack.h"
 #include "ut_vector.h"
@@ -55,6 +58,7 @@ private:
     void _endDataItem();
     void _restoreCDataEnds();
     void _freeInlineAttributes();
+    UT_Boolean _appendInlineFmt();
 
     StatusCode m_iStatus;
     int m_iParseState;
@@ -65,6 +69,10 @@ private:
     UT_Boolean m_bLastWasCR;
     UT_Vector m_vecInlineFmt; // owned copies: names and values of all open "c"
     UT_Stack m_stackFmtStartIndex; // per open "c": item count before it, plus 1
+    // Per open "c": the formatting of it and of every "c" around it, each
+    // name once and the innermost value winning.  Handing the document this
+    // instead of every open attribute keeps deep nesting linear.
+    std::vector<std::unique_ptr<PP_AttrProp>> m_inlineSets;
     UT_ByteBuf m_currentDataItem;
     char* m_currentDataItemName;
     char* m_currentDataItemMimeType; // the document owns it once stored

@@ -159,6 +159,30 @@ TEST_F(NativeImport, NestedInlineFormatting)
                             "</c>d</c>e")));
 }
 
+// Each element sets a name once: an inner "c" overrides what the outer ones
+// set, and the document gets one set of the open formatting per element,
+// not every open attribute again.
+TEST_F(NativeImport, DeeplyNestedInlineFormatting)
+{
+    EXPECT_EQ(paraBody("<c lang=\"ru\" props=\"color:ff0000\">a</c>"
+                       "<c lang=\"uk\" props=\"color:0000ff; font-weight:bold\">b</c>"
+                       "<c lang=\"ru\" props=\"color:ff0000\">c</c>"),
+              readBody(para("<c lang=\"ru\" props=\"color:ff0000\">a"
+                            "<c lang=\"uk\" props=\"color:0000ff; font-weight:bold\">b</c>c</c>")));
+
+    const int depth = 9000;
+    std::string open;
+    std::string close;
+    for (int k = 0; k < depth; k++)
+    {
+        open += "<c props=\"font-weight:bold\">x";
+        close += "</c>";
+    }
+    AppendDoc doc;
+    ASSERT_EQ(STATUS_OK, read(doc, para(open + close)));
+    EXPECT_EQ(paraBody("<c props=\"font-weight:bold\">" + std::string(depth, 'x') + "</c>"), bodyOf(doc));
+}
+
 // Open elements past the bound are malformed input, whatever they are.
 TEST_F(NativeImport, NestingBound)
 {
@@ -184,6 +208,34 @@ TEST_F(NativeImport, NestingBound)
         AppendDoc doc;
         EXPECT_EQ(c.status, read(doc, para(inner))) << c.open << c.depth;
     }
+}
+
+// Many attributes on one element, many data items and many styles: each
+// read in one pass over hashed tables.
+TEST_F(NativeImport, ManyAttributesItemsAndStyles)
+{
+    std::string attrs;
+    for (int k = 0; k < 50000; k++)
+        attrs += " a" + std::to_string(k) + "=\"v\"";
+    std::string data;
+    std::string styles;
+    for (int k = 0; k < 20000; k++)
+    {
+        data += "<d name=\"i" + std::to_string(k) + "\">QQ==</d>";
+        styles += "<s name=\"s" + std::to_string(k) + "\" props=\"font-size:" + std::to_string(k % 90 + 8) + "pt\"/>";
+    }
+    AppendDoc doc;
+    ASSERT_EQ(STATUS_OK, read(doc, "<scrivox><data>" + data + "</data><styles>" + styles +
+                                       "</styles><section><p" + attrs + "><c" + attrs +
+                                       ">x</c></p></section></scrivox>"));
+    const std::string body = bodyOf(doc);
+    EXPECT_NE(std::string::npos, body.find("<d name=\"i19999\""));
+    EXPECT_NE(std::string::npos, body.find(" a49999=\"v\""));
+    PD_Style* pStyle = nullptr;
+    ASSERT_TRUE(doc.getStyle("s19999", &pStyle));
+    const char* value = nullptr;
+    ASSERT_TRUE(pStyle->getProperty("font-size", value));
+    EXPECT_STREQ("27pt", value);
 }
 
 TEST_F(NativeImport, DataItems)
