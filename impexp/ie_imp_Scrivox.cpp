@@ -9,6 +9,7 @@
 #include <expat.h>
 
 #include "pd_Document.h"
+#include "ut_base64.h"
 #include "plat_textmode.h"
 #include "ut_ctype.h"
 #include "ut_string.h"
@@ -637,6 +638,11 @@ void IE_Imp_Scrivox_1::_endDataItem()
     bytes.truncate(end);
     if (!m_currentDataItemBase64)
         _restoreCDataEnds();
+    else if (!UT_Base64IsWellFormed(&bytes))
+    {
+        m_iStatus = STATUS_MALFORMED_INPUT;
+        return;
+    }
 
     if (!m_pDocument->createDataItem(m_currentDataItemName, m_currentDataItemBase64, &bytes,
                                      m_currentDataItemMimeType, nullptr))

@@ -238,6 +238,38 @@ TEST_F(NativeImport, ManyAttributesItemsAndStyles)
     EXPECT_STREQ("27pt", value);
 }
 
+TEST_F(NativeImport, Base64MustBeWellFormed)
+{
+    const struct
+    {
+        const char* content;
+        StatusCode status;
+    } cases[] = {
+        {"QUJD", STATUS_OK},
+        {"QQ==", STATUS_OK},
+        {"QUI=", STATUS_OK},
+        {"QU\n  I=\r\n", STATUS_OK},
+        {"", STATUS_OK},
+        {"!!!not base64***", STATUS_MALFORMED_INPUT},
+        {"A===", STATUS_MALFORMED_INPUT},
+        {"QQ==QQ==", STATUS_MALFORMED_INPUT},
+        {"QQ=A", STATUS_MALFORMED_INPUT},
+        {"QUJDR", STATUS_MALFORMED_INPUT},
+        {"QUJ", STATUS_MALFORMED_INPUT},
+        {"QU-_", STATUS_MALFORMED_INPUT},
+    };
+    for (const auto& c : cases)
+    {
+        AppendDoc doc;
+        EXPECT_EQ(c.status, read(doc, std::string("<scrivox><data><d name=\"x\">") + c.content +
+                                          "</d></data></scrivox>"))
+            << c.content;
+    }
+    // Raw contents are not Base64.
+    AppendDoc doc;
+    EXPECT_EQ(STATUS_OK, read(doc, "<scrivox><data><d name=\"x\" base64=\"no\">A===</d></data></scrivox>"));
+}
+
 TEST_F(NativeImport, DataItems)
 {
     const std::string body = readBody(
