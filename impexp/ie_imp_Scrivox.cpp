@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include <expat.h>
+#include <sys/stat.h>
 
 #include "pd_Document.h"
 #include "ut_base64.h"
@@ -19,6 +20,10 @@ namespace {
 constexpr unsigned int kReadChunk = 4096;
 // Open elements of any kind beyond this depth: malformed input.
 constexpr unsigned int kMaxOpenElements = 10000;
+// A gzip stream may inflate to this many times its file's size, plus the
+// slack below; beyond that it is taken as malformed.
+constexpr uint64_t kMaxInflateRatio = 100;
+constexpr uint64_t kInflateSlack = 16u << 20;
 constexpr unsigned int kTextBufSize = 1024; // characters
 
 // Parse states: where in the element tree the reader is.
@@ -686,7 +691,7 @@ void IE_Imp_Scrivox_1::_restoreCDataEnds()
 // gzip form
 
 IE_Imp_GZipScrivox::IE_Imp_GZipScrivox(PD_Document* pDocument)
-    : IE_Imp_Scrivox_1(pDocument), m_gzfp(nullptr)
+    : IE_Imp_Scrivox_1(pDocument), m_gzfp(nullptr), m_iInflated(0), m_iInflateLimit(0)
 {
 }
 
@@ -705,12 +710,33 @@ UT_Boolean IE_Imp_GZipScrivox::RecognizeContents(const char* szBuf, unsigned int
 UT_Boolean IE_Imp_GZipScrivox::_openFile(const char* szFilename)
 {
     m_gzfp = szFilename ? gzopen(szFilename, "rb") : nullptr;
-    return m_gzfp ? UT_TRUE : UT_FALSE;
+    if (!m_gzfp)
+        return UT_FALSE;
+    struct stat info;
+    const uint64_t size = stat(szFilename, &info) == 0 && info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    m_iInflated = 0;
+    m_iInflateLimit = size * kMaxInflateRatio + kInflateSlack;
+    return UT_TRUE;
 }
 
+// A stream that inflates past its limit, ends before its trailer or fails
+// its check reads as an error, which the import takes as malformed input.
 int IE_Imp_GZipScrivox::_readBytes(char* buf, unsigned int count)
 {
-    return gzread(m_gzfp, buf, count);
+    const int n = gzread(m_gzfp, buf, count);
+    if (n < 0)
+        return -1;
+    m_iInflated += static_cast<uint64_t>(n);
+    if (m_iInflated > m_iInflateLimit)
+        return -1;
+    if (static_cast<unsigned int>(n) < count)
+    {
+        int err = Z_OK;
+        gzerror(m_gzfp, &err);
+        if (err != Z_OK)
+            return -1;
+    }
+    return n;
 }
 
 void IE_Imp_GZipScrivox::_closeFile()

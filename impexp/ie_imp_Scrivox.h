@@ -4,6 +4,7 @@
 #ifndef LEKVANO_IE_IMP_SCRIVOX_H
 #define LEKVANO_IE_IMP_SCRIVOX_H
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -107,6 +108,9 @@ protected:
 
 private:
     gzFile m_gzfp;
+    // Bytes inflated so far, and how many the file may inflate to.
+    uint64_t m_iInflated;
+    uint64_t m_iInflateLimit;
 };
 
 #endif

@@ -331,6 +331,34 @@ TEST_F(NativeImport, GzipOrNot)
     EXPECT_EQ(paraBody("gz &#x416;"), readBody(file, true));
 }
 
+// A stream cut before its trailer, one that fails its check and one that
+// inflates past a hundred times its file plus 16 MiB are malformed.
+TEST_F(NativeImport, GzipTrailerCheckAndInflationBound)
+{
+    const std::string whole = gzipped(para("gz text"));
+    AppendDoc cut;
+    EXPECT_EQ(STATUS_MALFORMED_INPUT, read(cut, whole.substr(0, whole.size() - 8), true));
+    AppendDoc shortTrailer;
+    EXPECT_EQ(STATUS_MALFORMED_INPUT, read(shortTrailer, whole.substr(0, whole.size() - 3), true));
+    std::string badCrc = whole;
+    badCrc[badCrc.size() - 8] ^= 0x55;
+    AppendDoc crc;
+    EXPECT_EQ(STATUS_MALFORMED_INPUT, read(crc, badCrc, true));
+    std::string badLength = whole;
+    badLength[badLength.size() - 1] ^= 0x01;
+    AppendDoc length;
+    EXPECT_EQ(STATUS_MALFORMED_INPUT, read(length, badLength, true));
+
+    // 40 MiB of blanks inside a paragraph compress to some 40 KiB: past
+    // the bound.  Half of it is within and reads.
+    const std::string head = "<scrivox><section><p>";
+    const std::string tail = "</p></section></scrivox>";
+    AppendDoc bomb;
+    EXPECT_EQ(STATUS_MALFORMED_INPUT, read(bomb, gzipped(head + std::string(40u << 20, ' ') + tail), true));
+    AppendDoc fine;
+    EXPECT_EQ(STATUS_OK, read(fine, gzipped(head + std::string(12u << 20, ' ') + tail), true));
+}
+
 // Records the reads and can fail the second one.
 class CountingImporter : public IE_Imp_Scrivox_1
 {
