@@ -396,6 +396,17 @@ TEST_F(NativeImport, ChunksAndReadErrors)
         EXPECT_EQ((std::vector<int>{4096, 0}), ie.m_reads);
     }
     {
+        // Blocks double: a value of 8 MB reaches expat in a dozen blocks,
+        // so that its unfinished token is rescanned a dozen times, not once
+        // every 4096 bytes.
+        const std::string big = m_temp.write("big.sqx", "<scrivox><section><p style=\"" +
+                                                            std::string(8u << 20, 'v') + "\"/></section></scrivox>");
+        AppendDoc doc;
+        CountingImporter ie(&doc, false);
+        EXPECT_EQ(STATUS_OK, ie.importFile(big.c_str()));
+        EXPECT_LE(ie.m_reads.size(), 13u);
+    }
+    {
         AppendDoc doc;
         CountingImporter ie(&doc, true);
         EXPECT_EQ(STATUS_MALFORMED_INPUT, ie.importFile(path.c_str()));
