@@ -18,23 +18,29 @@ const uint32_t kPositionMask = kHalfBit - 1;
 // in the same order) give the same number.
 size_t contentHash(const PP_AttrProp* set)
 {
-    std::string text;
-    auto add = [&text](const char* name, const char* value) {
+    // Hashed as the bytes go by: a copy of the whole text would double the
+    // memory a set with one huge value takes.
+    uint64_t h = 14695981039346656037ull;
+    auto mix = [&h](unsigned char c) {
+        h ^= c;
+        h *= 1099511628211ull;
+    };
+    auto add = [&mix](const char* name, const char* value) {
         for (const char* p : {name, value})
         {
             for (const char* c = p ? p : ""; *c; c++)
-                text.push_back(UT_toLower(*c));
-            text.push_back('\0');
+                mix(static_cast<unsigned char>(UT_toLower(*c)));
+            mix(0);
         }
     };
     const char* name = nullptr;
     const char* value = nullptr;
     for (int i = 0; set->getNthAttribute(i, name, value); i++)
         add(name, value);
-    text.push_back('\1');
+    mix(1);
     for (int i = 0; set->getNthProperty(i, name, value); i++)
         add(name, value);
-    return std::hash<std::string>()(text);
+    return static_cast<size_t>(h ^ (h >> 32));
 }
 
 // Bound on the remembered attribute lists of a document with very many
