@@ -1,0 +1,309 @@
+// Feeds the framework's readers files made to hurt them and prints, for
+// each file, the reader's status, its time and its peak memory.
+//
+//   bench_hostile [--only NAME] [--scale small|large|both] [--keep DIR]
+//
+// Every kind of file is made at two sizes ten times apart ("small" and
+// "large"), so that the growth shows: a reader that is near-linear takes
+// about ten times as long on the large file.  Each file is read in a child
+// process of its own (this program again with --read), so that the peak
+// memory (wait4's ru_maxrss) is that of the reader alone; wall time is taken
+// with a steady clock around fork and wait4.  Nothing is asserted: the
+// program prints figures.  Its exit status is 1 when a child crashed, 2 on a
+// usage error.
+
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+
+#include "ie_types.h"
+#include "pd_Document.h"
+#include "xap_Dictionary.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// How a file is read.
+enum Reader
+{
+    WORD_LIST,
+    UTF8_TEXT,
+    RTF,
+    NATIVE,
+    NATIVE_GZIP,
+};
+
+const char* const s_readerNames[] = {"wordlist", "utf8", "rtf", "native", "native-gz"};
+
+// One kind of file; make writes the file of the given count (the large
+// count is the one the figures were taken at; the small one a tenth).
+struct Case
+{
+    const char* name;
+    Reader reader;
+    long largeCount;
+    const char* unit;
+    std::function<void(FILE*, long)> make;
+};
+
+void put(FILE* fp, const std::string& s)
+{
+    std::fwrite(s.data(), 1, s.size(), fp);
+}
+
+void repeat(FILE* fp, const std::string& s, long n)
+{
+    std::string block;
+    for (long k = 0; k < n; k++)
+    {
+        block += s;
+        if (block.size() > (1u << 20))
+        {
+            put(fp, block);
+            block.clear();
+        }
+    }
+    put(fp, block);
+}
+
+const char* const s_head = "<scrivox><section><p>";
+const char* const s_tail = "</p></section></scrivox>";
+
+std::vector<Case> cases()
+{
+    return {
+        {"wordlist-words", WORD_LIST, 1000000, "words",
+         [](FILE* fp, long n) {
+             for (long k = 0; k < n; k++)
+                 std::fprintf(fp, "w%ld\n", (k * 7919) % n);
+         }},
+        {"wordlist-cyrillic-line", WORD_LIST, 2 << 20, "characters",
+         [](FILE* fp, long n) { repeat(fp, "\xd0\x96", n); }},
+        {"utf8-cyrillic-line", UTF8_TEXT, 1 << 20, "characters",
+         [](FILE* fp, long n) { repeat(fp, "\xd0\x96", n); }},
+        {"rtf-colour-table", RTF, 200000, "colours",
+         [](FILE* fp, long n) {
+             put(fp, "{\\rtf1{\\colortbl;");
+             repeat(fp, "\\red1\\green2\\blue3;", n);
+             put(fp, "}x}");
+         }},
+        {"rtf-tab-stops", RTF, 1000000, "tab stops",
+         [](FILE* fp, long n) {
+             put(fp, "{\\rtf1 ");
+             repeat(fp, "\\tx720", n);
+             put(fp, " x\\par}");
+         }},
+        {"rtf-open-groups", RTF, 10000000, "groups",
+         [](FILE* fp, long n) { repeat(fp, "{", n); }},
+        {"native-nested-inline", NATIVE, 20000, "levels",
+         [](FILE* fp, long n) {
+             put(fp, s_head);
+             repeat(fp, "<c props=\"font-weight:bold\">x", n);
+             repeat(fp, "</c>", n);
+             put(fp, s_tail);
+         }},
+        {"native-attributes", NATIVE, 200000, "attributes",
+         [](FILE* fp, long n) {
+             put(fp, "<scrivox><section><p");
+             for (long k = 0; k < n; k++)
+                 std::fprintf(fp, " a%ld=\"v\"", k);
+             put(fp, ">x</p></section></scrivox>");
+         }},
+        {"native-data-items", NATIVE, 100000, "items",
+         [](FILE* fp, long n) {
+             put(fp, "<scrivox><data>");
+             for (long k = 0; k < n; k++)
+                 std::fprintf(fp, "<d name=\"i%ld\">QUJD</d>", k);
+             put(fp, "</data></scrivox>");
+         }},
+        {"native-styles", NATIVE, 50000, "styles",
+         [](FILE* fp, long n) {
+             put(fp, "<scrivox><styles>");
+             for (long k = 0; k < n; k++)
+                 std::fprintf(fp, "<s name=\"s%ld\" props=\"font-size:12pt\"/>", k);
+             put(fp, "</styles></scrivox>");
+         }},
+        {"native-huge-value", NATIVE, 64 << 20, "bytes",
+         [](FILE* fp, long n) {
+             put(fp, "<scrivox><section><p style=\"");
+             repeat(fp, std::string(1 << 16, 'v'), n >> 16);
+             put(fp, "\"/></section></scrivox>");
+         }},
+        {"native-gz-bomb", NATIVE_GZIP, 1L << 30, "inflated bytes",
+         [](FILE* fp, long n) {
+             // Deflated as it goes, so that the maker holds none of it.
+             z_stream zs{};
+             deflateInit2(&zs, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+             std::vector<unsigned char> out(1 << 16);
+             const std::string blanks(1 << 20, ' ');
+             auto feed = [&](const std::string& s, int flush) {
+                 zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(s.data()));
+                 zs.avail_in = static_cast<uInt>(s.size());
+                 do
+                 {
+                     zs.next_out = out.data();
+                     zs.avail_out = static_cast<uInt>(out.size());
+                     deflate(&zs, flush);
+                     std::fwrite(out.data(), 1, out.size() - zs.avail_out, fp);
+                 } while (zs.avail_out == 0);
+             };
+             feed(s_head, Z_NO_FLUSH);
+             for (long k = 0; k < (n >> 20); k++)
+                 feed(blanks, Z_NO_FLUSH);
+             feed(s_tail, Z_FINISH);
+             deflateEnd(&zs);
+         }},
+    };
+}
+
+// Statuses a reader may give, by the child's exit code less 10.
+const int s_statuses[] = {0, STATUS_FAILED, STATUS_INPUT_UNREADABLE, STATUS_OUT_OF_MEMORY,
+                          STATUS_MALFORMED_INPUT};
+constexpr int kStatusCount = sizeof(s_statuses) / sizeof(s_statuses[0]);
+
+// The child: reads one file and exits with 10 plus the place of the
+// reader's status in s_statuses (10 plus the count for any other status).
+int readFile(Reader reader, const char* path)
+{
+    int status = 0;
+    if (reader == WORD_LIST)
+    {
+        XAP_Dictionary dict(path);
+        status = dict.load() ? 0 : -1;
+    }
+    else
+    {
+        static const int s_types[] = {0, FILETYPE_UTF8, FILETYPE_RTF, FILETYPE_NATIVE,
+                                      FILETYPE_NATIVE_GZIP};
+        PD_Document doc;
+        status = doc.readFromFile(path, s_types[reader]);
+    }
+    int place = 0;
+    while (place < kStatusCount && s_statuses[place] != status)
+        place++;
+    return 10 + place;
+}
+
+struct Run
+{
+    bool crashed = false;
+    int exitCode = 0;
+    double seconds = 0;
+    long peakKb = 0;
+};
+
+Run runChild(const char* self, Reader reader, const std::string& path)
+{
+    Run run;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        const std::string kind = std::to_string(static_cast<int>(reader));
+        execl(self, self, "--read", kind.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int wstatus = 0;
+    struct rusage usage;
+    std::memset(&usage, 0, sizeof(usage));
+    wait4(pid, &wstatus, 0, &usage);
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.peakKb = usage.ru_maxrss;
+    run.crashed = !WIFEXITED(wstatus);
+    run.exitCode = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    return run;
+}
+
+std::string outcome(const Run& run)
+{
+    if (run.crashed)
+        return "CRASHED";
+    const int place = run.exitCode - 10;
+    if (place == 0)
+        return "read";
+    if (place > 0 && place < kStatusCount)
+        return "refused " + std::to_string(s_statuses[place]);
+    return "exit " + std::to_string(run.exitCode);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--read") == 0)
+        return readFile(static_cast<Reader>(std::atoi(argv[2])), argv[3]);
+
+    std::string only;
+    std::string scale = "both";
+    std::string keep;
+    for (int k = 1; k < argc; k++)
+    {
+        const std::string arg = argv[k];
+        if (arg == "--only" && k + 1 < argc)
+            only = argv[++k];
+        else if (arg == "--scale" && k + 1 < argc)
+            scale = argv[++k];
+        else if (arg == "--keep" && k + 1 < argc)
+            keep = argv[++k];
+        else
+        {
+            std::fprintf(stderr, "usage: %s [--only NAME] [--scale small|large|both] [--keep DIR]\n",
+                         argv[0]);
+            return 2;
+        }
+    }
+
+    const fs::path dir = keep.empty() ? fs::temp_directory_path() / ("bench_hostile_" + std::to_string(getpid()))
+                                      : fs::path(keep);
+    fs::create_directories(dir);
+    const std::string self = fs::canonical("/proc/self/exe").string();
+
+    std::printf("%-24s %-10s %12s %-15s %12s %9s %10s\n", "input", "reader", "count", "unit", "file bytes",
+                "seconds", "peak MB");
+    bool crashed = false;
+    for (const Case& c : cases())
+    {
+        if (!only.empty() && only != c.name)
+            continue;
+        for (int large = 0; large < 2; large++)
+        {
+            if ((scale == "small" && large) || (scale == "large" && !large))
+                continue;
+            const long count = large ? c.largeCount : c.largeCount / 10;
+            const fs::path path = dir / (std::string(c.name) + (large ? "-large" : "-small"));
+            FILE* fp = std::fopen(path.c_str(), "wb");
+            if (!fp)
+            {
+                std::fprintf(stderr, "cannot write %s\n", path.c_str());
+                return 2;
+            }
+            c.make(fp, count);
+            std::fclose(fp);
+            const Run run = runChild(self.c_str(), c.reader, path.string());
+            crashed = crashed || run.crashed;
+            std::printf("%-24s %-10s %12ld %-15s %12ju %9.3f %10.1f  %s\n", c.name, s_readerNames[c.reader],
+                        count, c.unit, static_cast<uintmax_t>(fs::file_size(path)), run.seconds,
+                        run.peakKb / 1024.0, outcome(run).c_str());
+            std::fflush(stdout);
+            if (keep.empty())
+                fs::remove(path);
+        }
+    }
+    if (keep.empty())
+        fs::remove_all(dir);
+    return crashed ? 1 : 0;
+}
