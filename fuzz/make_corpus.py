@@ -221,6 +221,32 @@ def text_seeds():
     write("text", "cut.txt", "\x01x\xe2\x82\ny\xc3\r\xa9\xe2")
 
 
+# --- hostile inputs: nesting bounds, broken encodings, long tables -------
+
+def hostile_seeds():
+    sqx = "<scrivox><section><p>%s</p></section></scrivox>"
+    write("native", "nested_inline.sqx",
+          sqx % ('<c props="font-weight:bold" lang="ru">a' * 40 + "b" + "</c>" * 40))
+    write("native", "nesting_bound.sqx", sqx % ("<x>" * 10001 + "y" + "</x>" * 10001))
+    write("native", "many_attributes.sqx",
+          "<scrivox><section><p" + "".join(' a%d="v"' % k for k in range(300)) + ">x</p></section></scrivox>")
+    write("native", "bad_base64.sqx",
+          '<scrivox><data><d name="a">QUJD\n QQ==</d><d name="b">A===</d>'
+          '<d name="c">!!!not base64***</d><d name="d">QQ=A</d></data></scrivox>')
+    write("rtf", "open_groups.rtf", "{\\rtf1 a" + "{" * 10001 + "b")
+    write("rtf", "colours_and_tabs.rtf",
+          "{\\rtf1{\\colortbl;" + "\\red1\\green2\\blue3;" * 300 + "}"
+          + "\\tx720" * 300 + " x\\par}")
+    write("text", "utf8_strict.txt", "\x01\xc0\xaf\xc0\x80\xe0\x80\x80\xc3 \xc3(\xed\xa0\x80"
+                                     "\xf4\x90\x80\x80\xf0\x9f\x98\x80\xf8\x88\x80\x80\x80\n")
+    write("wordlist", "utf8_strict.dic", "\xc0\xaf\n\xc3 b\n\xc3(\n\xe0\x80\x80z\n\xf0\x9f\x98\x80\n"
+                                         "\xed\xa0\x80\n")
+    write("prefs", "wide_and_recent.xml",
+          PREFS_HEAD + '<Scheme name="_custom_" Smile="a\xf0\x9f\x98\x80b"/>'
+          '<Recent max="99999999999999999999"' + "".join(' name%d="f%d"' % (k, k) for k in range(1, 40))
+          + "/></QelPreferences>")
+
+
 if __name__ == "__main__":
     convert_seeds()
     units_seeds()
@@ -231,3 +257,4 @@ if __name__ == "__main__":
     wordlist_seeds()
     edit_seeds()
     text_seeds()
+    hostile_seeds()
