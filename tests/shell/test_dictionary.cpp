@@ -121,18 +121,22 @@ TEST(Dictionary, Utf8WordsLoadAsCharactersAndSaveAsTheSameBytes)
 {
     TempDir tmp("dict-utf8");
     ASSERT_TRUE(tmp.ok());
-    const std::string text = "na\xC3\xAFve\n\xD0\x9A\xD0\xB8\xD1\x97\xD0\xB2\n\xE2\x82\xAC" "uro\n";
+    const std::string text = "na\xC3\xAFve\n\xD0\x9A\xD0\xB8\xD1\x97\xD0\xB2\n\xE2\x82\xAC" "uro\n"
+                             "\xF0\x9F\x98\x80!\n";
     const std::string path = tmp.write("custom.dic", text);
     XAP_Dictionary d(path.c_str());
     ASSERT_TRUE(d.load());
     EXPECT_TRUE(has(d, Word{'n', 'a', 0xEF, 'v', 'e'}));
     EXPECT_TRUE(has(d, Word{0x041A, 0x0438, 0x0457, 0x0432}));
     EXPECT_TRUE(has(d, Word{0x20AC, 'u', 'r', 'o'}));
+    EXPECT_TRUE(has(d, Word{0xD83D, 0xDE00, '!'}));
 
     add(d, ascii("x"));
     // Key order: the euro sign's low byte 0xAC counts as negative, the
-    // Cyrillic word's key begins with 0x1A.
-    EXPECT_EQ("\xE2\x82\xAC" "uro\r\n\xD0\x9A\xD0\xB8\xD1\x97\xD0\xB2\r\nna\xC3\xAFve\r\nx\r\n",
+    // Cyrillic word's key begins with 0x1A, the pair's with "=".  A
+    // character beyond U+FFFF goes back as its four bytes, not as two
+    // encoded halves.
+    EXPECT_EQ("\xE2\x82\xAC" "uro\r\n\xD0\x9A\xD0\xB8\xD1\x97\xD0\xB2\r\n\xF0\x9F\x98\x80!\r\nna\xC3\xAFve\r\nx\r\n",
               savedBytes(d, path));
 }
 
