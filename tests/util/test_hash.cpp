@@ -37,6 +37,18 @@ void* data(uintptr_t n)
     return reinterpret_cast<void*>(n);
 }
 
+struct ProbeAlpha : UT_AlphaHashTable
+{
+    explicit ProbeAlpha(int buckets) : UT_AlphaHashTable(buckets) {}
+    std::vector<uintptr_t> slots() const
+    {
+        std::vector<uintptr_t> out;
+        for (uint32_t k = 0; k < m_vecAlpha.getItemCount(); k++)
+            out.push_back(reinterpret_cast<uintptr_t>(m_vecAlpha.getNthItem(k)));
+        return out;
+    }
+};
+
 std::vector<std::string> alphaOrder(const UT_AlphaHashTable& t)
 {
     std::vector<std::string> out;
@@ -204,9 +216,28 @@ TEST(AlphaHashTable, OrderAfterInterleavedAddsAndReads)
     EXPECT_EQ(nullptr, t.findEntryIgnoringCase(nullptr));
 }
 
-// Many names in falling order: each would go to the front of the index.
+// Many names in falling order: each would go to the front of the index,
+// moving every slot already in it.  Adds must leave the slots they find in
+// place; the order is settled once, when it is read.
 TEST(AlphaHashTable, ManyNamesInFallingOrder)
 {
+    {
+        ProbeAlpha t(11);
+        uint64_t moved = 0;
+        std::vector<uintptr_t> before;
+        for (int i = 2999; i >= 0; i--)
+        {
+            ASSERT_EQ(0, t.addEntry(("w" + std::to_string(1000000 + i)).c_str(), nullptr, nullptr));
+            const std::vector<uintptr_t> after = t.slots();
+            for (size_t k = 0; k < before.size(); k++)
+                moved += after[k] != before[k];
+            before = after;
+        }
+        EXPECT_EQ(0u, moved);
+        EXPECT_EQ("w1000000", std::string(t.getNthEntryAlpha(0)->pszName));
+        EXPECT_EQ("w1002999", std::string(t.getNthEntryAlpha(2999)->pszName));
+    }
+
     UT_AlphaHashTable t(11);
     const int n = 200000;
     for (int i = n - 1; i >= 0; i--)
