@@ -80,6 +80,15 @@ void repeat(FILE* fp, const std::string& s, long n)
     put(fp, block);
 }
 
+// head, then format filled with 0 to n - 1, then tail.
+void numbered(FILE* fp, const char* head, const char* format, long n, const char* tail)
+{
+    put(fp, head);
+    for (long k = 0; k < n; k++)
+        std::fprintf(fp, format, k);
+    put(fp, tail);
+}
+
 const char* const s_head = "<scrivox><section><p>";
 const char* const s_tail = "</p></section></scrivox>";
 
@@ -88,6 +97,7 @@ std::vector<Case> cases()
     return {
         {"wordlist-words", WORD_LIST, 1000000, "words",
          [](FILE* fp, long n) {
+             // Not in order, so that each word lands somewhere inside the list.
              for (long k = 0; k < n; k++)
                  std::fprintf(fp, "w%ld\n", (k * 7919) % n);
          }},
@@ -118,24 +128,16 @@ std::vector<Case> cases()
          }},
         {"native-attributes", NATIVE, 200000, "attributes",
          [](FILE* fp, long n) {
-             put(fp, "<scrivox><section><p");
-             for (long k = 0; k < n; k++)
-                 std::fprintf(fp, " a%ld=\"v\"", k);
-             put(fp, ">x</p></section></scrivox>");
+             numbered(fp, "<scrivox><section><p", " a%ld=\"v\"", n, ">x</p></section></scrivox>");
          }},
         {"native-data-items", NATIVE, 100000, "items",
          [](FILE* fp, long n) {
-             put(fp, "<scrivox><data>");
-             for (long k = 0; k < n; k++)
-                 std::fprintf(fp, "<d name=\"i%ld\">QUJD</d>", k);
-             put(fp, "</data></scrivox>");
+             numbered(fp, "<scrivox><data>", "<d name=\"i%ld\">QUJD</d>", n, "</data></scrivox>");
          }},
         {"native-styles", NATIVE, 50000, "styles",
          [](FILE* fp, long n) {
-             put(fp, "<scrivox><styles>");
-             for (long k = 0; k < n; k++)
-                 std::fprintf(fp, "<s name=\"s%ld\" props=\"font-size:12pt\"/>", k);
-             put(fp, "</styles></scrivox>");
+             numbered(fp, "<scrivox><styles>", "<s name=\"s%ld\" props=\"font-size:12pt\"/>", n,
+                      "</styles></scrivox>");
          }},
         {"native-huge-value", NATIVE, 64 << 20, "bytes",
          [](FILE* fp, long n) {
