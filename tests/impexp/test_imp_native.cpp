@@ -30,6 +30,16 @@ std::string bodyOf(PD_Document& doc)
     return all.substr(all.find("\n\n", end) + 2);
 }
 
+// The font size a style of the document sets, or "" when it has none.
+std::string styleFontSize(PD_Document& doc, const char* name)
+{
+    PD_Style* pStyle = nullptr;
+    const char* value = nullptr;
+    if (!doc.getStyle(name, &pStyle) || !pStyle->getProperty("font-size", value) || !value)
+        return "";
+    return value;
+}
+
 std::string gzipped(const std::string& bytes)
 {
     std::string out(compressBound(bytes.size()) + 64, '\0');
@@ -231,11 +241,7 @@ TEST_F(NativeImport, ManyAttributesItemsAndStyles)
     const std::string body = bodyOf(doc);
     EXPECT_NE(std::string::npos, body.find("<d name=\"i19999\""));
     EXPECT_NE(std::string::npos, body.find(" a49999=\"v\""));
-    PD_Style* pStyle = nullptr;
-    ASSERT_TRUE(doc.getStyle("s19999", &pStyle));
-    const char* value = nullptr;
-    ASSERT_TRUE(pStyle->getProperty("font-size", value));
-    EXPECT_STREQ("27pt", value);
+    EXPECT_EQ("27pt", styleFontSize(doc, "s19999"));
 }
 
 TEST_F(NativeImport, Base64MustBeWellFormed)
@@ -299,11 +305,7 @@ TEST_F(NativeImport, Styles)
     AppendDoc doc;
     ASSERT_EQ(STATUS_OK, read(doc, "<scrivox><styles><s name=\"mine\" basedon=\"Normal\" "
                                    "props=\"font-size:14pt\"/></styles></scrivox>"));
-    PD_Style* pStyle = nullptr;
-    ASSERT_TRUE(doc.getStyle("mine", &pStyle));
-    const char* value = nullptr;
-    ASSERT_TRUE(pStyle->getProperty("font-size", value));
-    EXPECT_STREQ("14pt", value);
+    EXPECT_EQ("14pt", styleFontSize(doc, "mine"));
 }
 
 TEST_F(NativeImport, EscapedAttributeValues)
