@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "ut_assert.h"
 
@@ -65,19 +64,26 @@ void UT_HashTable::rehash()
     UT_HashChainLink** heads = static_cast<UT_HashChainLink**>(std::calloc(buckets, sizeof(UT_HashChainLink*)));
     if (!heads)
         return;
-    std::vector<UT_HashChainLink*> byEntry(static_cast<size_t>(m_iEntryCount), nullptr);
+    UT_HashChainLink** byEntry = static_cast<UT_HashChainLink**>(std::calloc(m_iEntryCount, sizeof(UT_HashChainLink*)));
+    if (!byEntry)
+    {
+        std::free(heads);
+        return;
+    }
     for (int32_t b = 0; b < m_iBuckets; b++)
         for (UT_HashChainLink* link = m_pBuckets[b]; link; link = link->next)
-            byEntry[static_cast<size_t>(link->entryIndex)] = link;
+            byEntry[link->entryIndex] = link;
     std::free(m_pBuckets);
     m_pBuckets = heads;
     m_iBuckets = buckets;
-    for (UT_HashChainLink* link : byEntry)
+    for (int32_t k = 0; k < m_iEntryCount; k++)
     {
-        const int bucket = hashFunc(m_pEntries[link->entryIndex].pszName);
+        UT_HashChainLink* link = byEntry[k];
+        const int bucket = hashFunc(m_pEntries[k].pszName);
         link->next = m_pBuckets[bucket];
         m_pBuckets[bucket] = link;
     }
+    std::free(byEntry);
 }
 
 int UT_HashTable::firstAlloc()
