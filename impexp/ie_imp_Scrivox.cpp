@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 
 #include "pd_Document.h"
-#include "ut_base64.h"
 #include "plat_textmode.h"
+#include "ut_base64.h"
 #include "ut_ctype.h"
 #include "ut_string.h"
 
