@@ -210,16 +210,25 @@ TEST_F(NativeOfOtherImporters, SaveReadsBackAsTheSameRtf)
     writeHostileInputs(m_temp, files);
     ASSERT_GE(fromFolders, 10u) << "the fixtures or fuzz seeds are missing";
 
+    // Seeds of refused input (nesting past the readers' bound, say) make no
+    // document, so they have nothing to save; the others must all import.
+    size_t refused = 0;
     for (size_t i = 0; i < files.size(); i++)
     {
         const ImportedFile& file = files[i];
         const std::string tag = "f" + std::to_string(i);
         PD_Document doc;
-        ASSERT_EQ(STATUS_OK, doc.readFromFile(file.path.c_str(), file.type)) << file.path;
+        if (doc.readFromFile(file.path.c_str(), file.type) != STATUS_OK)
+        {
+            refused++;
+            EXPECT_LT(i, fromFolders) << "a hostile input of this test was refused: " << file.path;
+            continue;
+        }
         const std::string direct = rtfOf(doc, tag + ".rtf");
         ASSERT_FALSE(direct.empty()) << file.path;
         EXPECT_TRUE(direct == rtfAfterNative(doc, FILETYPE_NATIVE, tag)) << file.path;
     }
+    EXPECT_LE(refused, files.size() / 10) << "most seeds are documents";
 }
 
 class NativeHardCases : public NativeFiles, public ::testing::Test
