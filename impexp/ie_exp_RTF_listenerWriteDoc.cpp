@@ -22,10 +22,10 @@
 namespace {
 
 // Text is gathered here and handed over whenever this much is pending; the
-// longest piece one character adds ("\\uc0\\u-32768") is 12 bytes, so the
-// buffer never fills.
+// longest piece one character adds is a surrogate pair's two escapes
+// ("\\uc0\\u-10179\\uc0\\u-8192", 24 bytes), so the buffer never fills.
 constexpr unsigned int kBufSize = 4096;
-constexpr unsigned int kFlushAt = kBufSize - 16;
+constexpr unsigned int kFlushAt = kBufSize - 32;
 
 // Longest position text of a tab stop that is looked at.
 constexpr size_t kMaxTabPosition = 31;
@@ -357,6 +357,11 @@ void s_RTF_ListenerWriteDoc::_rtf_span_keywords(APIndex apiSpan)
 
 void s_RTF_ListenerWriteDoc::_closeSpan()
 {
+    // A half still waiting is written in its own run, before the run ends.
+    m_joiner.flush([this](uint32_t code) {
+        const UT_UCS2Char c = static_cast<UT_UCS2Char>(code);
+        _outputData(&c, 1);
+    });
     if (!m_bInSpan)
         return;
     m_pie->_rtf_close_brace();
@@ -396,21 +401,14 @@ void s_RTF_ListenerWriteDoc::_outputData(const UT_UCS2Char* data, unsigned int l
         buf[used++] = c;
     };
 
-    for (unsigned int k = 0; k < length; k++)
-    {
-        if (used >= kFlushAt)
-        {
-            m_pie->_rtf_prepared(buf, used, bKeyword);
-            used = 0;
-        }
-        const UT_UCS2Char c = data[k];
+    auto unit = [&](UT_UCS2Char c) {
         if (c > 0xff)
         {
             put("\\uc0\\u", 6);
             const int n = static_cast<int>(static_cast<int16_t>(c));
             used = static_cast<unsigned int>(std::to_chars(buf + used, buf + kBufSize, n).ptr - buf);
             bKeyword = UT_TRUE;
-            continue;
+            return;
         }
         switch (c)
         {
@@ -419,17 +417,17 @@ void s_RTF_ListenerWriteDoc::_outputData(const UT_UCS2Char* data, unsigned int l
         case '}':
             text('\\');
             buf[used++] = static_cast<char>(c);
-            continue;
+            return;
         case 0x07: // a table cell mark keeps the cells' texts apart
-        case 0x09: keyword("\\tab", 4); continue;
-        case 0x0a: keyword("\\line", 5); continue;
-        case 0x0b: keyword("\\column", 7); continue;
-        case 0x0c: keyword("\\page", 5); continue;
-        case 0xa0: put("\\~", 2); bKeyword = UT_FALSE; continue;
+        case 0x09: keyword("\\tab", 4); return;
+        case 0x0a: keyword("\\line", 5); return;
+        case 0x0b: keyword("\\column", 7); return;
+        case 0x0c: keyword("\\page", 5); return;
+        case 0xa0: put("\\~", 2); bKeyword = UT_FALSE; return;
         default: break;
         }
         if (c < 0x20)
-            continue; // readers drop other control characters; raw they are malformed
+            return; // readers drop other control characters; raw they are malformed
         if (c >= 0x80)
         {
             const char hex[4] = {'\\', '\'', UT_hexDigit(c >> 4), UT_hexDigit(c)};
@@ -438,6 +436,28 @@ void s_RTF_ListenerWriteDoc::_outputData(const UT_UCS2Char* data, unsigned int l
         }
         else
             text(static_cast<char>(c));
+    };
+    // A pair is written as the two escapes of its halves, as readers expect;
+    // a half without its partner arrives as the replacement character, which
+    // is what the other writers give for it too.
+    auto character = [&](uint32_t code) {
+        if (code >= 0x10000)
+        {
+            unit(static_cast<UT_UCS2Char>(0xD800 + ((code - 0x10000) >> 10)));
+            unit(static_cast<UT_UCS2Char>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+        }
+        else
+            unit(static_cast<UT_UCS2Char>(code));
+    };
+
+    for (unsigned int k = 0; k < length; k++)
+    {
+        if (used >= kFlushAt)
+        {
+            m_pie->_rtf_prepared(buf, used, bKeyword);
+            used = 0;
+        }
+        m_joiner.put(data[k], character);
     }
     m_pie->_rtf_prepared(buf, used, bKeyword);
 }

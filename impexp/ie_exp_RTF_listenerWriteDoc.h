@@ -53,6 +53,7 @@ private:
     PD_Document* m_pDocument;
     IE_Exp_RTF* m_pie;
     UT_Boolean m_bInSpan;
+    IE_Exp_Utf16Joiner m_joiner; // joins a surrogate pair split between pieces
     UT_Boolean m_bJustStartingDoc;     // the next section writes no \sect
     UT_Boolean m_bJustStartingSection; // the next paragraph writes no \par
     APIndex m_apiLastSpan;

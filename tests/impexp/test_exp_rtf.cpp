@@ -238,6 +238,10 @@ TEST_F(RtfExport, TextEscapes)
     } cases[] = {
         {u"\u041F\u0440 x", "{\\f0\\uc0\\u1055\\uc0\\u1088  x}}"},
         {u"\uFFFF", "{\\f0\\uc0\\u-1}}"},
+        // A pair keeps its two escapes; a half without its partner is no
+        // character, and becomes the replacement character.
+        {u"\U0001F600", "{\\f0\\uc0\\u-10179\\uc0\\u-8704}}"},
+        {u"a\xD83D" u"b\xDE00" u"c\xD83D", "{\\f0 a\\uc0\\u-3 b\\uc0\\u-3 c\\uc0\\u-3}}"},
         {u"\u0100", "{\\f0\\uc0\\u256}}"},
         {u"\uF0B7", "{\\f0\\uc0\\u-3913}}"},
         {u"\u00E9t\u00E9", "{\\f0\\'e9t\\'e9}}"},

@@ -164,6 +164,10 @@ void writeHostileInputs(const TempDir& dir, std::vector<ImportedFile>& files)
          "\\intbl x\\cell}",
          FILETYPE_RTF},
         {"empty.rtf", "{\\rtf1{\\fonttbl}{\\colortbl;}}", FILETYPE_RTF},
+        // Halves of surrogate pairs without their partners, one at a run's end.
+        {"lone_halves.rtf",
+         "{\\rtf1 a\\u-10240?b\\u-9216?c{\\b \\u55357?}\\u56832?d\\u-10179?}",
+         FILETYPE_RTF},
         {"controls.txt", std::string("a\x01\x07\x0b\x0c\x1f\x7f\x80\x9f\xff\t\r\n\n\0z", 16),
          FILETYPE_TEXT},
         {"broken.utf8",
