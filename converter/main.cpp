@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <string>
 
+#include "add.h"
 #include "args.h"
 #include "convert.h"
 #include "ie_exp.h"
@@ -31,6 +32,7 @@
 #include "ownfiles.h"
 #include "pd_Document.h"
 #include "supervise.h"
+#include "ut_assert.h"
 
 // The converter's document: held on the stack for the whole read and save.
 class My_Doc : public PD_Document
@@ -128,6 +130,7 @@ void takeSignals()
 
 int main(int argc, char** argv)
 {
+    UT_setAssertReport(UT_UnixAssertMsg);
     takeSignals();
     ConvertPaths paths;
     int status = parseArguments(argc, argv, paths);
