@@ -16,6 +16,8 @@
 #include "pd_Document.h"
 #include "ut_bytebuf.h"
 
+#include "../common/require.h"
+
 namespace {
 
 std::string readBinary(const std::string& path)
@@ -232,7 +234,7 @@ TEST(ExpBase, AFileThatCannotBeOpenedOrFlushedFails)
     // the file is flushed and closed.
     std::ifstream probe("/dev/full");
     if (!probe)
-        GTEST_SKIP() << "no /dev/full";
+        LEKVANO_MISSING("no /dev/full");
     LinesExporter full;
     EXPECT_EQ(STATUS_OUTPUT_FAILED, full.writeFile("/dev/full"));
 }

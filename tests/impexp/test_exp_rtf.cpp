@@ -12,6 +12,7 @@
 
 #include "../common/append_doc.h"
 #include "../common/file_bytes.h"
+#include "../common/require.h"
 #include "../common/rtf_clock.h"
 #include "../common/temp_dir.h"
 #include "ie_exp_RTF.h"
@@ -562,7 +563,7 @@ TEST_F(RtfExport, FullDeviceIsAFailedWrite)
 {
     std::ifstream probe("/dev/full");
     if (!probe)
-        GTEST_SKIP() << "no /dev/full";
+        LEKVANO_MISSING("no /dev/full");
     AppendDoc doc;
     doc.section();
     doc.block();

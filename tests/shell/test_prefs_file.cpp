@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/require.h"
 #include "../common/temp_dir.h"
 #include "../common/xml_check.h"
 #include "shell_doubles.h"
@@ -205,7 +206,7 @@ TEST(PrefsFile, RecentNamesThatAreNotUtf8StillReadBack)
 TEST(PrefsFile, AnotherReaderAcceptsTheFile)
 {
     if (std::system("python3 -c 'import xml.dom.minidom' >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "python3 is not available";
+        LEKVANO_MISSING("python3 is not available");
     TempDir tmp("prefs-python");
     ASSERT_TRUE(tmp.ok());
     TestApp app;

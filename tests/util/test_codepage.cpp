@@ -19,7 +19,7 @@ TEST(Windows1251, EveryByteOfTheCodePage)
 {
     const std::map<int, uint32_t> table = cp1251Reference();
     if (table.empty())
-        GTEST_SKIP() << "the C library has no CP1251 converter";
+        LEKVANO_MISSING("the C library has no CP1251 converter");
     ASSERT_EQ(table.size(), 255u); // all but 0x98
     for (const auto& entry : table)
         EXPECT_EQ(UT_unicodeToWindows1251(entry.second), entry.first) << std::hex << entry.second;

@@ -2,6 +2,7 @@
 #include "ut_units.h"
 
 #include "../common/recording_surface.h"
+#include "../common/require.h"
 #include "../common/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -218,5 +219,5 @@ TEST(Units, PointUnderCommaLocale)
     std::setlocale(LC_NUMERIC, "C");
     unsetenv("LOCPATH");
     if (!ok || std::string(probe) != "1,5")
-        GTEST_SKIP() << "no comma-decimal locale available";
+        LEKVANO_MISSING("no comma-decimal locale available");
 }
