@@ -5,6 +5,8 @@
 #ifndef LEKVANO_IE_FORMATS_H
 #define LEKVANO_IE_FORMATS_H
 
+#include <cstddef>
+
 #include "ie_registry.h"
 #include "ie_types.h"
 
@@ -35,5 +37,41 @@ inline constexpr IE_FileFormat<_IEGraphicFileType> IE_Format_SVG{
     ".svg", nullptr, "Scalable Vector Graphics (.svg)", "*.svg", GRAPHICTYPE_SVG};
 inline constexpr IE_FileFormat<_IEGraphicFileType> IE_Format_BMP{
     ".bmp", nullptr, "Windows Bitmap (.bmp)", "*.bmp", GRAPHICTYPE_BMP};
+
+// Every format above of one kind, in ascending type number.  A format joins
+// its list when it is described, or no registry finds its type.
+inline constexpr const IE_FileFormat<_IEFileType>* IE_kDocumentFormats[] = {
+    &IE_Format_Scrivox, &IE_Format_GZipScrivox, &IE_Format_MsWord_97,
+    &IE_Format_HTML,    &IE_Format_RTF,         &IE_Format_Text,
+    &IE_Format_UTF8,    &IE_Format_LaTeX,       &IE_Format_PalmDoc};
+inline constexpr const IE_FileFormat<_IEGraphicFileType>* IE_kPictureFormats[] = {
+    &IE_Format_PNG, &IE_Format_SVG, &IE_Format_BMP};
+
+inline constexpr const auto& IE_formatsOfKind(_IEFileType) { return IE_kDocumentFormats; }
+inline constexpr const auto& IE_formatsOfKind(_IEGraphicFileType) { return IE_kPictureFormats; }
+
+// Types in ascending order, each once and none of them the kind's "none".
+template <class FileType, size_t N>
+constexpr bool IE_typesAscend(const IE_FileFormat<FileType>* const (&formats)[N])
+{
+    for (size_t k = 0; k < N; k++)
+        if (formats[k]->type == FileType(0) || (k > 0 && formats[k - 1]->type >= formats[k]->type))
+            return false;
+    return true;
+}
+static_assert(IE_typesAscend(IE_kDocumentFormats), "document formats out of type order");
+static_assert(IE_typesAscend(IE_kPictureFormats), "picture formats out of type order");
+
+// The smallest type among the formats of its kind that the row supports;
+// none for a null row or one that supports none of them.
+template <class Row, class FileType>
+FileType IE_firstTypeOf(const Row* row, FileType none)
+{
+    if (row)
+        for (const auto* format : IE_formatsOfKind(none))
+            if (row->fpSupportsFileType(format->type))
+                return format->type;
+    return none;
+}
 
 #endif

@@ -121,19 +121,6 @@ const Row* IE_rowForType(const Row (&table)[N], FileType ft)
     return nullptr;
 }
 
-// The smallest type number from 0 to 9 that the row supports; none for a
-// null row or one that supports none of them.
-template <class Row, class FileType>
-FileType IE_firstTypeOf(const Row* row, FileType none)
-{
-    const int kLastTypeTried = 9;
-    if (row)
-        for (int t = 0; t <= kLastTypeTried; t++)
-            if (row->fpSupportsFileType(static_cast<FileType>(t)))
-                return static_cast<FileType>(t);
-    return none;
-}
-
 // The labels of row ndx; UT_FALSE, with the outputs untouched, past the last.
 template <class Row, size_t N, class FileType>
 UT_Boolean IE_dlgLabelsOf(const Row (&table)[N], unsigned int ndx, const char** pszDesc,
