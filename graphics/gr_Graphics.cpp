@@ -45,6 +45,11 @@ UT_Boolean prefBool(const XAP_Prefs* pPrefs, const char* szKey)
 }
 }
 
+int UT_docUnitsFromPaperUnits(GR_Graphics* pG, int n)
+{
+    return UT_clampToInt(static_cast<double>(static_cast<long long>(pG->getResolution()) * n) / 100);
+}
+
 GR_Graphics::GR_Graphics()
     : m_pDerived(nullptr), m_pApp(nullptr), m_iZoomPercentage(100),
       m_bLayoutResolutionModeEnabled(UT_FALSE)

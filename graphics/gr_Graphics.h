@@ -131,4 +131,8 @@ private:
     static void _reloadRemapSettings(const class XAP_Prefs* pPrefs);
 };
 
+// Paper units (hundredths of an inch) in the surface's device units,
+// truncated toward zero and kept inside the int range.
+int UT_docUnitsFromPaperUnits(GR_Graphics* pG, int n);
+
 #endif

@@ -9,7 +9,6 @@
 #include <locale.h>
 #include <string>
 
-#include "gr_Graphics.h"
 #include "ut_ctype.h"
 #include "ut_string.h"
 
@@ -309,11 +308,6 @@ int UT_layoutUnitsFromPaperUnits(int n)
 int UT_paperUnitsFromLayoutUnits(int n)
 {
     return clampToInt(static_cast<long long>(n) * 100 / 1440);
-}
-
-int UT_docUnitsFromPaperUnits(GR_Graphics* pG, int n)
-{
-    return clampToInt(static_cast<long long>(pG->getResolution()) * n / 100);
 }
 
 int UT_clampToInt(double v)

@@ -6,8 +6,6 @@
 
 #include "ut_types.h"
 
-class GR_Graphics;
-
 // A fixed underlying type: values outside the list are valid and handled.
 enum _ut_dimension : int
 {
@@ -55,6 +53,5 @@ const char* UT_formatDimensionedValue(double value, const char* units,
 
 int UT_layoutUnitsFromPaperUnits(int n);
 int UT_paperUnitsFromLayoutUnits(int n);
-int UT_docUnitsFromPaperUnits(GR_Graphics* pG, int n);
 
 #endif
