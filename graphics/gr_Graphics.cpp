@@ -10,8 +10,6 @@
 #include "ut_growbuf.h"
 #include "ut_misc.h"
 #include "ut_string.h"
-#include "xap_App.h"
-#include "xap_Prefs.h"
 
 GR_Font::~GR_Font()
 {
@@ -28,21 +26,28 @@ UT_uint32 GR_Graphics::m_iRemapGlyphsTableLen = 0;
 
 namespace
 {
+const GR_PrefsReader* s_pPrefsReader = nullptr;
+
 // A preference value decoded from UTF-8; a missing value counts as empty.
 void decodePref(const XAP_Prefs* pPrefs, const char* szKey, UT_GrowBuf& out)
 {
     const char* szValue = nullptr;
-    if (pPrefs->getPrefsValue(szKey, &szValue) && szValue)
+    if (s_pPrefsReader && s_pPrefsReader->value(pPrefs, szKey, &szValue) && szValue)
         UT_decodeUTF8string(szValue, static_cast<unsigned int>(std::strlen(szValue)), &out);
 }
 
 UT_Boolean prefBool(const XAP_Prefs* pPrefs, const char* szKey)
 {
     UT_Boolean b = UT_FALSE;
-    if (!pPrefs->getPrefsValueBool(szKey, &b))
+    if (!s_pPrefsReader || !s_pPrefsReader->valueBool(pPrefs, szKey, &b))
         return UT_FALSE;
     return b;
 }
+}
+
+void GR_setPrefsReader(const GR_PrefsReader* pReader)
+{
+    s_pPrefsReader = pReader;
 }
 
 int UT_docUnitsFromPaperUnits(GR_Graphics* pG, int n)
@@ -187,16 +192,17 @@ void GR_Graphics::_reloadRemapSettings(const XAP_Prefs* pPrefs)
 
 UT_UCS2Char GR_Graphics::remapGlyph(UT_UCS2Char actual, UT_Boolean noMatterWhat)
 {
-    XAP_Prefs* pPrefs = m_pApp ? m_pApp->getPrefs() : nullptr;
+    XAP_Prefs* pPrefs = (m_pApp && s_pPrefsReader) ? s_pPrefsReader->prefsOf(m_pApp) : nullptr;
     if (!pPrefs)
         return actual;
-    const XAP_PrefsScheme* pScheme = pPrefs->getCurrentScheme(UT_FALSE);
+    const XAP_PrefsScheme* pScheme = s_pPrefsReader->currentScheme(pPrefs);
     if (!pScheme)
         return actual;
-    if (pScheme != m_pPrefsScheme || pScheme->getTick() != m_uTick)
+    const UT_uint32 uTick = s_pPrefsReader->tickOf(pScheme);
+    if (pScheme != m_pPrefsScheme || uTick != m_uTick)
     {
         m_pPrefsScheme = pScheme;
-        m_uTick = pScheme->getTick();
+        m_uTick = uTick;
         _reloadRemapSettings(pPrefs);
     }
 

@@ -9,6 +9,7 @@
 class UT_ByteBuf;
 class UT_RGBColor;
 class XAP_App;
+class XAP_Prefs;
 class XAP_PrefsScheme;
 
 // An abstract font handed out by a surface.  The two enumerations classify a
@@ -128,11 +129,24 @@ protected:
     static UT_uint32 m_iRemapGlyphsTableLen;
 
 private:
-    static void _reloadRemapSettings(const class XAP_Prefs* pPrefs);
+    static void _reloadRemapSettings(const XAP_Prefs* pPrefs);
 };
 
 // Paper units (hundredths of an inch) in the surface's device units,
 // truncated toward zero and kept inside the int range.
 int UT_docUnitsFromPaperUnits(GR_Graphics* pG, int n);
+
+// How a surface reads the application's preferences.  The shell sets it when
+// an application object is built; until then a surface finds no
+// preferences, and remapping is off.
+struct GR_PrefsReader
+{
+    XAP_Prefs* (*prefsOf)(const XAP_App* pApp);
+    const XAP_PrefsScheme* (*currentScheme)(XAP_Prefs* pPrefs);
+    UT_uint32 (*tickOf)(const XAP_PrefsScheme* pScheme);
+    UT_Boolean (*value)(const XAP_Prefs* pPrefs, const char* szKey, const char** pszValue);
+    UT_Boolean (*valueBool)(const XAP_Prefs* pPrefs, const char* szKey, UT_Boolean* pb);
+};
+void GR_setPrefsReader(const GR_PrefsReader* pReader);
 
 #endif

@@ -8,6 +8,7 @@
 #include "ev_EditMethod.h"
 #include "ev_Menu_Actions.h"
 #include "ev_Toolbar_Actions.h"
+#include "gr_Graphics.h"
 #include "ut_string.h"
 #include "xap_Dialog.h"
 #include "xap_Dictionary.h"
@@ -15,6 +16,22 @@
 #include "xap_Prefs.h"
 
 XAP_App* XAP_App::m_pApp = nullptr;
+
+namespace
+{
+// What a drawing surface reads of the application's preferences.
+const GR_PrefsReader s_prefsReader = {
+    [](const XAP_App* pApp) { return pApp->getPrefs(); },
+    [](XAP_Prefs* pPrefs) -> const XAP_PrefsScheme* { return pPrefs->getCurrentScheme(UT_FALSE); },
+    [](const XAP_PrefsScheme* pScheme) { return pScheme->getTick(); },
+    [](const XAP_Prefs* pPrefs, const char* szKey, const char** pszValue) {
+        return pPrefs->getPrefsValue(szKey, pszValue);
+    },
+    [](const XAP_Prefs* pPrefs, const char* szKey, UT_Boolean* pb) {
+        return pPrefs->getPrefsValueBool(szKey, pb);
+    },
+};
+}
 
 XAP_App::XAP_App(XAP_Args* args, const char* appName)
     : m_pArgs(args),
@@ -30,6 +47,7 @@ XAP_App::XAP_App(XAP_Args* args, const char* appName)
       m_lastFocussedFrame(nullptr)
 {
     m_pApp = this;
+    GR_setPrefsReader(&s_prefsReader);
     clearIdTable();
 }
 
