@@ -3,6 +3,8 @@
 # AddressSanitizer/UndefinedBehaviorSanitizer build instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# CI builds fail on any compiler warning.
+if [ "${CI:-}" = true ]; then export LEKVANO_WERROR=${LEKVANO_WERROR:-ON}; fi
 bash scripts/setup.sh "$@"
 dir=build
 for a in "$@"; do [ "$a" = --sanitize ] && dir=build-asan; done
