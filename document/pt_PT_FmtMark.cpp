@@ -116,20 +116,15 @@ UT_Boolean pt_PieceTable::_fmtChangeFmtMarkWithNotify(_PTChangeFmt ptc, pf_Frag_
                                                       pf_Frag_Strux* pfs, pf_Frag** ppfEnd,
                                                       unsigned int* pfragOffsetEnd)
 {
-    const APIndex indexOldAP = pffm->getIndexAP();
-    APIndex indexNewAP = 0;
-    if (!m_varset.mergeAP(ptc, indexOldAP, attributes, properties, &indexNewAP))
+    if (!_fmtChangeFragWithNotify(ptc, pffm, attributes, properties, pfs,
+                                  [&](APIndex indexOldAP, APIndex indexNewAP) {
+                                      return new PX_ChangeRecord_FmtMarkChange(
+                                          PX_ChangeRecord::CR_CHANGE_FMTMARK, dpos, indexOldAP,
+                                          indexNewAP, _blockOffsetOf(pffm));
+                                  }))
         return UT_FALSE;
     *ppfEnd = pffm->getNext();
     *pfragOffsetEnd = 0;
-    if (indexNewAP == indexOldAP)
-        return UT_TRUE;
-
-    const unsigned int blockOffset = _blockOffsetOf(pffm);
-    PX_ChangeRecord_FmtMarkChange* pcr = new PX_ChangeRecord_FmtMarkChange(
-        PX_ChangeRecord::CR_CHANGE_FMTMARK, dpos, indexOldAP, indexNewAP, blockOffset);
-    _fmtChangeFmtMark(pffm, indexNewAP);
-    _recordChange(pcr, pfs);
     return UT_TRUE;
 }
 

@@ -178,21 +178,16 @@ UT_Boolean pt_PieceTable::_fmtChangeObjectWithNotify(_PTChangeFmt ptc, pf_Frag_O
                                                      pf_Frag** ppfEnd,
                                                      unsigned int* pfragOffsetEnd)
 {
-    const APIndex indexOldAP = pfo->getIndexAP();
-    APIndex indexNewAP = 0;
-    if (!m_varset.mergeAP(ptc, indexOldAP, attributes, properties, &indexNewAP))
+    if (!_fmtChangeFragWithNotify(ptc, pfo, attributes, properties, pfs,
+                                  [&](APIndex indexOldAP, APIndex indexNewAP) {
+                                      return new PX_ChangeRecord_ObjectChange(
+                                          PX_ChangeRecord::CR_CHANGE_OBJECT, dpos, indexOldAP,
+                                          indexNewAP, pfo->getObjectType(),
+                                          _blockOffsetOf(pfo) + fragOffset);
+                                  }))
         return UT_FALSE;
     *ppfEnd = pfo->getNext();
     *pfragOffsetEnd = 0;
-    if (indexNewAP == indexOldAP)
-        return UT_TRUE;
-
-    const unsigned int blockOffset = _blockOffsetOf(pfo);
-    PX_ChangeRecord_ObjectChange* pcr = new PX_ChangeRecord_ObjectChange(
-        PX_ChangeRecord::CR_CHANGE_OBJECT, dpos, indexOldAP, indexNewAP, pfo->getObjectType(),
-        blockOffset + fragOffset);
-    _fmtChangeObject(pfo, indexNewAP);
-    _recordChange(pcr, pfs);
     return UT_TRUE;
 }
 
@@ -293,18 +288,13 @@ UT_Boolean pt_PieceTable::_fmtChangeStruxWithNotify(_PTChangeFmt ptc, pf_Frag_St
                                                     const char** attributes,
                                                     const char** properties)
 {
-    const APIndex indexOldAP = pfs->getIndexAP();
-    APIndex indexNewAP = 0;
-    if (!m_varset.mergeAP(ptc, indexOldAP, attributes, properties, &indexNewAP))
-        return UT_FALSE;
-    if (indexNewAP == indexOldAP)
-        return UT_TRUE;
-    PX_ChangeRecord_StruxChange* pcr = new PX_ChangeRecord_StruxChange(
-        PX_ChangeRecord::CR_CHANGE_STRUX, getFragPosition(pfs) + pfs->getLength(), indexOldAP,
-        indexNewAP);
-    _fmtChangeStrux(pfs, indexNewAP);
-    _recordChange(pcr, pfs);
-    return UT_TRUE;
+    return _fmtChangeFragWithNotify(ptc, pfs, attributes, properties, pfs,
+                                    [&](APIndex indexOldAP, APIndex indexNewAP) {
+                                        return new PX_ChangeRecord_StruxChange(
+                                            PX_ChangeRecord::CR_CHANGE_STRUX,
+                                            getFragPosition(pfs) + pfs->getLength(), indexOldAP,
+                                            indexNewAP);
+                                    });
 }
 
 UT_Boolean pt_PieceTable::changeStruxFmt(_PTChangeFmt ptc, DocPos dpos1, DocPos dpos2,

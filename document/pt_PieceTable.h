@@ -196,6 +196,27 @@ public:
                                            pf_Frag_Strux* pfs, pf_Frag** ppfEnd,
                                            unsigned int* pfragOffsetEnd);
     void _fmtChangeFmtMark(pf_Frag_FmtMark* pffm, APIndex indexNewAP);
+    // The step the format changes of a mark, an object and a format mark
+    // share: merges the change into the fragment's attributes (UT_FALSE when
+    // that fails) and, when they differ, records the change record that
+    // makeRecord(indexOldAP, indexNewAP) builds and gives the fragment the
+    // new attributes.
+    template <class Frag, class MakeRecord>
+    UT_Boolean _fmtChangeFragWithNotify(_PTChangeFmt ptc, Frag* pf, const char** attributes,
+                                        const char** properties, pf_Frag_Strux* pfs,
+                                        MakeRecord makeRecord)
+    {
+        const APIndex indexOldAP = pf->getIndexAP();
+        APIndex indexNewAP = 0;
+        if (!m_varset.mergeAP(ptc, indexOldAP, attributes, properties, &indexNewAP))
+            return UT_FALSE;
+        if (indexNewAP == indexOldAP)
+            return UT_TRUE;
+        PX_ChangeRecord* pcr = makeRecord(indexOldAP, indexNewAP);
+        pf->setIndexAP(indexNewAP);
+        _recordChange(pcr, pfs);
+        return UT_TRUE;
+    }
     UT_Boolean _computeFmtMarkForNewBlock(pf_Frag_Strux* pfsNewBlock, pf_Frag* pf,
                                           unsigned int fragOffset, APIndex* pFmtMarkAP) const;
     UT_Boolean _lastUndoIsThisFmtMark(DocPos dpos) const;
