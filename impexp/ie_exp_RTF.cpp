@@ -1,8 +1,6 @@
 #include "ie_exp_RTF.h"
 
 #include <charconv>
-#include <climits>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,17 +70,6 @@ private:
 };
 
 } // namespace
-
-int IE_Exp_RTF_clampToInt(double d)
-{
-    if (std::isnan(d))
-        return 0;
-    if (d >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (d <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(d); // truncates toward zero
-}
 
 // ---------------------------------------------------------------------------
 // Registry row
@@ -280,8 +267,7 @@ void IE_Exp_RTF::_rtf_keyword_ifnotdefault(const char* szKey, const char* szValu
 {
     if (!szValue || !*szValue)
         return;
-    long l = atol(szValue);
-    int d = (l > INT_MAX) ? INT_MAX : (l < INT_MIN) ? INT_MIN : static_cast<int>(l);
+    const int d = UT_clampToInt(static_cast<double>(atol(szValue)));
     if (d == defaultValue)
         return;
     _rtf_keyword(szKey, d);
@@ -292,7 +278,7 @@ void IE_Exp_RTF::_rtf_keyword_ifnotdefault_twips(const char* szKey, const char* 
 {
     if (!szValue || !*szValue)
         return;
-    int d = IE_Exp_RTF_clampToInt(UT_convertToPoints(szValue) * 20.0);
+    int d = UT_clampToInt(UT_convertToPoints(szValue) * 20.0);
     if (d == defaultValue)
         return;
     _rtf_keyword(szKey, d);

@@ -103,8 +103,4 @@ private:
     static TimeSource s_timeSource;
 };
 
-// Values taken from the document that become RTF numbers are kept inside
-// the int range.
-int IE_Exp_RTF_clampToInt(double d);
-
 #endif

@@ -227,7 +227,7 @@ void s_RTF_ListenerWriteDoc::_rtf_block_keywords(APIndex api)
         double v = UT_convertDimensionless(szLineHeight);
         if (v != 0)
         {
-            m_pie->_rtf_keyword("sl", IE_Exp_RTF_clampToInt(v * 240.0));
+            m_pie->_rtf_keyword("sl", UT_clampToInt(v * 240.0));
             m_pie->_rtf_keyword("slmult", 1);
         }
     }
@@ -270,7 +270,7 @@ void s_RTF_ListenerWriteDoc::_rtf_tabstops(const char* szTabStops)
             }
         }
         pTab->m_iTabPosition =
-            IE_Exp_RTF_clampToInt(UT_convertToPoints(position.c_str()) * 20.0);
+            UT_clampToInt(UT_convertToPoints(position.c_str()) * 20.0);
         vecTabs.addItem(pTab);
 
         if (!*pEnd)
@@ -325,7 +325,7 @@ void s_RTF_ListenerWriteDoc::_rtf_span_keywords(APIndex apiSpan)
     _rtf_font_info fi = {pSpanAP, pBlockAP, pSectionAP};
     m_pie->_rtf_keyword("f", m_pie->_findFont(&fi));
 
-    int halfPoints = IE_Exp_RTF_clampToInt(2.0 * UT_convertToPoints(spanProp("font-size")));
+    int halfPoints = UT_clampToInt(2.0 * UT_convertToPoints(spanProp("font-size")));
     if (halfPoints != 24)
         m_pie->_rtf_keyword("fs", halfPoints);
 
