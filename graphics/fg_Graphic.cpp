@@ -60,7 +60,7 @@ int svgPixels(const char* szValue)
 void sizeFromPixels(const GR_Graphics* pG, double pixels, int& display, int& layout)
 {
     display = UT_clampToInt(pixels * pG->getResolution() / kPixelsPerInch);
-    layout = UT_clampToInt(pixels * (1440.0 / kPixelsPerInch));
+    layout = UT_clampToInt(pixels * (static_cast<double>(UT_kTwipsPerInch) / kPixelsPerInch));
 }
 
 // A picture dimension given as a length, on the surface and in twips.

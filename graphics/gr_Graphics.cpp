@@ -28,6 +28,8 @@ namespace
 {
 const GR_PrefsReader* s_pPrefsReader = nullptr;
 
+const double kLayoutUnitsPerInch = UT_kTwipsPerInch;
+
 // A preference value decoded from UTF-8; a missing value counts as empty.
 void decodePref(const XAP_Prefs* pPrefs, const char* szKey, UT_GrowBuf& out)
 {
@@ -128,13 +130,13 @@ void GR_Graphics::setLayoutResolutionMode(UT_Boolean bLayout)
 
 int GR_Graphics::convertDimension(const char* s) const
 {
-    const double perInch = m_bLayoutResolutionModeEnabled ? 1440.0 : getResolution();
+    const double perInch = m_bLayoutResolutionModeEnabled ? kLayoutUnitsPerInch : getResolution();
     return UT_clampToInt(UT_convertToInches(s) * perInch);
 }
 
 const char* GR_Graphics::invertDimension(_ut_dimension dim, double value) const
 {
-    const double perInch = m_bLayoutResolutionModeEnabled ? 1440.0 : getResolution();
+    const double perInch = m_bLayoutResolutionModeEnabled ? kLayoutUnitsPerInch : getResolution();
     return UT_convertInchesToDimensionString(dim, value / perInch, nullptr);
 }
 

@@ -88,7 +88,7 @@ public:
 
     // Device resolution scaled by the zoom, truncated.
     UT_uint32 getResolution() const;
-    // Layout units (1440 per inch) instead of device units.
+    // Layout units (twips) instead of device units.
     void setLayoutResolutionMode(UT_Boolean bLayout);
 
     // A dimension string in device (or layout) units, truncated toward zero

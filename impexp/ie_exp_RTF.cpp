@@ -278,7 +278,7 @@ void IE_Exp_RTF::_rtf_keyword_ifnotdefault_twips(const char* szKey, const char* 
 {
     if (!szValue || !*szValue)
         return;
-    int d = UT_clampToInt(UT_convertToPoints(szValue) * 20.0);
+    int d = UT_clampToInt(UT_convertToPoints(szValue) * UT_kTwipsPerPoint);
     if (d == defaultValue)
         return;
     _rtf_keyword(szKey, d);

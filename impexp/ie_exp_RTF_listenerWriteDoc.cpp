@@ -150,8 +150,8 @@ void s_RTF_ListenerWriteDoc::_rtf_docfmt()
     m_pie->_rtf_keyword_ifnotdefault_twips("paperh", "11in", 0);
     m_pie->_rtf_keyword_ifnotdefault_twips("margl", docProp("page-margin-left"), 1800);
     m_pie->_rtf_keyword_ifnotdefault_twips("margr", docProp("page-margin-right"), 1800);
-    m_pie->_rtf_keyword_ifnotdefault_twips("margt", docProp("page-margin-top"), 1440);
-    m_pie->_rtf_keyword_ifnotdefault_twips("margb", docProp("page-margin-Bottom"), 1440);
+    m_pie->_rtf_keyword_ifnotdefault_twips("margt", docProp("page-margin-top"), UT_kTwipsPerInch);
+    m_pie->_rtf_keyword_ifnotdefault_twips("margb", docProp("page-margin-Bottom"), UT_kTwipsPerInch);
     m_pie->_rtf_keyword("widowctl");
 }
 
@@ -270,7 +270,7 @@ void s_RTF_ListenerWriteDoc::_rtf_tabstops(const char* szTabStops)
             }
         }
         pTab->m_iTabPosition =
-            UT_clampToInt(UT_convertToPoints(position.c_str()) * 20.0);
+            UT_clampToInt(UT_convertToPoints(position.c_str()) * UT_kTwipsPerPoint);
         vecTabs.addItem(pTab);
 
         if (!*pEnd)

@@ -241,7 +241,7 @@ double UT_convertToPoints(const char* text)
 
 int UT_convertToLayoutUnits(const char* text)
 {
-    return UT_clampToInt(UT_convertToInches(text) * 1440.0);
+    return UT_clampToInt(UT_convertToInches(text) * UT_kTwipsPerInch);
 }
 
 int UT_paperUnits(const char* text)
@@ -302,12 +302,12 @@ const char* UT_formatDimensionedValue(double value, const char* units, const cha
 
 int UT_layoutUnitsFromPaperUnits(int n)
 {
-    return clampToInt(static_cast<long long>(n) * 1440 / 100);
+    return clampToInt(static_cast<long long>(n) * UT_kTwipsPerInch / 100);
 }
 
 int UT_paperUnitsFromLayoutUnits(int n)
 {
-    return clampToInt(static_cast<long long>(n) * 100 / 1440);
+    return clampToInt(static_cast<long long>(n) * 100 / UT_kTwipsPerInch);
 }
 
 int UT_clampToInt(double v)

@@ -1,10 +1,14 @@
 // Dimension strings ("1.2500in", "12pt") and unit conversions.  Numbers are
 // read and written with "." as the decimal point whatever the locale.
-// Layout units are 1440 per inch, paper units 100 per inch.
+// Layout units are twips, paper units hundredths of an inch.
 #ifndef LEKVANO_UT_UNITS_H
 #define LEKVANO_UT_UNITS_H
 
 #include "ut_types.h"
+
+// Twips, the unit of RTF and Word measures and of layout units.
+constexpr int UT_kTwipsPerInch = 1440;
+constexpr int UT_kTwipsPerPoint = 20;
 
 // A fixed underlying type: values outside the list are valid and handled.
 enum _ut_dimension : int
