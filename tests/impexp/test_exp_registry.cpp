@@ -1,14 +1,10 @@
 // The exporter registry and the output path shared by every exporter.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <memory>
-#include <set>
 #include <string>
-#include <typeinfo>
 
 #include "ie_exp.h"
 #include "ie_exp_RTF.h"
@@ -16,6 +12,7 @@
 #include "pd_Document.h"
 #include "ut_bytebuf.h"
 
+#include "../common/registry_rows.h"
 #include "../common/require.h"
 
 namespace {
@@ -172,33 +169,12 @@ private:
     unsigned int m_limit;
 };
 
-// Each row answers for the suffix of its own pattern in any case, and its
-// type builds an exporter of a class of its own that reports that type.
 TEST(ExpRegistry, EveryRowAnswersForItsOwnSuffixAndType)
 {
-    PD_Document doc;
-    std::set<std::string> classes;
-    for (unsigned int i = 0; i < IE_Exp::getExporterCount(); i++)
-    {
-        const char* desc = nullptr;
-        const char* pattern = nullptr;
-        _IEFileType type = FILETYPE_NONE;
-        ASSERT_TRUE(IE_Exp::enumerateDlgLabels(i, &desc, &pattern, &type));
-        std::string suffix(pattern + 1);
-        EXPECT_EQ(IE_Exp::fileTypeForSuffix(suffix.c_str()), type) << desc;
-        for (char& c : suffix)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        EXPECT_EQ(IE_Exp::fileTypeForSuffix(suffix.c_str()), type) << desc;
-
-        IE_Exp* exp = nullptr;
-        _IEFileType used = FILETYPE_NONE;
-        ASSERT_EQ(IE_Exp::constructExporter(&doc, "unused", type, &exp, &used), STATUS_OK);
-        std::unique_ptr<IE_Exp> owned(exp);
-        ASSERT_NE(exp, nullptr) << desc;
-        EXPECT_EQ(used, type) << desc;
-        classes.insert(typeid(*exp).name());
-    }
-    EXPECT_EQ(classes.size(), IE_Exp::getExporterCount());
+    expectEveryRowAnswersForItsOwnSuffixAndType(IE_Exp::getExporterCount(),
+                                                IE_Exp::enumerateDlgLabels,
+                                                IE_Exp::fileTypeForSuffix,
+                                                IE_Exp::constructExporter);
 }
 
 TEST(ExpBase, LineFeedsReachTheFileAsCrLf)

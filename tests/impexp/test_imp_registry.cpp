@@ -4,11 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <memory>
-#include <set>
 #include <string>
-#include <typeinfo>
 
 #include "ie_imp.h"
 #include "ie_impGraphic.h"
@@ -18,6 +15,7 @@
 #include "pd_Document.h"
 
 #include "../common/dlg_labels.h"
+#include "../common/registry_rows.h"
 #include "../common/temp_dir.h"
 
 namespace
@@ -221,33 +219,12 @@ TEST(ImpRegistryTypes, DialogLabels)
                     FILETYPE_PALMDOC);
 }
 
-// Each row answers for the suffix of its own pattern in any case, and its
-// type builds an importer of a class of its own that reports that type.
 TEST(ImpRegistryTypes, EveryRowAnswersForItsOwnSuffixAndType)
 {
-    PD_Document doc;
-    std::set<std::string> classes;
-    for (unsigned int i = 0; i < IE_Imp::getImporterCount(); i++)
-    {
-        const char* desc = nullptr;
-        const char* pattern = nullptr;
-        _IEFileType type = FILETYPE_NONE;
-        ASSERT_TRUE(IE_Imp::enumerateDlgLabels(i, &desc, &pattern, &type));
-        std::string suffix(pattern + 1);
-        EXPECT_EQ(IE_Imp::fileTypeForSuffix(suffix.c_str()), type) << desc;
-        for (char& c : suffix)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        EXPECT_EQ(IE_Imp::fileTypeForSuffix(suffix.c_str()), type) << desc;
-
-        IE_Imp* imp = nullptr;
-        _IEFileType reported = FILETYPE_NONE;
-        ASSERT_EQ(IE_Imp::constructImporter(&doc, "unused", type, &imp, &reported), STATUS_OK);
-        std::unique_ptr<IE_Imp> owned(imp);
-        ASSERT_NE(imp, nullptr) << desc;
-        EXPECT_EQ(reported, type) << desc;
-        classes.insert(typeid(*imp).name());
-    }
-    EXPECT_EQ(classes.size(), IE_Imp::getImporterCount());
+    expectEveryRowAnswersForItsOwnSuffixAndType(IE_Imp::getImporterCount(),
+                                                IE_Imp::enumerateDlgLabels,
+                                                IE_Imp::fileTypeForSuffix,
+                                                IE_Imp::constructImporter);
 }
 
 } // namespace
