@@ -47,6 +47,8 @@ bash scripts/setup.sh --fuzz --install-only
 
 # --- build -------------------------------------------------------------
 build=${FUZZ_BUILD_DIR:-build-fuzz}
+# CI builds fail on any compiler warning.
+if [ "${CI:-}" = true ]; then export LEKVANO_WERROR=${LEKVANO_WERROR:-ON}; fi
 jobs=${LEKVANO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLEKVANO_FUZZ=ON >/dev/null
