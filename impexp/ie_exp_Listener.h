@@ -171,6 +171,17 @@ UT_Boolean IE_Exp_populate(const PX_ChangeRecord* pcr, OnSpan onSpan)
     return IE_Exp_populate(pcr, onSpan, [](const PX_ChangeRecord_Object*) { return UT_TRUE; });
 }
 
+// Walks the range when one is set, else the whole document.  The walk's
+// answer is not looked at: an exporter's listener never stops it.
+inline void IE_walkRangeOrWhole(PD_Document* pDocument, PL_Listener* pListener,
+                                PD_DocumentRange* pDocRange)
+{
+    if (pDocRange)
+        pDocument->tellListenerSubset(pListener, pDocRange);
+    else
+        pDocument->tellListener(pListener);
+}
+
 // An exporter that writes during one walk of the document by a Listener of
 // its own, held in m_pListener only while the walk runs.  Deleting the
 // listener after the walk writes what it still has to close.
@@ -194,15 +205,11 @@ protected:
         return _endWalk(bWalked);
     }
 
-    // Walks the range when one is set, else the whole document.  The walk's
-    // answer is not looked at: the listener never stops it.
+    // Walks the range when one is set, else the whole document.
     StatusCode _walkRangeOrWhole(Listener* pListener)
     {
         m_pListener = pListener;
-        if (m_pDocRange)
-            m_pDocument->tellListenerSubset(pListener, m_pDocRange);
-        else
-            m_pDocument->tellListener(pListener);
+        IE_walkRangeOrWhole(m_pDocument, pListener, m_pDocRange);
         return _endWalk(UT_TRUE);
     }
 

@@ -410,10 +410,7 @@ StatusCode IE_Exp_RTF::_writeDocument()
     _addColor("000000");
 
     m_pListenerGetProps = new s_RTF_ListenerGetProps(m_pDocument, this);
-    if (m_pDocRange)
-        m_pDocument->tellListenerSubset(m_pListenerGetProps, m_pDocRange);
-    else
-        m_pDocument->tellListener(m_pListenerGetProps);
+    IE_walkRangeOrWhole(m_pDocument, m_pListenerGetProps, m_pDocRange);
     delete m_pListenerGetProps;
     m_pListenerGetProps = nullptr;
 
@@ -422,10 +419,7 @@ StatusCode IE_Exp_RTF::_writeDocument()
 
     m_pListenerWriteDoc =
         new s_RTF_ListenerWriteDoc(m_pDocument, this, m_pDocRange ? UT_TRUE : UT_FALSE);
-    if (m_pDocRange)
-        m_pDocument->tellListenerSubset(m_pListenerWriteDoc, m_pDocRange);
-    else
-        m_pDocument->tellListener(m_pListenerWriteDoc);
+    IE_walkRangeOrWhole(m_pDocument, m_pListenerWriteDoc, m_pDocRange);
     delete m_pListenerWriteDoc;
     m_pListenerWriteDoc = nullptr;
 
