@@ -19,6 +19,7 @@
 #include "../common/cp1251_reference.h"
 #include "../common/file_bytes.h"
 #include "../common/list_dir.h"
+#include "../common/require.h"
 #include "../common/temp_dir.h"
 
 namespace
@@ -128,7 +129,7 @@ TEST_F(ConvertTest, EveryCharacterOfTheCodePage)
 {
     const std::map<int, uint32_t> table = cp1251Reference();
     if (table.empty())
-        GTEST_SKIP() << "the C library has no CP1251 converter";
+        LEKVANO_MISSING("the C library has no CP1251 converter");
     std::string input;
     std::string expected;
     for (const auto& entry : table)

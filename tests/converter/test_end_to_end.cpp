@@ -29,6 +29,7 @@
 
 #include "../common/file_bytes.h"
 #include "../common/list_dir.h"
+#include "../common/require.h"
 #include "../common/rtf_clock.h"
 #include "../common/temp_dir.h"
 
@@ -287,7 +288,7 @@ TEST_F(EndToEnd, OutputCannotBeWritten)
 {
     std::ifstream probe("/dev/full");
     if (!probe)
-        GTEST_SKIP() << "no /dev/full";
+        LEKVANO_MISSING("no /dev/full");
     copyFixture("cyrillic.doc", "f.doc");
     RunResult r = runLekvano({"f.doc", "/dev/full"}, m_dir);
     EXPECT_EQ(253, r.exitCode);

@@ -31,6 +31,7 @@
 
 #include "../common/file_bytes.h"
 #include "../common/list_dir.h"
+#include "../common/require.h"
 #include "../common/temp_dir.h"
 
 namespace {
@@ -236,7 +237,7 @@ TEST(HostileCorpusPresent, CorpusFolders)
 {
     struct stat st{};
     if (stat(kCorpus.c_str(), &st) != 0)
-        GTEST_SKIP() << "no corpus at " << kCorpus;
+        LEKVANO_MISSING("no corpus at " + kCorpus);
     EXPECT_FALSE(corpusFiles().empty());
 }
 
@@ -281,7 +282,7 @@ TEST(HostileCorpusPresent, OneByteDamage)
         SCOPED_TRACE(c.crashSite);
         std::string bytes = readBinary(kCorpus + "/" + c.file);
         if (bytes.size() <= c.offset)
-            GTEST_SKIP() << "no " << c.file << " in the corpus";
+            LEKVANO_MISSING("no " + std::string(c.file) + " in the corpus");
         bytes[c.offset] = static_cast<char>(c.byte);
         HostileRun run;
         ASSERT_TRUE(run.ok());

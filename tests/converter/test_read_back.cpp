@@ -11,6 +11,7 @@
 
 #include "../common/cp1251_reference.h"
 #include "../common/file_bytes.h"
+#include "../common/require.h"
 
 namespace
 {
@@ -232,7 +233,7 @@ std::vector<std::string> readBack(const char* golden)
 TEST(ReadBack, EveryLetterOfTheCodePageAndBeyond)
 {
     if (codePage().empty())
-        GTEST_SKIP() << "the C library has no CP1251 converter";
+        LEKVANO_MISSING("the C library has no CP1251 converter");
     const std::vector<std::string> expected = {
         "Зміст",
         "Російський текст\t2",
@@ -266,7 +267,7 @@ TEST(ReadBack, EveryLetterOfTheCodePageAndBeyond)
 TEST(ReadBack, CyrillicFoldedWhereMeant)
 {
     if (codePage().empty())
-        GTEST_SKIP() << "the C library has no CP1251 converter";
+        LEKVANO_MISSING("the C library has no CP1251 converter");
     const std::vector<std::string> expected = {
         "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ",
         "абвгдежзийклмнопрстуфхцчшщъыьэюя",

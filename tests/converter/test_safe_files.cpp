@@ -36,6 +36,7 @@
 
 #include "../common/file_bytes.h"
 #include "../common/list_dir.h"
+#include "../common/require.h"
 #include "../common/lekvano_run.h"
 #include "../common/temp_dir.h"
 
@@ -281,7 +282,7 @@ TEST_F(SafeFiles, TerminationSignalsLeaveOnlyWhatIsComplete)
 {
     const std::string bench = kFixtures + "/../../bench/data/bench_300.doc";
     if (readBinary(bench).empty())
-        GTEST_SKIP() << "no " << bench;
+        LEKVANO_MISSING("no " + bench);
     const std::string reference = referenceOutput("../../bench/data/bench_300.doc");
     ASSERT_FALSE(reference.empty());
 
@@ -355,7 +356,7 @@ TEST_F(SafeFiles, MemoryBoundStopsAGreedyLibrary)
     const std::string greedy = kFixtures + "/../../fuzz/library-faults/word/alloc_2gib_bte.doc";
     const std::string bytes = readBinary(greedy);
     if (bytes.empty())
-        GTEST_SKIP() << "no " << greedy;
+        LEKVANO_MISSING("no " + greedy);
     writeBinary(at("greedy.doc"), bytes);
 
     // The largest memory of the program and its child.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../common/append_doc.h"
+#include "../common/require.h"
 #include "../common/temp_dir.h"
 #include "export_file.h"
 #include "ie_exp_PalmDoc.h"
@@ -253,7 +254,7 @@ TEST(PalmExport, AFailedWriteIsReported)
     if (FILE* probe = fopen("/dev/full", "wb"))
         fclose(probe);
     else
-        GTEST_SKIP() << "no /dev/full";
+        LEKVANO_MISSING("no /dev/full");
     AppendDoc doc;
     doc.section();
     doc.block();

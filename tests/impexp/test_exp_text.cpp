@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../common/append_doc.h"
+#include "../common/require.h"
 #include "export_file.h"
 #include "ie_exp_Text.h"
 #include "ie_exp_UTF8.h"
@@ -157,7 +158,7 @@ TEST(TextExport, AFailedWriteIsReported)
     if (FILE* probe = fopen("/dev/full", "w"))
         fclose(probe);
     else
-        GTEST_SKIP() << "no /dev/full";
+        LEKVANO_MISSING("no /dev/full");
     IE_Exp_Text text(&doc);
     EXPECT_EQ(STATUS_OUTPUT_FAILED, text.writeFile("/dev/full"));
     IE_Exp_UTF8 utf8(&doc);

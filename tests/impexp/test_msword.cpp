@@ -23,6 +23,7 @@
 #include "ut_bytebuf.h"
 
 #include "../common/loading_doc.h"
+#include "../common/require.h"
 #include "../common/temp_dir.h"
 #include "../common/walk_listener.h"
 
@@ -989,7 +990,7 @@ TEST(WordImport, CorpusFilesImportOrAreRefused)
 {
     DIR* d = opendir(LEKVANO_CORPUS);
     if (!d)
-        GTEST_SKIP() << "no corpus at " << LEKVANO_CORPUS;
+        LEKVANO_MISSING(std::string("no corpus at ") + LEKVANO_CORPUS);
     std::vector<std::string> names;
     while (dirent* e = readdir(d))
     {
@@ -1037,7 +1038,7 @@ TEST(WordImport, CorpusPictures)
     {
         const std::string path = std::string(LEKVANO_CORPUS) + "/" + c.name;
         if (!exists(path))
-            GTEST_SKIP() << "no corpus at " << LEKVANO_CORPUS;
+            LEKVANO_MISSING(std::string("no corpus at ") + LEKVANO_CORPUS);
         PD_Document doc;
         ASSERT_EQ(doc.readFromFile(path.c_str(), FILETYPE_MSWORD_97), STATUS_OK) << c.name;
         const std::vector<Item> objects = itemsOfKind(walk(doc), Item::Object);
