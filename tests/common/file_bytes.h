@@ -1,6 +1,9 @@
-// Test helpers: a whole file read or written as bytes.
+// Test helpers: a whole file read or written as bytes, and whether a
+// path is there.
 #ifndef LEKVANO_TESTS_COMMON_FILE_BYTES_H
 #define LEKVANO_TESTS_COMMON_FILE_BYTES_H
+
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -34,6 +37,14 @@ inline bool writeBinary(const std::string& path, const std::string& bytes)
     out << bytes;
     out.close();
     return !out.fail();
+}
+
+// True when anything is at the path, a dangling symbolic link included:
+// a check that a file is gone must not be fooled by a link left behind.
+inline bool exists(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
 }
 
 #endif

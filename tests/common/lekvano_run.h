@@ -198,12 +198,6 @@ inline MeasuredRun runMeasured(const Launch& launch, const std::string& captureD
     return result;
 }
 
-inline bool exists(const std::string& path)
-{
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
-
 // A work folder ("w") for the program and a capture folder ("c") for what
 // it prints.
 class ProgramInFolder : public ::testing::Test

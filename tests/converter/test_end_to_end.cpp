@@ -56,12 +56,6 @@ const Fixture kFixtureList[] = {
     {"picture_bmp.doc", "picture_bmp.rtf", true},
 };
 
-bool exists(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
 std::string quote(const std::string& s)
 {
     std::string q = "'";

@@ -13,7 +13,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "ie_imp.h"
@@ -22,6 +21,7 @@
 #include "pt_PieceTable.h"
 #include "ut_bytebuf.h"
 
+#include "../common/file_bytes.h"
 #include "../common/loading_doc.h"
 #include "../common/require.h"
 #include "../common/temp_dir.h"
@@ -99,12 +99,6 @@ std::u16string textOutsideParagraphs(const std::vector<Item>& items)
 }
 
 std::string fixture(const char* name) { return std::string(LEKVANO_FIXTURES) + "/" + name; }
-
-bool exists(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
 
 // The callbacks reached directly, as the library reaches them during a walk.
 class WordCallbacks : public ::testing::Test
