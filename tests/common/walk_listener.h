@@ -70,8 +70,9 @@ struct WalkItem
 {
     enum Kind { Section, Block, Text, Object } kind;
     PropMap props;
-    std::u16string text;  // a text run's characters
-    std::string dataid;   // an object's "dataid" attribute
+    std::u16string text;      // a text run's characters
+    std::string dataid;       // an object's "dataid" attribute
+    std::string sectionType;  // a section's "type" attribute
 };
 
 // Records the items of a walk in order; formatting marks are left out.
@@ -82,7 +83,7 @@ public:
 
     UT_Boolean populate(FmtHandle, const PX_ChangeRecord* pcr) override
     {
-        WalkItem item{WalkItem::Text, propsOf(pcr->getIndexAP()), u"", ""};
+        WalkItem item{WalkItem::Text, propsOf(pcr->getIndexAP()), u"", "", ""};
         if (pcr->getType() == PX_ChangeRecord::CR_INSERT_SPAN)
         {
             const auto* span = static_cast<const PX_ChangeRecord_Span*>(pcr);
@@ -92,11 +93,7 @@ public:
         else if (pcr->getType() == PX_ChangeRecord::CR_INSERT_OBJECT)
         {
             item.kind = WalkItem::Object;
-            const PP_AttrProp* ap = nullptr;
-            const char* value = nullptr;
-            if (m_pDoc->getAttrProp(pcr->getIndexAP(), &ap) && ap &&
-                ap->getAttribute("dataid", value))
-                item.dataid = value;
+            item.dataid = attributeOf(pcr->getIndexAP(), "dataid");
         }
         else
         {
@@ -107,14 +104,25 @@ public:
     }
     UT_Boolean populateStrux(StruxHandle sdh, const PX_ChangeRecord* pcr, FmtHandle* psfh) override
     {
-        items.push_back({isSectionMark(pcr) ? WalkItem::Section : WalkItem::Block,
-                         propsOf(pcr->getIndexAP()), u"", ""});
+        const bool section = isSectionMark(pcr);
+        items.push_back({section ? WalkItem::Section : WalkItem::Block,
+                         propsOf(pcr->getIndexAP()), u"", "",
+                         section ? attributeOf(pcr->getIndexAP(), "type") : ""});
         return WalkListener::populateStrux(sdh, pcr, psfh);
     }
 
     std::vector<WalkItem> items;
 
 private:
+    std::string attributeOf(APIndex api, const char* name) const
+    {
+        const PP_AttrProp* ap = nullptr;
+        const char* value = nullptr;
+        if (m_pDoc->getAttrProp(api, &ap) && ap && ap->getAttribute(name, value) && value)
+            return value;
+        return "";
+    }
+
     PropMap propsOf(APIndex api) const
     {
         PropMap props;

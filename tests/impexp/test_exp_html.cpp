@@ -18,9 +18,6 @@
 #include "ie_exp_HTML.h"
 #include "ie_exp_markup.h"
 #include "pd_Document.h"
-#include "px_CR_Span.h"
-#include "px_CR_Strux.h"
-#include "pp_AttrProp.h"
 #include "ut_string.h"
 #include "xap_App.h"
 
@@ -291,58 +288,42 @@ std::string json(const std::string& s)
     return json(std::u16string(s.begin(), s.end()));
 }
 
-// The text of each paragraph in the sections a page shows.
-class ParagraphCollector : public WalkListener
+// The text of each paragraph in the sections a page shows, as a page shows
+// it: a cell mark as a tab, a column or page break as a line break, other
+// control characters left out.
+std::vector<std::u16string> shownParagraphs(PD_Document& doc)
 {
-public:
-    explicit ParagraphCollector(PD_Document* pDoc) : m_pDoc(pDoc) {}
-    UT_Boolean populate(FmtHandle, const PX_ChangeRecord* pcr) override
+    std::vector<std::u16string> paragraphs;
+    bool inSection = false;
+    bool inBlock = false;
+    for (const WalkItem& item : recordWalk(doc))
     {
-        if (m_inBlock && pcr->getType() == PX_ChangeRecord::CR_INSERT_SPAN)
+        if (item.kind == WalkItem::Section)
         {
-            const auto* span = static_cast<const PX_ChangeRecord_Span*>(pcr);
-            const UT_UCS2Char* p = m_pDoc->getPointer(span->getBufIndex());
-            // As a page shows them: a cell mark as a tab, a column or page
-            // break as a line break, other control characters left out.
-            for (const UT_UCS2Char* c = p; c < p + span->getLength(); c++)
-            {
-                if (*c == 0x07)
-                    paragraphs.back() += u'\t';
-                else if (*c == 0x0B || *c == 0x0C)
-                    paragraphs.back() += u'\n';
-                else if (*c >= 0x20 || *c == u'\t' || *c == u'\n' || *c == u'\r')
-                    paragraphs.back() += char16_t(*c);
-            }
+            inSection = item.sectionType.empty() || UT_stricmp(item.sectionType.c_str(), "doc") == 0;
+            inBlock = false;
         }
-        return UT_TRUE;
-    }
-    UT_Boolean populateStrux(StruxHandle sdh, const PX_ChangeRecord* pcr, FmtHandle* psfh) override
-    {
-        const auto* strux = static_cast<const PX_ChangeRecord_Strux*>(pcr);
-        if (strux->getStruxType() == STRUX_SECTION)
+        else if (item.kind == WalkItem::Block)
         {
-            const PP_AttrProp* pAP = nullptr;
-            const char* szType = nullptr;
-            m_inSection = m_pDoc->getAttrProp(pcr->getIndexAP(), &pAP) && pAP &&
-                          !(pAP->getAttribute("type", szType) && szType &&
-                            UT_stricmp(szType, "doc") != 0);
-            m_inBlock = false;
-        }
-        else
-        {
-            m_inBlock = m_inSection;
-            if (m_inBlock)
+            inBlock = inSection;
+            if (inBlock)
                 paragraphs.emplace_back();
         }
-        return WalkListener::populateStrux(sdh, pcr, psfh);
+        else if (inBlock && item.kind == WalkItem::Text)
+        {
+            for (char16_t c : item.text)
+            {
+                if (c == 0x07)
+                    paragraphs.back() += u'\t';
+                else if (c == 0x0B || c == 0x0C)
+                    paragraphs.back() += u'\n';
+                else if (c >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r')
+                    paragraphs.back() += c;
+            }
+        }
     }
-    std::vector<std::u16string> paragraphs;
-
-private:
-    PD_Document* m_pDoc;
-    bool m_inSection = false;
-    bool m_inBlock = false;
-};
+    return paragraphs;
+}
 
 TEST(HtmlExport, PythonReadsEveryWordFixture)
 {
@@ -359,10 +340,8 @@ TEST(HtmlExport, PythonReadsEveryWordFixture)
         ASSERT_EQ(STATUS_OK, r.status) << *name;
         pages.push_back(r.bytes);
 
-        ParagraphCollector collector(&doc);
-        doc.tellListener(&collector);
         paragraphs.emplace_back();
-        for (const std::u16string& p : collector.paragraphs)
+        for (const std::u16string& p : shownParagraphs(doc))
             paragraphs.back().push_back(json(p));
         EXPECT_FALSE(paragraphs.back().empty()) << *name;
     }

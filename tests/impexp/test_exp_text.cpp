@@ -14,8 +14,6 @@
 #include "ie_exp_Text.h"
 #include "ie_exp_UTF8.h"
 #include "pd_Document.h"
-#include "px_CR_Span.h"
-#include "px_CR_Strux.h"
 #include "ut_bytebuf.h"
 #include "../common/walk_listener.h"
 
@@ -175,37 +173,25 @@ TEST(TextExport, RegistryRowsBuildTheExporters)
 
 // The document's text as the exporters should write it: each paragraph's
 // characters followed by a line feed.
-class TextCollector : public WalkListener
+std::u16string documentText(PD_Document& doc)
 {
-public:
-    explicit TextCollector(PD_Document* pDoc) : m_pDoc(pDoc) {}
-    UT_Boolean populate(FmtHandle, const PX_ChangeRecord* pcr) override
+    std::u16string text;
+    bool open = false;
+    for (const WalkItem& item : recordWalk(doc))
     {
-        if (pcr->getType() == PX_ChangeRecord::CR_INSERT_SPAN)
+        if (item.kind == WalkItem::Block)
         {
-            const auto* span = static_cast<const PX_ChangeRecord_Span*>(pcr);
-            const UT_UCS2Char* p = m_pDoc->getPointer(span->getBufIndex());
-            m_text.append(p, p + span->getLength());
+            if (open)
+                text += u'\n';
+            open = true;
         }
-        return UT_TRUE;
-    }
-    UT_Boolean populateStrux(StruxHandle sdh, const PX_ChangeRecord* pcr, FmtHandle* psfh) override
-    {
-        if (!isSectionMark(pcr))
+        else if (item.kind == WalkItem::Text)
         {
-            if (m_open)
-                m_text += u'\n';
-            m_open = true;
+            text += item.text;
         }
-        return WalkListener::populateStrux(sdh, pcr, psfh);
     }
-    std::u16string text() const { return m_open ? m_text + u'\n' : m_text; }
-
-private:
-    PD_Document* m_pDoc;
-    std::u16string m_text;
-    bool m_open = false;
-};
+    return open ? text + u'\n' : text;
+}
 
 // UTF-8 bytes as UTF-16 through iconv; false when they are not valid UTF-8.
 bool decodeUtf8(const std::string& bytes, std::u16string* out)
@@ -238,15 +224,14 @@ TEST(TextExport, Utf8OfEveryWordFixtureHoldsItsText)
         PD_Document doc;
         ASSERT_EQ(STATUS_OK, doc.readFromFile(fixturePath(*name).c_str(), FILETYPE_MSWORD_97))
             << *name;
-        TextCollector collector(&doc);
-        doc.tellListener(&collector);
-        ASSERT_FALSE(collector.text().empty()) << *name;
+        const std::u16string text = documentText(doc);
+        ASSERT_FALSE(text.empty()) << *name;
 
         ExportResult utf8 = exportToFile<IE_Exp_UTF8>(&doc);
         ASSERT_EQ(STATUS_OK, utf8.status) << *name;
         std::u16string decoded;
         ASSERT_TRUE(decodeUtf8(withoutCr(utf8.bytes), &decoded)) << *name;
-        EXPECT_EQ(collector.text(), decoded) << *name;
+        EXPECT_EQ(text, decoded) << *name;
     }
 }
 
