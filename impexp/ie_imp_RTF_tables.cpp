@@ -404,6 +404,7 @@ UT_Boolean IE_Imp_RTF::ApplyCharacterAttributes()
 UT_Boolean IE_Imp_RTF::ApplyParagraphAttributes()
 {
     const RTFProps_ParaProps& pp = m_currentRTFState.m_paraProps;
+    const double twipsPerInch = UT_kTwipsPerInch;
     std::string props;
     // The dimension helpers share one static buffer: each value is copied
     // before the next is made.
@@ -416,7 +417,7 @@ UT_Boolean IE_Imp_RTF::ApplyParagraphAttributes()
             const intptr_t twips = reinterpret_cast<intptr_t>(pp.m_tabStops.getNthItem(i));
             if (i > 0)
                 props += ",";
-            props += UT_convertInchesToDimensionString(DIM_INCH, twips / 1440.0, "04");
+            props += UT_convertInchesToDimensionString(DIM_INCH, twips / twipsPerInch, "04");
             props += "/L";
         }
         props += "; ";
@@ -432,11 +433,11 @@ UT_Boolean IE_Imp_RTF::ApplyParagraphAttributes()
         const char* name;
         double inches;
     } margins[] = {
-        {"; margin-top:", pp.m_spaceBefore / 1440.0},
-        {"; margin-bottom:", pp.m_spaceAfter / 1440.0},
-        {"; margin-left:", pp.m_indentLeft / 1440.0},
-        {"; margin-right:", pp.m_indentRight / 1440.0},
-        {"; text-indent:", pp.m_indentFirst / 1440.0},
+        {"; margin-top:", pp.m_spaceBefore / twipsPerInch},
+        {"; margin-bottom:", pp.m_spaceAfter / twipsPerInch},
+        {"; margin-left:", pp.m_indentLeft / twipsPerInch},
+        {"; margin-right:", pp.m_indentRight / twipsPerInch},
+        {"; text-indent:", pp.m_indentFirst / twipsPerInch},
     };
     for (const auto& margin : margins)
     {
