@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "exit_status.h"
 #include "outpath.h"
 #include "plat_path.h"
 
@@ -17,13 +18,13 @@ namespace
 int refuse(const std::string& temporary, const std::string& other)
 {
     std::printf("\n004: Temporary file %s would overwrite %s", temporary.c_str(), other.c_str());
-    return -1;
+    return EXIT_STATUS_NOT_READ;
 }
 
 int refuseOutput(const std::string& output, const std::string& other)
 {
     std::printf("\n004: Output file %s would overwrite %s ", output.c_str(), other.c_str());
-    return -1;
+    return EXIT_STATUS_NOT_READ;
 }
 
 } // namespace
@@ -33,7 +34,7 @@ int parseArguments(int argc, char** argv, ConvertPaths& paths)
     if (argc != 2 && argc != 3)
     {
         Usage();
-        return -1;
+        return EXIT_STATUS_NOT_READ;
     }
 
     paths.input = argv[1];
@@ -58,5 +59,5 @@ int parseArguments(int argc, char** argv, ConvertPaths& paths)
         return refuseOutput(paths.output, paths.input);
     if (resolved && samePlace(place, paths.temporary))
         return refuseOutput(paths.output, paths.temporary);
-    return 0;
+    return EXIT_STATUS_OK;
 }

@@ -15,8 +15,9 @@ struct ConvertPaths
 // Prints the banner and the usage text on standard output.
 void Usage();
 
-// Checks the arguments of main and fills paths.  Returns 0 when the run can
-// go on; otherwise the status main must end with (-1), after the usage text
+// Checks the arguments of main and fills paths.  Returns EXIT_STATUS_OK when
+// the run can go on; otherwise the status main must end with
+// (EXIT_STATUS_NOT_READ, exit_status.h), after the usage text
 // or a refusal has been printed: of a temporary path that would overwrite
 // the input or the output, or of an output path that names the input (in
 // any spelling, or through a link) or is a link to the temporary file.

@@ -26,6 +26,7 @@
 #include "add.h"
 #include "args.h"
 #include "convert.h"
+#include "exit_status.h"
 #include "ie_exp.h"
 #include "ie_types.h"
 #include "outpath.h"
@@ -86,27 +87,27 @@ bool isRegularFile(const std::string& path)
 int readError()
 {
     printf("read *.DOC file error\n");
-    return -1;
+    return EXIT_STATUS_NOT_READ;
 }
 
 int saveError()
 {
     printf("save RTF-tmp file error\n");
-    return -2;
+    return EXIT_STATUS_NOT_SAVED;
 }
 
 // Makes the temporary file, which must not exist, and gives its descriptor
-// in fd; 0, or the status the run ends with after the message has been
-// printed.
+// in fd; EXIT_STATUS_OK, or the status the run ends with after the message
+// has been printed.
 int claimTemporary(const std::string& path, int& fd)
 {
     fd = createOwnFile(path);
     if (fd >= 0)
-        return 0;
+        return EXIT_STATUS_OK;
     if (errno == EEXIST)
     {
         printf("\n006: Temporary file %s exists ", path.c_str());
-        return -1;
+        return EXIT_STATUS_NOT_READ;
     }
     return saveError();
 }
@@ -134,7 +135,7 @@ int main(int argc, char** argv)
     takeSignals();
     ConvertPaths paths;
     int status = parseArguments(argc, argv, paths);
-    if (status != 0)
+    if (status != EXIT_STATUS_OK)
         return status;
 
     if (!isRegularFile(paths.input))
@@ -145,12 +146,12 @@ int main(int argc, char** argv)
     if (!resolveOutput(paths.output, place))
     {
         printf("\n002: Can not create %s ", paths.output.c_str());
-        return -3;
+        return EXIT_STATUS_NO_OUTPUT;
     }
     cleanUpOnTerminationSignals();
     int temporaryFd = -1;
     status = claimTemporary(paths.temporary, temporaryFd);
-    if (status != 0)
+    if (status != EXIT_STATUS_OK)
         return status;
 
     SupervisedResult child = runSupervised(
@@ -178,9 +179,9 @@ int main(int argc, char** argv)
 
     // A failed rewrite has printed its own message; it must not be reported
     // as success, so scripts can tell from the status.
-    if (converted != 0)
-        return -3;
+    if (converted != CONVERT_DONE)
+        return EXIT_STATUS_NO_OUTPUT;
 
     printf("\nProbably everything is All Right!\n");
-    return 0;
+    return EXIT_STATUS_OK;
 }
