@@ -5,25 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
+
+#include "command_run.h"
 
 // Fails the test, with xmllint's complaint, when the file is not well-formed
 // XML.
 inline void expectWellFormedXml(const std::string& path)
 {
-    const std::string command = "xmllint --noout --nonet '" + path + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(nullptr, pipe) << command;
-    std::string complaint;
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0)
-        complaint.append(buf, n);
-    const int status = pclose(pipe);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << path << " is not well-formed:\n" << complaint.substr(0, 2000);
+    const CommandRun r = runCommand("xmllint --noout --nonet '" + path + "' 2>&1");
+    EXPECT_EQ(0, r.status) << path << " is not well-formed:\n" << r.output.substr(0, 2000);
 }
 
 #endif

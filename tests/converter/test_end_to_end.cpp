@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -27,6 +26,7 @@
 #include "pd_Document.h"
 #include "ut_codepage.h"
 
+#include "../common/command_run.h"
 #include "../common/file_bytes.h"
 #include "../common/list_dir.h"
 #include "../common/require.h"
@@ -75,18 +75,8 @@ RunResult runLekvano(const std::vector<std::string>& args, const std::string& cw
     std::string cmd = "cd " + quote(cwd) + " && " + quote(LEKVANO_BINARY);
     for (const std::string& a : args)
         cmd += " " + quote(a);
-    cmd += " 2>/dev/null </dev/null";
-    RunResult r{-1, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
-        r.out.append(buf, n);
-    int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    const CommandRun run = runCommand(cmd + " 2>/dev/null </dev/null");
+    return {run.status, run.output};
 }
 
 bool endsWith(const std::string& s, const std::string& tail)

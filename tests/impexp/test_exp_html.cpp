@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../common/append_doc.h"
+#include "../common/command_run.h"
 #include "../common/require.h"
 #include "../common/temp_dir.h"
 #include "../common/walk_listener.h"
@@ -213,15 +214,9 @@ std::vector<std::string> readWithPython(const std::vector<std::string>& pages)
     std::string cmd = python() + " " LEKVANO_FIXTURES "/../impexp/html_reader.py";
     for (size_t k = 0; k < pages.size(); k++)
         cmd += " '" + dir.write("page" + std::to_string(k) + ".html", pages[k]) + "'";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r"))
-    {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
-            out.append(buf, n);
-        EXPECT_EQ(0, pclose(p));
-    }
+    const CommandRun run = runCommand(cmd);
+    EXPECT_EQ(0, run.status);
+    const std::string& out = run.output;
     std::vector<std::string> found;
     size_t at = 0;
     while ((at = out.find("F ", at)) != std::string::npos)

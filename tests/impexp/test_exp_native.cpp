@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../common/append_doc.h"
+#include "../common/command_run.h"
 #include "../common/file_bytes.h"
 #include "../common/temp_dir.h"
 #include "../common/walk_listener.h"
@@ -61,16 +62,9 @@ std::string fromTextMode(const std::string& raw)
 // The bytes gzip itself gets out of a compressed file.
 std::string gunzip(const std::string& path)
 {
-    std::string out;
-    FILE* pipe = popen(("gzip -dc '" + path + "'").c_str(), "r");
-    if (!pipe)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0)
-        out.append(buf, n);
-    EXPECT_EQ(0, pclose(pipe)) << path;
-    return out;
+    const CommandRun r = runCommand("gzip -dc '" + path + "'");
+    EXPECT_EQ(0, r.status) << path;
+    return r.output;
 }
 
 class NativeExport : public ::testing::Test

@@ -7,8 +7,6 @@
 // decodes the Palm database to the text export.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "../common/append_doc.h"
+#include "../common/command_run.h"
 #include "../common/file_bytes.h"
 #include "../common/require.h"
 #include "../common/temp_dir.h"
@@ -125,25 +124,10 @@ std::vector<Source> sources()
     return all;
 }
 
-struct ToolRun
+// A tool's run, its complaints among its output.
+CommandRun run(const std::string& command)
 {
-    int status; // the exit status, or -1
-    std::string output;
-};
-
-ToolRun run(const std::string& command)
-{
-    ToolRun r{-1, ""};
-    FILE* pipe = popen((command + " </dev/null 2>&1").c_str(), "r");
-    if (!pipe)
-        return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0)
-        r.output.append(buf, n);
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return runCommand(command + " </dev/null 2>&1");
 }
 
 // The end of a program's complaint: where its error is.
@@ -211,7 +195,7 @@ protected:
         const StatusCode status = exportAs<IE_Exp_LaTeX>(pDoc, "doc.tex");
         ::testing::internal::GetCapturedStdout();
         ASSERT_EQ(STATUS_OK, status);
-        const ToolRun r = run("cd '" + m_dir.dir() +
+        const CommandRun r = run("cd '" + m_dir.dir() +
                           "' && pdflatex -no-shell-escape -interaction=nonstopmode "
                           "-halt-on-error doc.tex");
         EXPECT_EQ(0, r.status) << "pdflatex refuses the LaTeX export:\n"
@@ -220,7 +204,7 @@ protected:
 
     void checkXml(const std::string& name, const char* what)
     {
-        const ToolRun r = run("xmllint --noout --nonet '" + m_dir.path(name) + "'");
+        const CommandRun r = run("xmllint --noout --nonet '" + m_dir.path(name) + "'");
         EXPECT_EQ(0, r.status) << "xmllint refuses the " << what << ":\n" << tail(r.output);
     }
 
@@ -250,7 +234,7 @@ protected:
             EXPECT_EQ("", readBinary(m_dir.path("doc.pdb")));
             return;
         }
-        const ToolRun r = run("txt2pdbdoc -d '" + m_dir.path("doc.pdb") + "' '" +
+        const CommandRun r = run("txt2pdbdoc -d '" + m_dir.path("doc.pdb") + "' '" +
                           m_dir.path("decoded.txt") + "'");
         EXPECT_EQ(0, r.status) << "txt2pdbdoc refuses the Palm export:\n" << r.output;
         EXPECT_TRUE(text == readBinary(m_dir.path("decoded.txt")))

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/command_run.h"
 #include "../common/require.h"
 #include "../common/temp_dir.h"
 #include "../common/xml_check.h"
@@ -223,14 +224,9 @@ TEST(PrefsFile, AnotherReaderAcceptsTheFile)
         "sys.stdout.write(d.getAttribute('app') + '|' + s.getAttribute('Title') + '|' + r.getAttribute('name1'))\n";
     const std::string scriptPath = tmp.write("check.py", script);
     const std::string cmd = "python3 " + scriptPath + " " + tmp.path("prefs.xml");
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(nullptr, p);
-    std::string out;
-    char buf[256];
-    for (size_t n; (n = std::fread(buf, 1, sizeof(buf), p)) > 0;)
-        out.append(buf, n);
-    EXPECT_EQ(0, pclose(p));
-    EXPECT_EQ("Vendrel|Tab\there & \"<\xD0\x96>\"|/tmp/caf\xC3\xA9.doc", out);
+    const CommandRun r = runCommand(cmd);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("Vendrel|Tab\there & \"<\xD0\x96>\"|/tmp/caf\xC3\xA9.doc", r.output);
 }
 
 TEST(PrefsFile, SaveFailsWithoutAPathOrARoom)
