@@ -21,6 +21,7 @@
 
 // Last: the library's header defines short macros (U32, digit, ...).
 #include <wv.h>
+#include <gsf/gsf-input-memory.h>
 
 #include "ie_imp_MsWord_97.h"
 
@@ -81,6 +82,24 @@ void cutLastSeparator(std::string& text)
 }
 
 bool isFieldMark(U16 ch) { return ch == 0x13 || ch == 0x14 || ch == 0x15; }
+
+struct GsfInputRelease
+{
+    void operator()(GsfInput* input) const { g_object_unref(input); }
+};
+using MappedFile = std::unique_ptr<GsfInput, GsfInputRelease>;
+
+// The library reads a file opened by its path in thousands of small reads
+// and seeks; from a mapping of the file it copies straight out of memory.
+// Null when the file cannot be mapped (an empty file, for one).
+MappedFile mapFile(const char* path)
+{
+    GError* error = nullptr;
+    GsfInput* input = gsf_input_mmap_new(path, &error);
+    if (error)
+        g_error_free(error);
+    return MappedFile(input);
+}
 
 // Reads what remains of a library stream.
 void readWholeStream(wvStream* stream, UT_ByteBuf& bytes)
@@ -169,8 +188,12 @@ StatusCode IE_Imp_MsWord_97::importFile(const char* szFilename)
     // Zeroed, so that freeing after a refusal only sees null pointers.
     wvParseStruct ps;
     memset(&ps, 0, sizeof(ps));
+    // The library takes references of its own to the mapping and gives
+    // them back when it is freed; this one is ours, released after that.
+    const MappedFile mapped = mapFile(szFilename);
     std::vector<char> path(szFilename, szFilename + strlen(szFilename) + 1);
-    if (wvInitParser(&ps, path.data()) != 0)
+    const int refused = mapped ? wvInitParser_gsf(&ps, mapped.get()) : wvInitParser(&ps, path.data());
+    if (refused != 0)
     {
         wvOLEFree(&ps);
         m_iError = STATUS_MALFORMED_INPUT;
