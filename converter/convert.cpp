@@ -153,7 +153,7 @@ const long kRightGuillemet = 0x00BB;
 
 // The single-byte code a Unicode character is written with, or -1 when the
 // output's code page lacks it.
-int codeFor(long n)
+int searchCode(long n)
 {
     if (n >= kFirstDash && n <= kLastDash)
         return '-';
@@ -162,59 +162,78 @@ int codeFor(long n)
     return n < 0 ? -1 : UT_unicodeToWindows1251(static_cast<uint32_t>(n));
 }
 
-// Byte i of the n visible ones, or EOF beyond them.
-int at(const char* p, size_t n, size_t i)
+// Nearly every escape is a character of ASCII, Latin-1 or Cyrillic: their
+// codes are looked up instead of searched for.
+class CodeTable
 {
-    return i < n ? static_cast<unsigned char>(p[i]) : EOF;
+public:
+    static const long kSize = 0x500;
+
+    CodeTable()
+    {
+        for (long n = 0; n < kSize; n++)
+            m_code[n] = static_cast<int16_t>(searchCode(n));
+    }
+    int operator[](long n) const { return m_code[n]; }
+
+private:
+    int16_t m_code[kSize];
+};
+
+const CodeTable s_codes;
+
+int codeFor(long n)
+{
+    return n >= 0 && n < CodeTable::kSize ? s_codes[n] : searchCode(n);
 }
 
-// Each escape below starts at p[0], a backslash, sees n bytes (all there
-// are when fewer than kLookahead), writes what it becomes and returns the
-// bytes it used up; what it leaves is read as the start of what follows.
+// Each piece of the input starts at p and is rewritten by one function
+// below.  It sees the n bytes left (n >= 1), decides on the kLookahead
+// bytes from p on (bytes past the n are zero, which no escape takes for a
+// part of itself) and copies stretches of kLookahead bytes from any of
+// them.  It writes what the piece becomes and returns the bytes it used
+// up; what it leaves is read as the start of what follows.
+
+int byteAt(const char* p, size_t i)
+{
+    return static_cast<unsigned char>(p[i]);
+}
 
 // "\u" and a digit.  Numbers of more than five digits are no escape the
 // exporter writes; they are copied as they are.
-size_t unicodeEscape(const char* p, size_t n, Writer& out)
+size_t unicodeEscape(const char* p, Writer& out)
 {
-    const size_t maxDigits = 5;
-    size_t count = 0;
+    const size_t maxEnd = 2 + 5;
+    size_t end = 2;
     long value = 0;
-    while (count < maxDigits && UT_isDigit(at(p, n, 2 + count)))
-    {
-        value = value * 10 + (p[2 + count] - '0');
-        count++;
-    }
-    const int c = at(p, n, 2 + count);
-    if (UT_isDigit(c))
-    {
-        out.putShort(p, 2 + count);
-        return 2 + count;
-    }
-    const int code = codeFor(value);
+    for (unsigned digit; end < maxEnd && (digit = byteAt(p, end) - '0') <= 9; end++)
+        value = value * 10 + digit;
+    const int next = byteAt(p, end);
+    const int code = UT_isDigit(next) ? -1 : codeFor(value);
     if (code < 0)
     {
         // A character the code page lacks keeps its escape, and the blank
         // after it stays its delimiter.
-        out.putShort(p, 2 + count);
-        return 2 + count;
+        out.putShort(p, end);
+        return end;
     }
     out.putHexEscape(static_cast<unsigned>(code));
-    return 2 + count + (c == ' ' ? 1 : 0);
+    return end + (next == ' ' ? 1 : 0);
 }
 
 // "\'".  The exporter writes characters U+0080 to U+00FF this way: one the
 // code page holds becomes its code (guillemets the double quotation mark),
 // any other a Unicode escape.  Anything but two hexadecimal digits is
 // copied as read.
-size_t hexEscape(const char* p, size_t n, Writer& out)
+size_t hexEscape(const char* p, Writer& out)
 {
-    const int hi = UT_hexDigitValue(at(p, n, 2));
+    const int hi = UT_hexDigitValue(byteAt(p, 2));
     if (hi < 0)
     {
         out.putShort(p, 2);
         return 2;
     }
-    const int lo = UT_hexDigitValue(at(p, n, 3));
+    const int lo = UT_hexDigitValue(byteAt(p, 3));
     if (lo < 0)
     {
         out.putShort(p, 3);
@@ -225,7 +244,7 @@ size_t hexEscape(const char* p, size_t n, Writer& out)
     if (code >= 0)
         out.putHexEscape(static_cast<unsigned>(code));
     else
-        out.putUnicodeEscape(v, at(p, n, 4));
+        out.putUnicodeEscape(v, byteAt(p, 4));
     return 4;
 }
 
@@ -256,7 +275,7 @@ const Rewrite* candidate(const char* text, size_t len)
 // A backslash and a letter.  Reads a control word only as far as it can
 // still be one of the rewritten ones; what was read is written unchanged
 // unless the whole word and parameter match.
-size_t controlWord(const char* p, size_t n, Writer& out)
+size_t controlWord(const char* p, Writer& out)
 {
     const char* text = p + 1;
     size_t len = 0;
@@ -271,7 +290,7 @@ size_t controlWord(const char* p, size_t n, Writer& out)
             out.putShort(p, 1 + len);
             return 1 + len;
         }
-        c = at(p, n, 1 + len);
+        c = byteAt(p, 1 + len);
     } while (UT_isLetter(c));
 
     const size_t wordLen = len;
@@ -289,7 +308,7 @@ size_t controlWord(const char* p, size_t n, Writer& out)
             out.putShort(p, 1 + len);
             return 1 + len;
         }
-        c = at(p, n, 1 + len);
+        c = byteAt(p, 1 + len);
     }
     if (len - wordLen == numLen)
         out.put(cand->replacement);
@@ -300,28 +319,30 @@ size_t controlWord(const char* p, size_t n, Writer& out)
 
 size_t escape(const char* p, size_t n, Writer& out)
 {
-    switch (at(p, n, 1))
+    if (n == 1)
     {
-    case EOF:
         out.put('\\');
         return 1;
+    }
+    switch (p[1])
+    {
     case 'u':
-        if (UT_isDigit(at(p, n, 2)))
-            return unicodeEscape(p, n, out);
+        if (UT_isDigit(byteAt(p, 2)))
+            return unicodeEscape(p, out);
         // "\uc0" before the next escape, as the exporter writes it before
         // every letter: the same bytes the plain text after "\u" would give.
-        if (n > 4 && p[2] == 'c' && p[3] == '0' && p[4] == '\\')
+        if (p[2] == 'c' && p[3] == '0' && p[4] == '\\')
         {
             out.putShort(p, 4);
-            return 4;
+            return p[5] == 'u' && UT_isDigit(byteAt(p, 6)) ? 4 + unicodeEscape(p + 4, out) : 4;
         }
         out.putShort(p, 2);
         return 2;
     case '\'':
-        return hexEscape(p, n, out);
+        return hexEscape(p, out);
     case 'a':
     case 'f':
-        return controlWord(p, n, out);
+        return controlWord(p, out);
     default:
         out.putShort(p, 2);
         return 2;
@@ -331,36 +352,40 @@ size_t escape(const char* p, size_t n, Writer& out)
 // Text up to the next backslash goes over as it is.
 size_t plainText(const char* p, size_t n, Writer& out)
 {
-    size_t run = 0;
-    while (run < n && run < kLookahead && p[run] != '\\')
-        run++;
-    if (run < kLookahead || run == n)
-    {
+    const void* found = std::memchr(p, '\\', n);
+    const size_t run = found ? static_cast<size_t>(static_cast<const char*>(found) - p) : n;
+    if (run <= kLookahead)
         out.putShort(p, run);
-        return run;
-    }
-    const void* found = std::memchr(p + run, '\\', n - run);
-    run = found ? static_cast<size_t>(static_cast<const char*>(found) - p) : n;
-    out.put(p, run);
+    else
+        out.put(p, run);
     return run;
+}
+
+// Rewrites the pieces that start within the first `count` of the n bytes
+// at start; returns the bytes used up.
+size_t rewrite(const char* start, size_t n, size_t count, Writer& out)
+{
+    size_t done = 0;
+    while (done < count)
+    {
+        const char* p = start + done;
+        done += *p == '\\' ? escape(p, n - done, out) : plainText(p, n - done, out);
+    }
+    return done;
 }
 
 void copy(Reader& in, Writer& out)
 {
+    // Pieces are taken while a whole lookahead is visible; the input's last
+    // bytes, fewer than that, from a copy followed by zeros.
     size_t n;
-    while ((n = in.fill(kLookahead)) > 0 && out.ok())
-    {
-        // The first piece sees all that is left when the input ends; the
-        // others are taken while a whole lookahead is visible.
-        const char* const start = in.data();
-        const char* p = start;
-        do
-        {
-            const size_t left = n - static_cast<size_t>(p - start);
-            p += *p == '\\' ? escape(p, left, out) : plainText(p, left, out);
-        } while (n - static_cast<size_t>(p - start) >= kLookahead);
-        in.skip(static_cast<size_t>(p - start));
-    }
+    while ((n = in.fill(kLookahead)) >= kLookahead && out.ok())
+        in.skip(rewrite(in.data(), n, n - kLookahead + 1, out));
+    if (n == 0 || n >= kLookahead || !out.ok())
+        return;
+    char tail[3 * kLookahead] = {};
+    std::memcpy(tail, in.data(), n);
+    in.skip(rewrite(tail, n, n, out));
 }
 
 // Where the rewritten file goes.  Over a regular file, or where nothing is,

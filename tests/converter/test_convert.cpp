@@ -14,6 +14,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../common/cp1251_reference.h"
@@ -197,6 +198,24 @@ TEST_F(ConvertTest, MalformedEscapesAreCopied)
         EXPECT_EQ(converted(c.in), c.out) << "input: " << c.in;
 }
 
+// A zero byte is a byte like any other, in an escape or after one, also as
+// the input's last byte.
+TEST_F(ConvertTest, ZeroBytesAreCopied)
+{
+    using namespace std::string_literals;
+    const std::pair<std::string, std::string> cases[] = {
+        {"\\\0x"s, "\\\0x"s},
+        {"\\\0"s, "\\\0"s},
+        {"\\u1072\0"s, "\\'e0\0"s},
+        {"\\u1072 \0\\uc0\\u1072\0"s, "\\'e0\0\\uc0\\'e0\0"s},
+        {"\\'a\0\\'ab"s, "\\'a\0\\'22"s},
+        {"\\fcharset\0"s, "\\fcharset\0"s},
+        {"\0\0\\u1072"s, "\0\0\\'e0"s},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(converted(c.first), c.second) << "input of " << c.first.size() << " bytes";
+}
+
 TEST_F(ConvertTest, LongInputWithLineEnds)
 {
     std::string in, out;
@@ -214,8 +233,10 @@ TEST_F(ConvertTest, LongPlainRunsAcrossReadBlocks)
 {
     for (size_t lead : {65534u, 65535u, 65536u, 65537u})
     {
-        const std::string in = std::string(lead, 'a') + "\\u1072 " + std::string(140000, 'b') + "\\'ab}";
-        const std::string out = std::string(lead, 'a') + "\\'e0" + std::string(140000, 'b') + "\\'22}";
+        const std::string in =
+            std::string(lead, 'a') + "\\u1072 " + std::string(140000, 'b') + "\\uc0\\u1072 \\'ab}";
+        const std::string out =
+            std::string(lead, 'a') + "\\'e0" + std::string(140000, 'b') + "\\uc0\\'e0\\'22}";
         EXPECT_EQ(converted(in), out) << lead;
     }
 }
