@@ -33,30 +33,21 @@ T* UT_BufferBase<T>::getPointer(unsigned int position) const
 }
 
 // Makes the capacity the smallest multiple of the chunk that holds needed
-// units; the block is zero-filled beyond the contents.  An existing block is
-// reallocated: a large one then moves without its contents being copied
-// into fresh pages.
+// units.  The units beyond the contents are left as the allocator gives
+// them: each is written before it is counted in the length, and clearing a
+// large block ahead of that would touch every page of it twice.  An
+// existing block is reallocated: a large one then moves without its
+// contents being copied into fresh pages.
 template <typename T>
 UT_Boolean UT_BufferBase<T>::_reserve(uint64_t needed)
 {
     const uint64_t space = (needed + m_iChunk - 1) / m_iChunk * m_iChunk;
     if (space > UINT32_MAX)
         return UT_FALSE;
-    T* block;
-    if (m_pBuf)
-    {
-        // A failed reallocation leaves the old block as it was.
-        block = static_cast<T*>(std::realloc(m_pBuf, static_cast<size_t>(space) * sizeof(T)));
-        if (!block)
-            return UT_FALSE;
-        std::memset(block + m_iSize, 0, static_cast<size_t>(space - m_iSize) * sizeof(T));
-    }
-    else
-    {
-        block = static_cast<T*>(std::calloc(static_cast<size_t>(space), sizeof(T)));
-        if (!block)
-            return UT_FALSE;
-    }
+    // A failed reallocation leaves the old block as it was.
+    T* block = static_cast<T*>(std::realloc(m_pBuf, static_cast<size_t>(space) * sizeof(T)));
+    if (!block)
+        return UT_FALSE;
     m_pBuf = block;
     m_iSpace = static_cast<uint32_t>(space);
     return UT_TRUE;

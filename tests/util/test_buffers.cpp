@@ -111,8 +111,8 @@ TEST(Buffers, GrowthCopiesLinearlyInTotal)
     expectLinearCopying<GrowProbe>(4u << 20, 100, UT_UCS2Char(0x0456));
 }
 
-// A wish larger than the usual step is met at once, zero-filled, and a
-// truncated buffer gives its space back.
+// A wish larger than the usual step is met at once, and a truncated
+// buffer gives its space back.
 TEST(Buffers, LargeWishMetAtOnceAndTruncateRefits)
 {
     ByteProbe b;
@@ -121,34 +121,39 @@ TEST(Buffers, LargeWishMetAtOnceAndTruncateRefits)
     const uint32_t small = b.capacity();
     ASSERT_TRUE(b.append(big.data(), 200 * 1024));
     EXPECT_GE(b.capacity(), 201u * 1024);
-    const UT_Byte* p = b.getPointer(0);
-    for (uint32_t i = b.getLength(); i < b.capacity(); i++)
-        ASSERT_EQ(0, p[i]) << i;
+    EXPECT_EQ(std::string(201 * 1024, 'c'), text(b));
     b.truncate(1);
     EXPECT_EQ(small, b.capacity());
 }
 
-TEST(Buffers, GrowthZeroFills)
+// Growth leaves the space beyond the contents as it is: inserted zero units
+// are zero of their own, also where a deletion or an overwrite past the
+// length left other units behind.
+TEST(Buffers, InsertedUnitsAreZero)
 {
     ByteProbe b;
     ASSERT_TRUE(b.append(bytes("ab"), 2));
     ASSERT_TRUE(b.ins(1, 3));
     EXPECT_EQ(std::string("a\0\0\0b", 5), text(b));
-    const UT_Byte* p = b.getPointer(0);
-    for (uint32_t i = b.getLength(); i < b.capacity(); i++)
-        ASSERT_EQ(0, p[i]) << i;
+    ASSERT_TRUE(b.ins(5, 5000));
+    EXPECT_EQ(std::string("a\0\0\0b", 5) + std::string(5000, '\0'), text(b));
 
-    // Units left behind by a deletion are cleared by the next growth.
     ByteProbe stale;
     const std::vector<UT_Byte> full(1024, 'y');
     ASSERT_TRUE(stale.append(full.data(), 1024));
     ASSERT_TRUE(stale.del(1000, 24));
     ASSERT_TRUE(stale.overwrite(2000, bytes("q"), 1));
     ASSERT_EQ(2048u, stale.capacity());
-    const UT_Byte* q = stale.getPointer(0);
-    for (uint32_t i = 1000; i < stale.capacity(); i++)
-        ASSERT_EQ(i == 2000 ? 'q' : 0, q[i]) << i;
     EXPECT_EQ(std::string(1000, 'y'), text(stale));
+    ASSERT_TRUE(stale.ins(1000, 1048));
+    EXPECT_EQ(std::string(1000, 'y') + std::string(1048, '\0'), text(stale));
+
+    GrowProbe g;
+    const UT_UCS2Char a = 0x0430;
+    ASSERT_TRUE(g.append(&a, 1));
+    ASSERT_TRUE(g.overwrite(15000, &a, 1));
+    ASSERT_TRUE(g.ins(1, 15000));
+    EXPECT_EQ(std::u16string(1, u'\u0430') + std::u16string(15000, u'\0'), text(g));
 }
 
 TEST(Buffers, InsertDeleteEdits)
