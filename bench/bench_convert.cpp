@@ -11,9 +11,12 @@
 //               folder (lekvano writes its temporary RTF next to the input).
 // Both children are started the same way (fork and exec), so both pay for
 // process start-up and library loading.  Wall time is taken with a steady
-// clock around fork and wait4, peak memory from wait4's ru_maxrss.  The best
-// time and the highest peak of --runs runs are reported with the goals; the
-// program prints the figures and asserts nothing about them.  Its exit
+// clock around fork and wait4, peak memory from wait4's ru_maxrss.  The two
+// run as a pair, one right after the other, in alternating order, --runs
+// rounds after one unrecorded round; the medians of the rounds' times, of
+// their ratios and of the peaks are reported.  A shared machine slows both
+// runs of a round alike, so the median ratio holds better than either time.
+// The program prints the figures and asserts nothing about them.  Its exit
 // status is 1 when a walk or a conversion failed, 2 on a usage error.
 
 #include <sys/resource.h>
@@ -41,10 +44,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Goals of the conversion against the bare walk.
-constexpr double kMaxTimeRatio = 1.5;
-constexpr double kMaxMemoryFactor = 3.0;
-constexpr double kMemoryAllowanceMb = 20.0;
+// Goal of the conversion's time against the bare walk's.
+constexpr double kMaxTimeRatio = 1.10;
 
 extern "C" {
 static int emptyCharProc(wvParseStruct*, U16, U8, U16) { return 0; }
@@ -156,7 +157,7 @@ private:
 
 struct Options {
     std::string lekvano;
-    int runs = 3;
+    int runs = 11;
     rlim_t cpuLimit = 600;
     std::vector<std::string> files;
 };
@@ -205,119 +206,125 @@ bool parseOptions(int argc, char** argv, Options& opt) {
     return !opt.files.empty();
 }
 
-struct Measure {
-    double bestSeconds = 0.0;
-    long peakKb = 0;
-    bool ok = false;
-    std::string failure;
+// One round: a walk and a conversion run back to back, in alternating
+// order from round to round, so that both see the same state of the machine.
+struct Pair {
+    double walkSeconds = 0.0;
+    double conversionSeconds = 0.0;
+    long walkPeakKb = 0;
+    long conversionPeakKb = 0;
 };
-
-// Keeps the best time and the highest peak over the runs; one failed run
-// makes the measure a failure.
-void add(Measure& m, const RunResult& r, bool first) {
-    if (!r.succeeded()) {
-        if (m.failure.empty()) m.failure = describe(r);
-        m.ok = false;
-        return;
-    }
-    if (first) {
-        m.ok = true;
-        m.bestSeconds = r.seconds;
-    }
-    m.bestSeconds = std::min(m.bestSeconds, r.seconds);
-    m.peakKb = std::max(m.peakKb, r.peakKb);
-}
-
-Measure measureWalk(const std::string& self, const std::string& file, const Options& opt,
-                    const std::string& logPath) {
-    Measure m;
-    for (int run = 0; run < opt.runs; ++run) {
-        const RunResult r = runChild({self, "--walk", file}, logPath, opt.cpuLimit);
-        add(m, r, run == 0);
-        if (!m.ok) break;
-    }
-    return m;
-}
-
-Measure measureConversion(const std::string& file, const Options& opt, const TempDir& dir) {
-    Measure m;
-    if (access(opt.lekvano.c_str(), X_OK) != 0) {
-        m.failure = "no lekvano binary at " + opt.lekvano;
-        return m;
-    }
-    const std::string input = dir.path() + "/input.doc";
-    const std::string output = dir.path() + "/output.rtf";
-    std::error_code ec;
-    fs::copy_file(file, input, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-        m.failure = "cannot copy the file: " + ec.message();
-        return m;
-    }
-    for (int run = 0; run < opt.runs; ++run) {
-        fs::remove(output, ec);
-        const RunResult r = runChild({opt.lekvano, input, output}, dir.path() + "/lekvano.out", opt.cpuLimit);
-        add(m, r, run == 0);
-        if (m.ok && (!fs::exists(output, ec) || fs::file_size(output, ec) == 0)) {
-            m.ok = false;
-            m.failure = "no RTF file was written";
-        }
-        if (!m.ok) break;
-    }
-    return m;
-}
-
-double mb(long kb) { return kb / 1024.0; }
 
 struct Row {
     std::string name;
     uintmax_t bytes = 0;
-    Measure walk;
-    Measure conversion;
+    std::vector<Pair> pairs;
+    std::string failure;  // empty when every run succeeded
 };
 
-void printRow(const Row& row, int runs) {
-    std::printf("%s (%ju bytes), best of %d run%s\n", row.name.c_str(), row.bytes, runs, runs == 1 ? "" : "s");
-    if (!row.walk.ok) {
-        std::printf("  bare wv walk:      FAILED (%s)\n", row.walk.failure.c_str());
-    } else {
-        std::printf("  bare wv walk:      %8.3f s   peak %8.1f MB\n", row.walk.bestSeconds, mb(row.walk.peakKb));
-    }
-    if (!row.conversion.ok) {
-        std::printf("  whole conversion:  FAILED (%s)\n", row.conversion.failure.c_str());
-        return;
-    }
-    std::printf("  whole conversion:  %8.3f s   peak %8.1f MB\n", row.conversion.bestSeconds,
-                mb(row.conversion.peakKb));
-    if (!row.walk.ok || row.walk.bestSeconds <= 0.0) return;
-    const double ratio = row.conversion.bestSeconds / row.walk.bestSeconds;
-    const double memoryGoal = kMaxMemoryFactor * mb(row.walk.peakKb) + kMemoryAllowanceMb;
-    std::printf("  time ratio:        %8.2f     goal <= %.2f: %s\n", ratio, kMaxTimeRatio,
-                ratio <= kMaxTimeRatio ? "met" : "NOT met");
-    std::printf("  memory:            %8.1f MB  goal < %.0f x walk + %.0f MB = %.1f MB: %s\n",
-                mb(row.conversion.peakKb), kMaxMemoryFactor, kMemoryAllowanceMb, memoryGoal,
-                mb(row.conversion.peakKb) < memoryGoal ? "met" : "NOT met");
+double median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2.0;
 }
 
-// A figure of the summary table, or "-" when the measure failed.
-std::string cell(bool ok, double value, const char* format) {
-    if (!ok) return "-";
-    char buf[32];
-    std::snprintf(buf, sizeof buf, format, value);
-    return buf;
+template <typename Field>
+std::vector<double> column(const std::vector<Pair>& pairs, Field field) {
+    std::vector<double> out;
+    for (const Pair& p : pairs) out.push_back(field(p));
+    return out;
+}
+
+// The conversion on a copy of the file in the temporary folder, checked for
+// a written RTF file.
+RunResult runConversion(const Options& opt, const TempDir& dir, const std::string& input, std::string& failure) {
+    const std::string output = dir.path() + "/output.rtf";
+    std::error_code ec;
+    fs::remove(output, ec);
+    const RunResult r = runChild({opt.lekvano, input, output}, dir.path() + "/lekvano.out", opt.cpuLimit);
+    if (!r.succeeded())
+        failure = "conversion " + describe(r);
+    else if (!fs::exists(output, ec) || fs::file_size(output, ec) == 0)
+        failure = "conversion wrote no RTF file";
+    return r;
+}
+
+// A first, unrecorded round fills the page cache and the dynamic loader's
+// caches; then --runs recorded rounds.  The first failed run ends the row.
+void measure(const std::string& self, const std::string& file, const Options& opt, const TempDir& dir, Row& row) {
+    const std::string input = dir.path() + "/input.doc";
+    std::error_code ec;
+    fs::copy_file(file, input, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        row.failure = "cannot copy the file: " + ec.message();
+        return;
+    }
+    for (int round = 0; round <= opt.runs; ++round) {
+        Pair pair;
+        for (int leg = 0; leg < 2; ++leg) {
+            const bool walkNow = (leg == 0) == (round % 2 == 0);
+            if (walkNow) {
+                const RunResult r = runChild({self, "--walk", input}, dir.path() + "/walk.out", opt.cpuLimit);
+                if (!r.succeeded()) {
+                    row.failure = "walk " + describe(r);
+                    return;
+                }
+                pair.walkSeconds = r.seconds;
+                pair.walkPeakKb = r.peakKb;
+            } else {
+                const RunResult r = runConversion(opt, dir, input, row.failure);
+                if (!row.failure.empty()) return;
+                pair.conversionSeconds = r.seconds;
+                pair.conversionPeakKb = r.peakKb;
+            }
+        }
+        if (round > 0) row.pairs.push_back(pair);
+    }
+}
+
+double mb(long kb) { return kb / 1024.0; }
+
+// Medians over the rounds; the ratio is the median of each round's ratio.
+struct Summary {
+    double walkSeconds, conversionSeconds, ratio, walkMb, conversionMb;
+};
+
+Summary summarize(const Row& row) {
+    Summary s;
+    s.walkSeconds = median(column(row.pairs, [](const Pair& p) { return p.walkSeconds; }));
+    s.conversionSeconds = median(column(row.pairs, [](const Pair& p) { return p.conversionSeconds; }));
+    s.ratio = median(column(row.pairs, [](const Pair& p) { return p.conversionSeconds / p.walkSeconds; }));
+    s.walkMb = median(column(row.pairs, [](const Pair& p) { return mb(p.walkPeakKb); }));
+    s.conversionMb = median(column(row.pairs, [](const Pair& p) { return mb(p.conversionPeakKb); }));
+    return s;
+}
+
+void printRow(const Row& row) {
+    std::printf("%s (%ju bytes)", row.name.c_str(), row.bytes);
+    if (!row.failure.empty()) {
+        std::printf(": FAILED (%s)\n", row.failure.c_str());
+        return;
+    }
+    const Summary s = summarize(row);
+    std::printf(", medians of %zu paired rounds\n", row.pairs.size());
+    std::printf("  bare wv walk:      %8.3f s   peak %8.1f MB\n", s.walkSeconds, s.walkMb);
+    std::printf("  whole conversion:  %8.3f s   peak %8.1f MB\n", s.conversionSeconds, s.conversionMb);
+    std::printf("  time ratio:        %8.2f     goal <= %.2f: %s\n", s.ratio, kMaxTimeRatio,
+                s.ratio <= kMaxTimeRatio ? "met" : "NOT met");
 }
 
 void printSummary(const std::vector<Row>& rows) {
     std::printf("\n%-24s %12s %10s %10s %7s %10s %10s\n", "file", "bytes", "walk s", "conv s", "ratio", "walk MB",
                 "conv MB");
     for (const Row& r : rows) {
-        const bool both = r.walk.ok && r.conversion.ok && r.walk.bestSeconds > 0.0;
-        const double ratio = both ? r.conversion.bestSeconds / r.walk.bestSeconds : 0.0;
-        std::printf("%-24s %12ju %10s %10s %7s %10s %10s\n", r.name.c_str(), r.bytes,
-                    cell(r.walk.ok, r.walk.bestSeconds, "%.3f").c_str(),
-                    cell(r.conversion.ok, r.conversion.bestSeconds, "%.3f").c_str(),
-                    cell(both, ratio, "%.2f").c_str(),
-                    cell(r.walk.ok, mb(r.walk.peakKb), "%.1f").c_str(),
-                    cell(r.conversion.ok, mb(r.conversion.peakKb), "%.1f").c_str());
+        if (!r.failure.empty()) {
+            std::printf("%-24s %12ju %10s %10s %7s %10s %10s\n", r.name.c_str(), r.bytes, "-", "-", "-", "-", "-");
+            continue;
+        }
+        const Summary s = summarize(r);
+        std::printf("%-24s %12ju %10.3f %10.3f %7.2f %10.1f %10.1f\n", r.name.c_str(), r.bytes, s.walkSeconds,
+                    s.conversionSeconds, s.ratio, s.walkMb, s.conversionMb);
     }
 }
 
@@ -352,14 +359,14 @@ int main(int argc, char** argv) {
         row.name = fs::path(file).filename().string();
         std::error_code ec;
         row.bytes = fs::file_size(file, ec);
-        if (ec) {
-            row.walk.failure = row.conversion.failure = "cannot read the file";
-        } else {
-            row.walk = measureWalk(self, file, opt, dir.path() + "/walk.out");
-            row.conversion = measureConversion(file, opt, dir);
-        }
-        allOk = allOk && row.walk.ok && row.conversion.ok;
-        printRow(row, opt.runs);
+        if (ec)
+            row.failure = "cannot read the file";
+        else if (access(opt.lekvano.c_str(), X_OK) != 0)
+            row.failure = "no lekvano binary at " + opt.lekvano;
+        else
+            measure(self, file, opt, dir, row);
+        allOk = allOk && row.failure.empty();
+        printRow(row);
         std::fflush(stdout);
         rows.push_back(row);
     }
