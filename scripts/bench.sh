@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmark (and lekvano) into build-bench/ and runs it over the
-# three benchmark documents: a bare walk of the Word library against the
-# whole conversion, with times, ratio and peak memory.  Extra arguments go
-# to the benchmark program (for example --runs 5).
+# four benchmark documents: a bare walk of the Word library against the
+# whole conversion in paired rounds, with median times, ratio and peak
+# memory.  Extra arguments go to the benchmark program (for example
+# --runs 21).
 #   scripts/bench.sh [--runs N] [--lekvano PATH]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,4 +16,4 @@ cmake --build build-bench --target lekvano -j"$jobs" ||
   echo "lekvano did not build: only the bare walk is measured" >&2
 
 exec build-bench/bench/bench_convert "$@" \
-  bench/data/bench_30.doc bench/data/bench_300.doc bench/data/bench_1000.doc
+  bench/data/bench_30.doc bench/data/bench_300.doc bench/data/bench_1000.doc bench/data/bench_3000.doc
