@@ -183,6 +183,11 @@ UT_Boolean PD_Document::appendSpan(const UT_UCS2Char* p, unsigned int length)
     return m_pPieceTable ? m_pPieceTable->appendSpan(p, length) : UT_FALSE;
 }
 
+UT_Boolean PD_Document::reserveText(unsigned int length)
+{
+    return m_pPieceTable ? m_pPieceTable->reserveText(length) : UT_FALSE;
+}
+
 UT_Boolean PD_Document::appendObject(_PTObjectType pto, const char** attributes)
 {
     return m_pPieceTable ? m_pPieceTable->appendObject(pto, attributes) : UT_FALSE;

@@ -47,6 +47,11 @@ UT_Boolean pt_PieceTable::appendFmt(const UT_Vector* pVecAttributes)
     return UT_TRUE;
 }
 
+UT_Boolean pt_PieceTable::reserveText(unsigned int length)
+{
+    return m_varset.reserveBuf(length);
+}
+
 UT_Boolean pt_PieceTable::appendSpan(const UT_UCS2Char* p, unsigned int length)
 {
     // An empty run would occupy no position; there is nothing to add.

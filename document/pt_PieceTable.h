@@ -45,6 +45,9 @@ public:
     UT_Boolean appendFmt(const UT_Vector* pVecAttributes);
     UT_Boolean appendSpan(const UT_UCS2Char* p, unsigned int length);
     UT_Boolean appendObject(_PTObjectType pto, const char** attributes);
+    // Room for length more characters of text, so that the appends of a
+    // whole file grow the text store once.
+    UT_Boolean reserveText(unsigned int length);
 
     // Walks.  UT_FALSE when the listener stopped the walk.
     UT_Boolean tellListener(PL_Listener* pListener);

@@ -221,6 +221,13 @@ UT_Boolean pt_VarSet::appendBuf(const UT_UCS2Char* text, unsigned int length, Bu
     return UT_TRUE;
 }
 
+UT_Boolean pt_VarSet::reserveBuf(unsigned int length)
+{
+    UT_GrowBuf& buffer = m_buffer[m_currentVarSet];
+    const uint64_t total = static_cast<uint64_t>(buffer.getLength()) + length;
+    return total <= UINT32_MAX && buffer.reserve(static_cast<unsigned int>(total));
+}
+
 UT_Boolean pt_VarSet::storeAP(const char** attributes, APIndex* out)
 {
     if (!m_bInitialized && !_finishConstruction())

@@ -59,6 +59,8 @@ public:
     void setPieceTableState(_PTState state);
 
     UT_Boolean appendBuf(const UT_UCS2Char* text, unsigned int length, BufIndex* out);
+    // Room for length more characters in the current half.
+    UT_Boolean reserveBuf(unsigned int length);
     UT_Boolean storeAP(const char** attributes, APIndex* out);
     UT_Boolean storeAP(const UT_Vector* attributes, APIndex* out);
 

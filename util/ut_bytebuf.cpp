@@ -175,6 +175,12 @@ void UT_BufferBase<T>::truncate(unsigned int position)
     _refit();
 }
 
+template <typename T>
+UT_Boolean UT_BufferBase<T>::reserve(unsigned int n)
+{
+    return n <= m_iSpace ? UT_TRUE : _reserve(n);
+}
+
 template class UT_BufferBase<UT_Byte>;
 template class UT_BufferBase<UT_UCS2Char>;
 

@@ -32,6 +32,9 @@ public:
     UT_Boolean overwrite(unsigned int position, const T* p, unsigned int n);
     // Shortens to position (never lengthens) and refits the block.
     void truncate(unsigned int position);
+    // Makes room for n units in all, so that appends up to that length
+    // need no growth; the contents stay as they are.
+    UT_Boolean reserve(unsigned int n);
 
 protected:
     UT_Boolean _grow(unsigned int extra);

@@ -149,6 +149,19 @@ TEST(VarSet, TextIndexesAndContiguity)
     EXPECT_EQ(bi, 5u);
 }
 
+TEST(VarSet, ReservedTextKeepsItsIndexes)
+{
+    pt_VarSet vs;
+    const BufIndex first = append(vs, u"ab");
+    EXPECT_TRUE(vs.reserveBuf(50000));
+    const BufIndex second = append(vs, u"cd");
+    EXPECT_TRUE(vs.isContiguous(first, 2, second));
+    EXPECT_EQ(text(vs, first, 4), u"abcd");
+    // Past 32 bits in all, counting the text already held.
+    EXPECT_FALSE(vs.reserveBuf(0xFFFFFFFFu - 3));
+    EXPECT_EQ(text(vs, first, 4), u"abcd");
+}
+
 TEST(VarSet, EditingFillsTheSecondHalf)
 {
     pt_VarSet vs;

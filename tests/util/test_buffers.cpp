@@ -156,6 +156,33 @@ TEST(Buffers, InsertedUnitsAreZero)
     EXPECT_EQ(std::u16string(1, u'\u0430') + std::u16string(15000, u'\0'), text(g));
 }
 
+// Room made ahead takes the appends up to it without moving the block; it
+// never shrinks the block and is refused past 32 bits.
+TEST(Buffers, ReserveMakesRoomAhead)
+{
+    GrowProbe g;
+    const std::vector<UT_UCS2Char> piece(1000, 0x0439);
+    ASSERT_TRUE(g.append(piece.data(), 3));
+    ASSERT_TRUE(g.reserve(100000));
+    EXPECT_EQ(102400u, g.capacity());
+    EXPECT_EQ(3u, g.getLength());
+    const UT_UCS2Char* block = g.getPointer(0);
+    while (g.getLength() + piece.size() <= 100000)
+        ASSERT_TRUE(g.append(piece.data(), piece.size()));
+    EXPECT_EQ(block, g.getPointer(0));
+    EXPECT_EQ(102400u, g.capacity());
+    EXPECT_EQ(std::u16string(g.getLength(), u'\u0439'), text(g));
+
+    EXPECT_TRUE(g.reserve(10));
+    EXPECT_EQ(102400u, g.capacity());
+
+    ByteProbe b;
+    ASSERT_TRUE(b.append(bytes("abc"), 3));
+    EXPECT_FALSE(b.reserve(0xFFFFFFFFu));
+    EXPECT_EQ(1024u, b.capacity());
+    EXPECT_EQ("abc", text(b));
+}
+
 TEST(Buffers, InsertDeleteEdits)
 {
     const struct
