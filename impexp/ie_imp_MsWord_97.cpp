@@ -200,6 +200,11 @@ StatusCode IE_Imp_MsWord_97::importFile(const char* szFilename)
         return m_iError;
     }
 
+    // The text store takes the main text in one block.  The count comes
+    // from the file: no more characters than its text stream has bytes.
+    if (ps.mainfd)
+        m_pDocument->reserveText(std::min<U32>(ps.fib.ccpText, wvStream_size(ps.mainfd)));
+
     ps.userData = this;
     ps.fieldstate = 0;
     ps.fieldmiddle = 0;

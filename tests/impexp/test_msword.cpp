@@ -679,6 +679,42 @@ TEST_F(WordFiles, FilesTheLibraryRefuses)
     EXPECT_TRUE(walk(doc).empty());
 }
 
+// The library reads a mapping of the file, which is gone once the import
+// is over; a file that cannot be mapped (an empty one) is opened by its
+// path.
+TEST_F(WordFiles, MappingOfTheFileIsReleased)
+{
+    const std::string copy = write("mapped.doc", readBinary(fixture("cyrillic.doc")));
+    LoadingDoc doc;
+    IE_Imp_MsWord_97 imp(&doc);
+    ASSERT_EQ(imp.importFile(copy.c_str()), STATUS_OK);
+    const std::string maps = readBinary("/proc/self/maps");
+    ASSERT_FALSE(maps.empty());
+    EXPECT_EQ(maps.find(copy), std::string::npos);
+    EXPECT_FALSE(walk(doc).empty());
+    EXPECT_EQ(imp.importFile(write("empty.doc", "").c_str()), STATUS_MALFORMED_INPUT);
+}
+
+// The count of characters a file announces only sizes the text store: a
+// count far beyond the file changes nothing of what is read.
+TEST_F(WordFiles, AnnouncedTextLengthBeyondTheFile)
+{
+    std::string bytes = readBinary(fixture("cyrillic.doc"));
+    // The file information block opens the document stream, on a sector
+    // boundary; the count of main-text characters is at 0x4C in it.
+    size_t fib = 512;
+    while (fib + 0x50 <= bytes.size() && bytes.compare(fib, 2, "\xEC\xA5") != 0)
+        fib += 512;
+    ASSERT_LE(fib + 0x50, bytes.size());
+    bytes.replace(fib + 0x4C, 4, "\x00\x00\x00\x7F", 4);
+
+    PD_Document original;
+    PD_Document announcing;
+    ASSERT_EQ(original.readFromFile(fixture("cyrillic.doc").c_str(), FILETYPE_MSWORD_97), STATUS_OK);
+    ASSERT_EQ(announcing.readFromFile(write("count.doc", bytes).c_str(), FILETYPE_MSWORD_97), STATUS_OK);
+    EXPECT_EQ(paragraphs(walk(announcing)), paragraphs(walk(original)));
+}
+
 TEST(WordImport, DocumentRefusingEveryAppendStillSucceeds)
 {
     PD_Document unloaded;
