@@ -199,12 +199,14 @@ int byteAt(const char* p, size_t i)
     return static_cast<unsigned char>(p[i]);
 }
 
-// "\u" and a digit.  Numbers of more than five digits are no escape the
-// exporter writes; they are copied as they are.
-size_t unicodeEscape(const char* p, Writer& out)
+// "\u" and a digit, after the first `lead` bytes at p: none, or the
+// "\uc0" the exporter writes before every such escape, which goes out with
+// it.  Numbers of more than five digits are no escape the exporter writes;
+// they are copied as they are.
+size_t unicodeEscape(const char* p, size_t lead, Writer& out)
 {
-    const size_t maxEnd = 2 + 5;
-    size_t end = 2;
+    const size_t maxEnd = lead + 2 + 5;
+    size_t end = lead + 2;
     long value = 0;
     for (unsigned digit; end < maxEnd && (digit = byteAt(p, end) - '0') <= 9; end++)
         value = value * 10 + digit;
@@ -217,7 +219,15 @@ size_t unicodeEscape(const char* p, Writer& out)
         out.putShort(p, end);
         return end;
     }
-    out.putHexEscape(static_cast<unsigned>(code));
+    // The lead and the hexadecimal escape in one stretch.
+    char text[kLookahead];
+    std::memcpy(text, p, 4);
+    char* hex = text + lead;
+    hex[0] = '\\';
+    hex[1] = '\'';
+    hex[2] = UT_hexDigit(static_cast<unsigned>(code) >> 4);
+    hex[3] = UT_hexDigit(static_cast<unsigned>(code));
+    out.putShort(text, lead + 4);
     return end + (next == ' ' ? 1 : 0);
 }
 
@@ -328,13 +338,15 @@ size_t escape(const char* p, size_t n, Writer& out)
     {
     case 'u':
         if (UT_isDigit(byteAt(p, 2)))
-            return unicodeEscape(p, out);
+            return unicodeEscape(p, 0, out);
         // "\uc0" before the next escape, as the exporter writes it before
         // every letter: the same bytes the plain text after "\u" would give.
         if (p[2] == 'c' && p[3] == '0' && p[4] == '\\')
         {
+            if (p[5] == 'u' && UT_isDigit(byteAt(p, 6)))
+                return unicodeEscape(p, 4, out);
             out.putShort(p, 4);
-            return p[5] == 'u' && UT_isDigit(byteAt(p, 6)) ? 4 + unicodeEscape(p + 4, out) : 4;
+            return 4;
         }
         out.putShort(p, 2);
         return 2;
@@ -383,7 +395,7 @@ void copy(Reader& in, Writer& out)
         in.skip(rewrite(in.data(), n, n - kLookahead + 1, out));
     if (n == 0 || n >= kLookahead || !out.ok())
         return;
-    char tail[3 * kLookahead] = {};
+    char tail[2 * kLookahead] = {};
     std::memcpy(tail, in.data(), n);
     in.skip(rewrite(tail, n, n, out));
 }
