@@ -205,11 +205,19 @@ int byteAt(const char* p, size_t i)
 // they are copied as they are.
 size_t unicodeEscape(const char* p, size_t lead, Writer& out)
 {
-    const size_t maxEnd = lead + 2 + 5;
-    size_t end = lead + 2;
+    const char* digits = p + lead + 2;
+    size_t count = 0;
     long value = 0;
-    for (unsigned digit; end < maxEnd && (digit = byteAt(p, end) - '0') <= 9; end++)
-        value = value * 10 + digit;
+    // Four digits and no more, as every Cyrillic letter has, are read at once.
+    if (UT_isDigit(byteAt(digits, 1)) && UT_isDigit(byteAt(digits, 2)) && UT_isDigit(byteAt(digits, 3)) &&
+        !UT_isDigit(byteAt(digits, 4)))
+    {
+        count = 4;
+        value = (digits[0] - '0') * 1000 + (digits[1] - '0') * 100 + (digits[2] - '0') * 10 + (digits[3] - '0');
+    }
+    for (; count < 5 && UT_isDigit(byteAt(digits, count)); count++)
+        value = value * 10 + (digits[count] - '0');
+    const size_t end = lead + 2 + count;
     const int next = byteAt(p, end);
     const int code = UT_isDigit(next) ? -1 : codeFor(value);
     if (code < 0)
@@ -337,19 +345,17 @@ size_t escape(const char* p, size_t n, Writer& out)
     switch (p[1])
     {
     case 'u':
-        if (UT_isDigit(byteAt(p, 2)))
-            return unicodeEscape(p, 0, out);
+    {
         // "\uc0" before the next escape, as the exporter writes it before
         // every letter: the same bytes the plain text after "\u" would give.
-        if (p[2] == 'c' && p[3] == '0' && p[4] == '\\')
-        {
-            if (p[5] == 'u' && UT_isDigit(byteAt(p, 6)))
-                return unicodeEscape(p, 4, out);
-            out.putShort(p, 4);
-            return 4;
-        }
-        out.putShort(p, 2);
-        return 2;
+        const bool uc0 = p[2] == 'c' && p[3] == '0' && p[4] == '\\';
+        const size_t lead = uc0 && p[5] == 'u' ? 4 : 0;
+        if (UT_isDigit(byteAt(p, lead + 2)))
+            return unicodeEscape(p, lead, out);
+        const size_t used = uc0 ? 4 : 2;
+        out.putShort(p, used);
+        return used;
+    }
     case '\'':
         return hexEscape(p, out);
     case 'a':
