@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "exit_status.h"
 #include "outpath.h"
 #include "ownfiles.h"
 #include "ut_codepage.h"
@@ -530,14 +531,14 @@ int convert(char* in, char* out)
         if (inFd >= 0)
             ::close(inFd);
         std::printf("\n001: File %s not found", in);
-        return 1;
+        return CONVERT_INPUT_UNREADABLE;
     }
     Output output;
     if (!output.open(out))
     {
         std::printf("\n002: Can not create %s ", out);
         std::fclose(fin);
-        return 2;
+        return CONVERT_OUTPUT_NOT_CREATED;
     }
     FILE* fout = output.stream();
 
@@ -554,12 +555,12 @@ int convert(char* in, char* out)
     if (reader->failed())
     {
         std::printf("\n005: Can not read %s ", in);
-        return 1;
+        return CONVERT_INPUT_UNREADABLE;
     }
     if (!output.commit(writer->ok()))
     {
         std::printf("\n003: Can not write %s ", out);
-        return 3;
+        return CONVERT_OUTPUT_INCOMPLETE;
     }
-    return 0;
+    return CONVERT_DONE;
 }

@@ -8,8 +8,9 @@
 #ifndef LEKVANO_CONVERT_H
 #define LEKVANO_CONVERT_H
 
-// 0 done, 1 the input cannot be opened or read to its end, 2 the output
-// cannot be created, 3 the output could not be written completely.  Each
+// A ConvertResult (exit_status.h): done, the input cannot be opened or read
+// to its end, the output cannot be created, or the output could not be
+// written completely.  Each
 // failure prints its message on standard output.  The output is written
 // into a new file in its folder and takes the output's place only when
 // complete, so a failure leaves an existing output as it was; the
