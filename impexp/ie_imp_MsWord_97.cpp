@@ -53,7 +53,7 @@ IE_Imp_MsWord_97* importerOf(wvParseStruct* ps)
 
 std::string twipsAsInches(double twips)
 {
-    return UT_convertInchesToDimensionString(DIM_INCH, twips / 1440.0, "1.4");
+    return UT_convertInchesToDimensionString(DIM_INCH, twips / double(UT_kTwipsPerInch), "1.4");
 }
 
 void appendPiece(std::string& text, const char* name, const std::string& value)
@@ -471,9 +471,9 @@ StatusCode IE_Imp_MsWord_97::_beginParagraph(const void* props)
     if (pap->dxaLeft1 != 0)
         appendPiece(text, "text-indent", twipsAsInches(pap->dxaLeft1));
     if (pap->dyaBefore != 0)
-        appendPiece(text, "margin-top", std::to_string(pap->dyaBefore / 20) + "pt");
+        appendPiece(text, "margin-top", std::to_string(pap->dyaBefore / UT_kTwipsPerPoint) + "pt");
     if (pap->dyaAfter != 0)
-        appendPiece(text, "margin-bottom", std::to_string(pap->dyaAfter / 20) + "pt");
+        appendPiece(text, "margin-bottom", std::to_string(pap->dyaAfter / UT_kTwipsPerPoint) + "pt");
     if (pap->fKeep)
         text += "keep-together:yes;";
     if (pap->fKeepFollow)
@@ -653,7 +653,7 @@ StatusCode IE_Imp_MsWord_97::_handleImage(_Blip* blip, long width, long height)
     }
 
     const std::string props =
-        "width:" + fixedSix(width / 1440.0) + "in; height:" + fixedSix(height / 1440.0) + "in";
+        "width:" + fixedSix(width / double(UT_kTwipsPerInch)) + "in; height:" + fixedSix(height / double(UT_kTwipsPerInch)) + "in";
     const std::string name = "image" + std::to_string(m_iImageCount++);
 
     const char* attributes[] = {"PROPS", props.c_str(), "DATAID", name.c_str(), nullptr};
