@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -351,15 +353,41 @@ TEST_F(ConvertTest, FailedRewriteKeepsTheExistingOutput)
 }
 
 // A file its owner keeps from being written is not replaced either.
+// The rewrite as an ordinary user who owns the folder and its files: root
+// may write any file, so the refusal is only seen without its rights.
+int convertAsOrdinaryUser(const std::string& dir, std::string in, std::string out)
+{
+    const uid_t kUser = 65534; // no file of the machine's own belongs to it
+    for (const char* path : {dir.c_str(), in.c_str(), out.c_str()})
+        if (chown(path, kUser, kUser) != 0)
+            return -1;
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        if (setgroups(0, nullptr) != 0 || setgid(kUser) != 0 || setuid(kUser) != 0)
+            _exit(100);
+        if (!std::freopen("/dev/null", "w", stdout))
+            _exit(101);
+        _exit(convert(&in[0], &out[0]));
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 TEST_F(ConvertTest, ReadOnlyOutputIsNotReplaced)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may write any file";
     writeBinary(m_out, "keep");
     ASSERT_EQ(chmod(m_out.c_str(), 0444), 0);
     writeBinary(m_in, "x");
-    std::string printed;
-    EXPECT_EQ(runOn(m_in, m_out, printed), 2);
+    if (geteuid() == 0)
+        EXPECT_EQ(convertAsOrdinaryUser(m_dir, m_in, m_out), 2);
+    else
+    {
+        std::string printed;
+        EXPECT_EQ(runOn(m_in, m_out, printed), 2);
+    }
     EXPECT_EQ(readBinary(m_out), "keep");
 }
 
