@@ -459,9 +459,14 @@ UT_Boolean IE_Imp_Scrivox_1::_appendInlineFmt()
         return UT_FALSE;
     const char* n = nullptr;
     const char* v = nullptr;
+    // An empty value after the first is left out, as the writer leaves it
+    // out: a run that kept it would differ from its neighbour only until the
+    // file is saved and read again, when the two runs become one.
     std::string props;
     for (int k = 0; set->getNthProperty(k, n, v); k++)
     {
+        if (k > 0 && (!v || !*v))
+            continue;
         if (k > 0)
             props += "; ";
         props += n;
