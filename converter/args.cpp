@@ -54,7 +54,8 @@ int parseArguments(int argc, char** argv, ConvertPaths& paths)
     // file, reached through a link, is a file the run deletes.  An output
     // that cannot be resolved is refused later, as one that cannot be made.
     OutputPlace place;
-    const bool resolved = resolveOutput(paths.output, place);
+    paths.outputResolved = resolveOutput(paths.output, place);
+    const bool resolved = paths.outputResolved;
     if (samePlace(paths.output, paths.input) || (resolved && samePlace(place, paths.input)))
         return refuseOutput(paths.output, paths.input);
     if (resolved && samePlace(place, paths.temporary))

@@ -10,6 +10,7 @@ struct ConvertPaths
     std::string input;
     std::string output;
     std::string temporary;  // the input's drive, directory and name with ".tmp"
+    bool outputResolved = false; // the output path leads to a place a file can be made
 };
 
 // Prints the banner and the usage text on standard output.

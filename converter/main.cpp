@@ -142,8 +142,7 @@ int main(int argc, char** argv)
         return readError();
     // Success is never reported without an output: a path that cannot be
     // made is refused before anything is written.
-    OutputPlace place;
-    if (!resolveOutput(paths.output, place))
+    if (!paths.outputResolved)
     {
         printf("\n002: Can not create %s ", paths.output.c_str());
         return EXIT_STATUS_NO_OUTPUT;
