@@ -392,8 +392,8 @@ void s_LaTeX_Listener::_outputData(const UT_UCS2Char* pData, unsigned int length
                 blocks.add(static_cast<char>(c));
             else if (c >= 0xA0 && c <= 0xFF)
             {
-                blocks.add(static_cast<char>(0xC0 | (c >> 6)));
-                blocks.add(static_cast<char>(0x80 | (c & 0x3F)));
+                unsigned char bytes[4];
+                blocks.add(reinterpret_cast<const char*>(bytes), UT_encodeUTF8(c, bytes));
             }
             break;
         }

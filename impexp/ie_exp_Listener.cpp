@@ -3,6 +3,7 @@
 #include "px_CR_Strux.h"
 #include "px_ChangeRecord.h"
 #include "ut_codepage.h"
+#include "ut_string.h"
 
 UT_Boolean IE_Exp_Listener::populateStrux(StruxHandle, const PX_ChangeRecord* pcr, FmtHandle* psfh)
 {
@@ -51,33 +52,6 @@ void IE_Exp_Listener::_closeAll()
     _closeSection();
 }
 
-unsigned int IE_Exp_utf8Bytes(uint32_t code, unsigned char* out)
-{
-    if (code < 0x80)
-    {
-        out[0] = static_cast<unsigned char>(code);
-        return 1;
-    }
-    if (code < 0x800)
-    {
-        out[0] = static_cast<unsigned char>(0xC0 | (code >> 6));
-        out[1] = static_cast<unsigned char>(0x80 | (code & 0x3F));
-        return 2;
-    }
-    if (code < 0x10000)
-    {
-        out[0] = static_cast<unsigned char>(0xE0 | (code >> 12));
-        out[1] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
-        out[2] = static_cast<unsigned char>(0x80 | (code & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<unsigned char>(0xF0 | (code >> 18));
-    out[1] = static_cast<unsigned char>(0x80 | ((code >> 12) & 0x3F));
-    out[2] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
-    out[3] = static_cast<unsigned char>(0x80 | (code & 0x3F));
-    return 4;
-}
-
 std::string IE_Exp_xmlAttributeText(const char* szValue)
 {
     std::string out;
@@ -101,7 +75,7 @@ std::string IE_Exp_xmlAttributeText(const char* szValue)
         else
         {
             unsigned char bytes[4];
-            const unsigned int n = IE_Exp_utf8Bytes(c == 0xFFFE || c == 0xFFFF ? 0xFFFD : c, bytes);
+            const unsigned int n = UT_encodeUTF8(c == 0xFFFE || c == 0xFFFF ? 0xFFFD : c, bytes);
             out.append(reinterpret_cast<const char*>(bytes), n);
         }
     }

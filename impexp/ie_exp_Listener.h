@@ -61,10 +61,6 @@ protected:
 // U+FFFF the replacement character.
 std::string IE_Exp_xmlAttributeText(const char* szValue);
 
-// Stores the UTF-8 bytes of a character (up to U+10FFFF) at out, at most
-// four, and returns their count.
-unsigned int IE_Exp_utf8Bytes(uint32_t code, unsigned char* out);
-
 // Joins the halves of surrogate pairs in 16-bit text into the characters
 // they stand for, also when a pair is split between two runs of text; a
 // half without its partner becomes U+FFFD.  Each complete character goes

@@ -1,5 +1,7 @@
 #include "ie_exp_UTF8.h"
 
+#include "ut_string.h"
+
 
 s_UTF8_Listener::s_UTF8_Listener(PD_Document* pDocument, IE_Exp* pie, UT_Boolean bToRange)
     : s_TextLines_Listener(pDocument, pie, bToRange)
@@ -8,7 +10,7 @@ s_UTF8_Listener::s_UTF8_Listener(PD_Document* pDocument, IE_Exp* pie, UT_Boolean
 
 unsigned int s_UTF8_Listener::_encode(uint32_t c, unsigned char* out) const
 {
-    return IE_Exp_utf8Bytes(c, out);
+    return UT_encodeUTF8(c, out);
 }
 
 StatusCode IE_Exp_UTF8::_writeDocument()

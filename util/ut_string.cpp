@@ -499,11 +499,36 @@ void UT_appendUTF8(std::string& out, const UT_UCS2Char* chars, size_t n)
             continue;
         }
         const uint32_t code = 0x10000 + ((uint32_t(c) - 0xD800) << 10) + (chars[++k] - 0xDC00u);
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
+        unsigned char bytes[4];
+        out.append(reinterpret_cast<const char*>(bytes), UT_encodeUTF8(code, bytes));
     }
+}
+
+unsigned int UT_encodeUTF8(uint32_t code, unsigned char* out)
+{
+    if (code < 0x80)
+    {
+        out[0] = static_cast<unsigned char>(code);
+        return 1;
+    }
+    if (code < 0x800)
+    {
+        out[0] = static_cast<unsigned char>(0xC0 | (code >> 6));
+        out[1] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+        return 2;
+    }
+    if (code < 0x10000)
+    {
+        out[0] = static_cast<unsigned char>(0xE0 | (code >> 12));
+        out[1] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
+        out[2] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<unsigned char>(0xF0 | (code >> 18));
+    out[1] = static_cast<unsigned char>(0x80 | ((code >> 12) & 0x3F));
+    out[2] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
+    out[3] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+    return 4;
 }
 
 namespace

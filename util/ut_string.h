@@ -75,6 +75,9 @@ void UT_decodeUTF8string(const char* p, unsigned int n, UT_GrowBuf* buffer);
 void UT_decodeUTF8bytes(UT_GrowBuf* pChars);
 // The result lives in a static buffer that the next call overwrites.
 const char* UT_encodeUTF8char(UT_UCS2Char c);
+// Stores the UTF-8 bytes of a character (up to U+10FFFF) at out, at most
+// four, and returns their count.
+unsigned int UT_encodeUTF8(uint32_t code, unsigned char* out);
 // Appends the UTF-8 of n characters: a surrogate pair as the one four-byte
 // sequence of its character, a surrogate out of a pair as U+FFFD.
 void UT_appendUTF8(std::string& out, const UT_UCS2Char* chars, size_t n);
