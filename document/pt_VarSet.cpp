@@ -8,6 +8,7 @@
 
 #include "pp_AttrProp.h"
 #include "ut_ctype.h"
+#include "ut_hash.h"
 
 namespace
 {
@@ -20,11 +21,8 @@ size_t contentHash(const PP_AttrProp* set)
 {
     // Hashed as the bytes go by: a copy of the whole text would double the
     // memory a set with one huge value takes.
-    uint64_t h = 14695981039346656037ull;
-    auto mix = [&h](unsigned char c) {
-        h ^= c;
-        h *= 1099511628211ull;
-    };
+    uint64_t h = UT_kHashStart;
+    auto mix = [&h](unsigned char c) { h = UT_hashByte(h, c); };
     auto add = [&mix](const char* name, const char* value) {
         for (const char* p : {name, value})
         {

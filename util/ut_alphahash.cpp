@@ -42,12 +42,9 @@ const char* UT_AlphaHashTable::_nameOf(int32_t entry) const
 // folds them.
 size_t UT_AlphaHashTable::FoldedHash::operator()(int32_t entry) const
 {
-    uint64_t h = 14695981039346656037ull;
+    uint64_t h = UT_kHashStart;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(table->_nameOf(entry)); *p; p++)
-    {
-        h ^= static_cast<unsigned char>(UT_toLower(*p));
-        h *= 1099511628211ull;
-    }
+        h = UT_hashByte(h, static_cast<unsigned char>(UT_toLower(*p)));
     return static_cast<size_t>(h ^ (h >> 29));
 }
 

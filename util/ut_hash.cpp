@@ -42,12 +42,9 @@ UT_HashTable::~UT_HashTable()
 // in on its own (64-bit FNV-1a).
 int UT_HashTable::hashFunc(const char* name) const
 {
-    uint64_t h = 14695981039346656037ull;
+    uint64_t h = UT_kHashStart;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; p++)
-    {
-        h ^= *p;
-        h *= 1099511628211ull;
-    }
+        h = UT_hashByte(h, *p);
     h ^= h >> 29;
     return static_cast<int>(h % static_cast<uint64_t>(m_iBuckets));
 }

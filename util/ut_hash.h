@@ -14,6 +14,14 @@
 #include <cstdint>
 #include "ut_pool.h"
 
+// 64-bit FNV-1a: each byte of a name is mixed in on its own, so names a
+// file makes alike (anagrams, one length and byte sum) still spread.
+constexpr uint64_t UT_kHashStart = 14695981039346656037ull;
+inline uint64_t UT_hashByte(uint64_t h, unsigned char c)
+{
+    return (h ^ c) * 1099511628211ull;
+}
+
 struct UT_HashEntry
 {
     const char* pszName;    // copy in the table's pool
