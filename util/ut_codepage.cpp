@@ -1,5 +1,9 @@
 #include "ut_codepage.h"
 
+#include <cstring>
+
+#include "ut_string.h"
+
 namespace
 {
 
@@ -120,11 +124,12 @@ std::u32string UT_decodeUtf8OrWindows1252(const char* text)
 {
     std::u32string out;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : "");
-    while (*p)
+    const unsigned char* const end = p + std::strlen(reinterpret_cast<const char*>(p));
+    while (p < end)
     {
-        const int n = sequenceLength(*p);
-        const long code = n > 0 ? decode(p, n) : -1;
-        if (code < 0 || (code >= 0xD800 && code <= 0xDFFF))
+        uint32_t code = 0;
+        const int n = UT_decodeUTF8sequence(p, static_cast<size_t>(end - p), &code);
+        if (n == 0)
         {
             out += static_cast<char32_t>(UT_windowsByteToUnicode(*p, false));
             p++;
