@@ -43,14 +43,31 @@ RTFProps_ParaProps& RTFProps_ParaProps::operator=(const RTFProps_ParaProps& othe
 namespace
 {
 
-// Every open group keeps a copy of the tab stops, so deep nesting multiplies
-// them; past this many copied stops the input is refused rather than letting
-// it exhaust memory.
-const uint64_t kMaxSavedTabStops = 1u << 20;
-
-// Each open group holds a copy of the whole state; past this depth the input
-// is taken as malformed rather than left to exhaust memory.
+// Each open group holds a copy of the state; past this depth the input is
+// taken as malformed rather than left to exhaust memory.
 const size_t kMaxOpenGroups = 10000;
+
+// Tab stops held apart from a state, so that they move by swapping.
+struct TabStops
+{
+    UT_Vector stops;
+    UT_Vector types;
+    void swapWith(RTFProps_ParaProps& para)
+    {
+        stops.swap(para.m_tabStops);
+        types.swap(para.m_tabTypes);
+    }
+};
+
+// A copy of the state without its tab stops, which stay where they are.
+std::unique_ptr<RTFStateStore> copyWithoutTabStops(RTFStateStore& state)
+{
+    TabStops held;
+    held.swapWith(state.m_paraProps);
+    std::unique_ptr<RTFStateStore> copy = std::make_unique<RTFStateStore>(state);
+    held.swapWith(state.m_paraProps);
+    return copy;
+}
 
 // A toggle keyword turns its flag on, or off when it has a parameter whose
 // low byte is 0.
@@ -210,8 +227,7 @@ IE_Imp_RTF::IE_Imp_RTF(PD_Document* pDocument)
       m_pPasteBuffer(nullptr),
       m_lenPasteBuffer(0),
       m_pCurrentCharInPasteBuffer(nullptr),
-      m_dposPaste(0),
-      m_savedTabStops(0)
+      m_dposPaste(0)
 {
 }
 
@@ -506,11 +522,12 @@ UT_Boolean IE_Imp_RTF::AddChar(UT_UCS2Char ch)
 
 UT_Boolean IE_Imp_RTF::PushRTFState()
 {
-    const uint32_t nTabs = m_currentRTFState.m_paraProps.m_tabStops.getItemCount();
-    if (m_savedTabStops + nTabs > kMaxSavedTabStops || m_stateStack.size() >= kMaxOpenGroups)
+    if (m_stateStack.size() >= kMaxOpenGroups)
         return UT_FALSE;
-    m_stateStack.push_back(std::make_unique<RTFStateStore>(m_currentRTFState));
-    m_savedTabStops += nTabs;
+    SavedGroup saved;
+    saved.tabCount = m_currentRTFState.m_paraProps.m_tabStops.getItemCount();
+    saved.state = copyWithoutTabStops(m_currentRTFState);
+    m_stateStack.push_back(std::move(saved));
     m_currentRTFState.m_internalState = RTFStateStore::risNorm;
     return UT_TRUE;
 }
@@ -519,15 +536,48 @@ UT_Boolean IE_Imp_RTF::PopRTFState()
 {
     if (m_stateStack.empty())
         return UT_FALSE;
-    std::unique_ptr<RTFStateStore> saved = std::move(m_stateStack.back());
+    SavedGroup saved = std::move(m_stateStack.back());
     m_stateStack.pop_back();
-    m_savedTabStops -= saved->m_paraProps.m_tabStops.getItemCount();
 
     // The group's text takes the group's formatting.
     const UT_Boolean ok = FlushStoredChars(UT_FALSE);
-    m_currentRTFState = *saved;
+
+    TabStops restored;
+    if (saved.tabsTaken)
+        restored.swapWith(saved.state->m_paraProps);
+    else
+    {
+        _dropTabStopsFrom(saved.tabCount);
+        restored.swapWith(m_currentRTFState.m_paraProps);
+    }
+    // Both tab lists are empty now, so that the copy copies none.
+    m_currentRTFState = *saved.state;
+    restored.swapWith(m_currentRTFState.m_paraProps);
     m_currentRTFState.m_unicodeInAlternate = 0;
     return ok;
+}
+
+void IE_Imp_RTF::_takeTabStopsForGroup()
+{
+    if (m_stateStack.empty() || m_stateStack.back().tabsTaken)
+        return;
+    SavedGroup& group = m_stateStack.back();
+    _dropTabStopsFrom(group.tabCount);
+    TabStops held;
+    held.swapWith(m_currentRTFState.m_paraProps);
+    held.swapWith(group.state->m_paraProps);
+    group.tabsTaken = true;
+}
+
+void IE_Imp_RTF::_dropTabStopsFrom(uint32_t count)
+{
+    RTFProps_ParaProps& para = m_currentRTFState.m_paraProps;
+    while (para.m_tabStops.getItemCount() > count)
+    {
+        para.m_tabStops.deleteNthItem(para.m_tabStops.getItemCount() - 1);
+        para.m_tabTypes.deleteNthItem(para.m_tabTypes.getItemCount() - 1);
+        m_groupTabWork++;
+    }
 }
 
 UT_Boolean IE_Imp_RTF::StartNewPara()
@@ -624,6 +674,7 @@ UT_Boolean IE_Imp_RTF::ResetCharacterAttributes()
 UT_Boolean IE_Imp_RTF::ResetParagraphAttributes()
 {
     const UT_Boolean ok = FlushStoredChars(UT_FALSE);
+    _takeTabStopsForGroup();
     m_currentRTFState.m_paraProps = RTFProps_ParaProps();
     return ok;
 }

@@ -207,6 +207,10 @@ protected:
     UT_Boolean ApplyParagraphAttributes();
     UT_Boolean ApplySectionAttributes();
 
+    // Tab stops that group starts and ends have copied or dropped: what the
+    // group state costs beyond the control words themselves.
+    uint64_t m_groupTabWork = 0;
+
 private:
     void _clearFontTable();
     UT_Boolean _readFontKeyword(RTFFontTableItem::FontFamilyEnum* pFamily, int32_t* pCharSet,
@@ -224,10 +228,25 @@ private:
     UT_GrowBuf m_gbBlock;           // characters not yet handed over
     UT_Boolean m_newParaFlagged;    // a paragraph mark is due
     UT_Boolean m_newSectionFlagged; // a section mark is due
+    // What "{" saves.  The tab stops are not copied: a group shares those
+    // around it, and at its end drops the ones it added or, when it reset
+    // them, gets back the ones it took away.
+    struct SavedGroup
+    {
+        std::unique_ptr<RTFStateStore> state; // tab stops only when taken
+        uint32_t tabCount = 0;                // tab stops when the group began
+        bool tabsTaken = false;               // the group reset its tab stops
+    };
+    // Before the group resets its tab stops: the innermost open group keeps
+    // those it began with.
+    void _takeTabStopsForGroup();
+    // Drops the tab stops after the first count.
+    void _dropTabStopsFrom(uint32_t count);
+
     // One saved state per open group.  Not a UT_Stack: that grows by a
     // fixed step, and deep nesting in a hostile file would cost quadratic
     // copying.
-    std::vector<std::unique_ptr<RTFStateStore>> m_stateStack;
+    std::vector<SavedGroup> m_stateStack;
     RTFStateStore m_currentRTFState;
     UT_Vector m_fontTable;   // owned RTFFontTableItem, by font number
     UT_Vector m_colourTable; // 0xRRGGBB through uintptr_t
@@ -236,8 +255,6 @@ private:
     uint32_t m_lenPasteBuffer;
     const unsigned char* m_pCurrentCharInPasteBuffer;
     DocPos m_dposPaste;
-    // Tab stops held by the saved states (see PushRTFState).
-    uint64_t m_savedTabStops;
 };
 
 #endif

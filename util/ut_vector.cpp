@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "ut_assert.h"
 
@@ -138,6 +139,15 @@ void UT_Vector::deleteNthItem(unsigned int index)
     std::memmove(&m_pEntries[index], &m_pEntries[index + 1], (m_iCount - index - 1) * sizeof(void*));
     m_pEntries[m_iCount - 1] = nullptr;
     m_iCount--;
+}
+
+void UT_Vector::swap(UT_Vector& other)
+{
+    std::swap(m_pEntries, other.m_pEntries);
+    std::swap(m_iCount, other.m_iCount);
+    std::swap(m_iSpace, other.m_iSpace);
+    std::swap(m_iCutoffDouble, other.m_iCutoffDouble);
+    std::swap(m_iPostCutoffIncrement, other.m_iPostCutoffIncrement);
 }
 
 int32_t UT_Vector::findItem(void* p) const

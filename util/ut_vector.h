@@ -36,6 +36,8 @@ public:
     // cmp receives pointers to two slots.
     void qsort(int (*cmp)(const void*, const void*));
     int copy(const UT_Vector* source);
+    // Exchanges the contents of the two vectors without copying items.
+    void swap(UT_Vector& other);
 
 protected:
     void** m_pEntries;

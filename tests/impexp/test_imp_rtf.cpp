@@ -574,12 +574,82 @@ TEST_F(ImpRtf, HostileInput)
     ASSERT_EQ(import("{\\rtf1 \\uc2147483647\\u65 abc}"), STATUS_OK);
     EXPECT_EQ(shape(items), "S B T:A");
 
-    // Tab stops copied into every open group are bounded.
+}
+
+// A group's tab stops are those around it until it adds to them or resets
+// them, and the ones around it again after its end.
+TEST_F(ImpRtf, TabStopsAreScopedToGroups)
+{
+    const struct
+    {
+        const char* rtf;
+        std::vector<std::string> tabs; // per paragraph, "" for none
+    } cases[] = {
+        {"{\\rtf1\\tx720{\\tx1440 a\\par}b}", {"0.500000in/L,1.000000in/L", "0.500000in/L"}},
+        {"{\\rtf1\\tx720{\\pard\\tx1440 a\\par}b}", {"1.000000in/L", "0.500000in/L"}},
+        {"{\\rtf1\\tx720{\\tx1440{\\pard\\tx2160 a\\par}b\\par}c}",
+         {"1.500000in/L", "0.500000in/L,1.000000in/L", "0.500000in/L"}},
+        {"{\\rtf1\\tx720{\\tx1440\\pard\\tx2160\\pard}\\tx1440 a}",
+         {"0.500000in/L,1.000000in/L"}},
+        {"{\\rtf1{\\tx720}{\\pard}{{\\tx1440}\\tx2160 a\\par}b}", {"1.500000in/L", ""}},
+        {"{\\rtf1\\tx720\\pard{\\tx1440}a}", {""}},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_EQ(import(c.rtf), STATUS_OK) << c.rtf;
+        std::vector<std::string> got;
+        for (const Props& block : blocks())
+            got.push_back(block.count("tabstops") ? block.at("tabstops") : "");
+        EXPECT_EQ(got, c.tabs) << c.rtf;
+    }
+}
+
+// Opening and closing groups costs nothing for the tab stops the groups do
+// not change, and only what a group adds when it adds some: counted over
+// many tab stops followed by many groups, the work stays within the input's
+// size.
+TEST_F(ImpRtf, GroupsDoNotCopyTabStops)
+{
+    class Probe : public IE_Imp_RTF
+    {
+    public:
+        using IE_Imp_RTF::IE_Imp_RTF;
+        uint64_t work() const { return m_groupTabWork; }
+    };
     std::string tabs = "{\\rtf1";
-    for (int i = 0; i < 1000; i++)
-        tabs += "\\tx1";
-    EXPECT_EQ(import(tabs + std::string(1100, '{') + "x"), STATUS_FAILED);
-    EXPECT_EQ(import(tabs + std::string(100, '{') + "x"), STATUS_OK);
+    for (int i = 0; i < 10000; i++)
+        tabs += "\\tx" + std::to_string(i + 1);
+    const struct
+    {
+        const char* group;
+        int count;
+        size_t lastTabs; // tab stops of the paragraph after the groups
+    } cases[] = {
+        {"{}", 100000, 10000},
+        {"{{}{}}", 30000, 10000},
+        {"{\\tx1}", 30000, 10000},
+        {"{\\pard\\tx5}", 30000, 10000},
+        {"{\\pard}", 30000, 10000},
+        {"\\pard\\tx7", 1, 1},
+    };
+    for (const auto& c : cases)
+    {
+        std::string rtf = tabs;
+        for (int i = 0; i < c.count; i++)
+            rtf += c.group;
+        rtf += " x}";
+        LoadingDoc doc;
+        Probe imp(&doc);
+        ASSERT_EQ(imp.importFile(m_temp.write("tabs.rtf", rtf).c_str()), STATUS_OK) << c.group;
+        EXPECT_LE(imp.work(), rtf.size()) << c.group;
+        items = walk(doc);
+        ASSERT_EQ(blocks().size(), 1u) << c.group;
+        const std::string stops = blocks()[0].at("tabstops");
+        EXPECT_EQ((size_t)std::count(stops.begin(), stops.end(), 'L'), c.lastTabs) << c.group;
+    }
+    // Groups may still open as deep as before over many tab stops.
+    ASSERT_EQ(import(tabs + std::string(5000, '{') + "x"), STATUS_OK);
+    EXPECT_EQ(shape(items), "S B T:x");
 }
 
 // ---------------------------------------------------------------------------
