@@ -302,6 +302,11 @@ UT_Boolean PD_Document::insertStrux(DocPos dpos, _PTStruxType pts)
     return m_pPieceTable ? m_pPieceTable->insertStrux(dpos, pts) : UT_FALSE;
 }
 
+UT_Boolean PD_Document::getPastePosition(DocPos dpos, DocPos* pPaste) const
+{
+    return m_pPieceTable ? m_pPieceTable->getPastePosition(dpos, pPaste) : UT_FALSE;
+}
+
 UT_Boolean PD_Document::changeSpanFmt(_PTChangeFmt ptc, DocPos dpos1, DocPos dpos2,
                                       const char** attributes, const char** properties)
 {

@@ -73,6 +73,9 @@ public:
     UT_Boolean insertObject(DocPos dpos, _PTObjectType pto, const char** attributes,
                             const char** properties);
     UT_Boolean insertStrux(DocPos dpos, _PTStruxType pts);
+    // Where content pasted at dpos goes so that it lands inside a paragraph;
+    // UT_FALSE where nothing may be pasted (past the end, for one).
+    UT_Boolean getPastePosition(DocPos dpos, DocPos* pPaste) const;
     UT_Boolean changeSpanFmt(_PTChangeFmt ptc, DocPos dpos1, DocPos dpos2,
                              const char** attributes, const char** properties);
     UT_Boolean changeStruxFmt(_PTChangeFmt ptc, DocPos dpos1, DocPos dpos2,

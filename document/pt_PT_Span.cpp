@@ -57,6 +57,51 @@ UT_Boolean pt_PieceTable::isEditableRange(DocPos dpos1, DocPos dpos2) const
     return (dpos1 >= posFirst && dpos2 <= posEnd) ? UT_TRUE : UT_FALSE;
 }
 
+UT_Boolean pt_PieceTable::getPastePosition(DocPos dpos, DocPos* pPaste) const
+{
+    DocPos posEnd = 0;
+    getBounds(UT_TRUE, posEnd);
+    if (m_pts != PTSTATE_EDITING || dpos > posEnd)
+        return UT_FALSE;
+    pf_Frag_Strux* pfsContainer = nullptr;
+    _getStruxFromPosition(dpos, &pfsContainer);
+    if (dpos >= 2 && isStruxOfType(pfsContainer, STRUX_BLOCK))
+    {
+        *pPaste = dpos;
+        return UT_TRUE;
+    }
+
+    // The paragraph that follows, past section marks.
+    pf_Frag* pf = nullptr;
+    unsigned int fragOffset = 0;
+    getFragFromPosition(dpos, &pf, &fragOffset);
+    DocPos pos = dpos - fragOffset;
+    while (isStruxOfType(pf, STRUX_SECTION) || isFmtMark(pf))
+    {
+        pos += pf->getLength();
+        pf = pf->getNext();
+    }
+    if (isStruxOfType(pf, STRUX_BLOCK))
+    {
+        *pPaste = pos + pf->getLength();
+        return UT_TRUE;
+    }
+
+    // None: the end of the paragraph before the section marks.
+    pf_Frag* pfFirstMark = pfsContainer;
+    while (pfFirstMark && (isStruxOfType(pfFirstMark->getPrev(), STRUX_SECTION) ||
+                           isFmtMark(pfFirstMark->getPrev())))
+        pfFirstMark = pfFirstMark->getPrev();
+    if (!pfFirstMark)
+        return UT_FALSE;
+    const DocPos posBefore = getFragPosition(pfFirstMark);
+    _getStruxFromPosition(posBefore, &pfsContainer);
+    if (posBefore < 2 || !isStruxOfType(pfsContainer, STRUX_BLOCK))
+        return UT_FALSE;
+    *pPaste = posBefore;
+    return UT_TRUE;
+}
+
 // ------------------------------------------------------------ insertion
 
 APIndex pt_PieceTable::_chooseIndexAP(pf_Frag* pf, unsigned int fragOffset) const

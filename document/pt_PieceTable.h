@@ -75,6 +75,13 @@ public:
     // True when dpos1..dpos2 lies inside the text bounds of an editable
     // document.
     UT_Boolean isEditableRange(DocPos dpos1, DocPos dpos2) const;
+    // Where content pasted at dpos goes, so that it lands in a paragraph:
+    // dpos itself inside one; from a position that no paragraph holds
+    // (before the first marks, between a section mark and its first
+    // paragraph) the start of the paragraph that follows, or the end of the
+    // one before when none follows.  UT_FALSE past the end, where no
+    // paragraph is near, or when the document is not editable.
+    UT_Boolean getPastePosition(DocPos dpos, DocPos* pPaste) const;
 
     // Groups of records that undo and redo treat as one step.
     void beginMultiStepGlob();

@@ -19,8 +19,11 @@ public:
     // Reads the whole file into the target document, which is loading.
     virtual StatusCode importFile(const char* szFilename) = 0;
     // Inserts bytes of the importer's format at the start of the range.
-    virtual void pasteFromBuffer(PD_DocumentRange* pDocRange, unsigned char* pData,
-                                 unsigned int lenData) = 0;
+    // STATUS_OK; STATUS_FAILED, with the document unchanged, where nothing
+    // may be pasted or the format cannot be pasted; a parse that fails
+    // part way reports its failure and keeps what it inserted.
+    virtual StatusCode pasteFromBuffer(PD_DocumentRange* pDocRange, unsigned char* pData,
+                                       unsigned int lenData) = 0;
 
     static _IEFileType fileTypeForContents(const char* szBuf, unsigned int iNumbytes);
     static _IEFileType fileTypeForSuffix(const char* szSuffix);

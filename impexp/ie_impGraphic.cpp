@@ -200,9 +200,10 @@ void IE_Imp_GraphicAsDocument::setGraphicImporter(IE_ImpGraphic* pieg)
         m_pGraphicImporter.reset(pieg);
 }
 
-void IE_Imp_GraphicAsDocument::pasteFromBuffer(PD_DocumentRange* pDocRange, unsigned char* pData,
-                                               unsigned int lenData)
+StatusCode IE_Imp_GraphicAsDocument::pasteFromBuffer(PD_DocumentRange*, unsigned char*,
+                                                     unsigned int)
 {
+    return STATUS_FAILED;
 }
 
 StatusCode IE_Imp_GraphicAsDocument::importFile(const char* szFilename)

@@ -96,8 +96,8 @@ public:
     ~IE_Imp_GraphicAsDocument() override;
 
     StatusCode importFile(const char* szFilename) override;
-    void pasteFromBuffer(PD_DocumentRange* pDocRange, unsigned char* pData,
-                         unsigned int lenData) override;
+    StatusCode pasteFromBuffer(PD_DocumentRange* pDocRange, unsigned char* pData,
+                               unsigned int lenData) override;
 
     // Deletes the picture importer held before and takes this one.
     void setGraphicImporter(IE_ImpGraphic* pieg);

@@ -169,7 +169,10 @@ IE_Imp_MsWord_97::IE_Imp_MsWord_97(PD_Document* pDocument)
 
 IE_Imp_MsWord_97::~IE_Imp_MsWord_97() { free(m_pTextRun); }
 
-void IE_Imp_MsWord_97::pasteFromBuffer(PD_DocumentRange*, unsigned char*, unsigned int) {}
+StatusCode IE_Imp_MsWord_97::pasteFromBuffer(PD_DocumentRange*, unsigned char*, unsigned int)
+{
+    return STATUS_FAILED;
+}
 
 StatusCode IE_Imp_MsWord_97::importFile(const char* szFilename)
 {

@@ -131,8 +131,8 @@ public:
     ~IE_Imp_RTF() override;
 
     StatusCode importFile(const char* szFilename) override;
-    void pasteFromBuffer(PD_DocumentRange* pDocRange, unsigned char* pData,
-                         unsigned int lenData) override;
+    StatusCode pasteFromBuffer(PD_DocumentRange* pDocRange, unsigned char* pData,
+                               unsigned int lenData) override;
 
     // Registry row, with the functions of IE_ImpRow.
     static UT_Boolean RecognizeContents(const char* szBuf, unsigned int iNumbytes);

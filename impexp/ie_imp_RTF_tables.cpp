@@ -495,11 +495,12 @@ UT_Boolean IE_Imp_RTF::_appendStrux(_PTStruxType pts, const char** attributes)
 // ---------------------------------------------------------------------------
 // Paste
 
-void IE_Imp_RTF::pasteFromBuffer(PD_DocumentRange* pDocRange, unsigned char* pData,
-                                 unsigned int lenData)
+StatusCode IE_Imp_RTF::pasteFromBuffer(PD_DocumentRange* pDocRange, unsigned char* pData,
+                                       unsigned int lenData)
 {
-    if (!pDocRange || !pData)
-        return;
+    DocPos dpos = 0;
+    if (!pDocRange || !pData || !m_pDocument->getPastePosition(pDocRange->m_pos1, &dpos))
+        return STATUS_FAILED;
     // Pasted text continues the paragraph at the position until the first
     // "\par" or "\sect" of the buffer.
     m_newParaFlagged = UT_FALSE;
@@ -507,11 +508,12 @@ void IE_Imp_RTF::pasteFromBuffer(PD_DocumentRange* pDocRange, unsigned char* pDa
     m_pPasteBuffer = pData;
     m_lenPasteBuffer = lenData;
     m_pCurrentCharInPasteBuffer = pData;
-    m_dposPaste = pDocRange->m_pos1;
+    m_dposPaste = dpos;
 
-    _parseFile(nullptr);
+    const StatusCode status = _parseFile(nullptr);
 
     m_pPasteBuffer = nullptr;
     m_lenPasteBuffer = 0;
     m_pCurrentCharInPasteBuffer = nullptr;
+    return status;
 }

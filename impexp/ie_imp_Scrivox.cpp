@@ -217,7 +217,10 @@ UT_Boolean IE_Imp_Scrivox_1::RecognizeContents(const char* szBuf, unsigned int i
     return UT_FALSE;
 }
 
-void IE_Imp_Scrivox_1::pasteFromBuffer(PD_DocumentRange*, unsigned char*, unsigned int) {}
+StatusCode IE_Imp_Scrivox_1::pasteFromBuffer(PD_DocumentRange*, unsigned char*, unsigned int)
+{
+    return STATUS_FAILED;
+}
 
 UT_Boolean IE_Imp_Scrivox_1::_openFile(const char* szFilename)
 {
@@ -727,7 +730,10 @@ IE_Imp_GZipScrivox::IE_Imp_GZipScrivox(PD_Document* pDocument)
 
 IE_Imp_GZipScrivox::~IE_Imp_GZipScrivox() {}
 
-void IE_Imp_GZipScrivox::pasteFromBuffer(PD_DocumentRange*, unsigned char*, unsigned int) {}
+StatusCode IE_Imp_GZipScrivox::pasteFromBuffer(PD_DocumentRange*, unsigned char*, unsigned int)
+{
+    return STATUS_FAILED;
+}
 
 UT_Boolean IE_Imp_GZipScrivox::RecognizeContents(const char* szBuf, unsigned int iNumbytes)
 {

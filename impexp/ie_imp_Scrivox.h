@@ -24,9 +24,9 @@ public:
     ~IE_Imp_Scrivox_1() override;
 
     StatusCode importFile(const char* szFilename) override;
-    // This format cannot be pasted: nothing happens.
-    void pasteFromBuffer(PD_DocumentRange* pDocRange, unsigned char* pData,
-                         unsigned int lenData) override;
+    // This format cannot be pasted: refused.
+    StatusCode pasteFromBuffer(PD_DocumentRange* pDocRange, unsigned char* pData,
+                               unsigned int lenData) override;
 
     // Registry row, with the functions of IE_ImpRow.
     static UT_Boolean RecognizeContents(const char* szBuf, unsigned int iNumbytes);
@@ -94,8 +94,8 @@ public:
     explicit IE_Imp_GZipScrivox(PD_Document* pDocument);
     ~IE_Imp_GZipScrivox() override;
 
-    void pasteFromBuffer(PD_DocumentRange* pDocRange, unsigned char* pData,
-                         unsigned int lenData) override;
+    StatusCode pasteFromBuffer(PD_DocumentRange* pDocRange, unsigned char* pData,
+                               unsigned int lenData) override;
 
     // Its own row's functions, not the plain format's.
     static UT_Boolean RecognizeContents(const char* szBuf, unsigned int iNumbytes);

@@ -90,24 +90,24 @@ StatusCode IE_Imp_Text_importLines(PD_Document* pDocument, const char* szFilenam
     return status;
 }
 
-void IE_Imp_Text_pasteLines(PD_Document* pDocument, PD_DocumentRange* pDocRange,
-                            const unsigned char* pData, unsigned int lenData)
+StatusCode IE_Imp_Text_pasteLines(PD_Document* pDocument, PD_DocumentRange* pDocRange,
+                                  const unsigned char* pData, unsigned int lenData)
 {
-    if (!pDocument || !pDocRange || (!pData && lenData))
-        return;
-    DocPos pos = pDocRange->m_pos1;
+    DocPos pos = 0;
+    if (!pDocument || !pDocRange || (!pData && lenData) ||
+        !pDocument->getPastePosition(pDocRange->m_pos1, &pos))
+        return STATUS_FAILED;
     UT_GrowBuf line(kLineChunk);
     bool bLastWasCR = false;
     bool bAtLineStart = true;
     bool bFirstChar = true;
-    // The inserts' answers are not looked at: a refused insert leaves the
-    // document as it was at that point.
     auto flush = [&]() {
         if (line.getLength() == 0)
-            return;
-        pDocument->insertSpan(pos, line.getPointer(0), line.getLength());
+            return true;
+        const UT_Boolean bOK = pDocument->insertSpan(pos, line.getPointer(0), line.getLength());
         pos += line.getLength();
         line.truncate(0);
+        return bOK == UT_TRUE;
     };
     for (unsigned int k = 0; k < lenData; k++)
     {
@@ -120,22 +120,25 @@ void IE_Imp_Text_pasteLines(PD_Document* pDocument, PD_DocumentRange* pDocRange,
         if (b == CR || b == LF)
         {
             bLastWasCR = (b == CR);
-            flush();
+            if (!flush())
+                return STATUS_OUT_OF_MEMORY;
             bAtLineStart = true;
             continue;
         }
         bLastWasCR = false;
         if (bAtLineStart && !bFirstChar)
         {
-            pDocument->insertStrux(pos, STRUX_BLOCK);
+            if (!pDocument->insertStrux(pos, STRUX_BLOCK))
+                return STATUS_OUT_OF_MEMORY;
             pos++;
         }
         const UT_UCS2Char c = b;
-        line.append(&c, 1);
+        if (!line.append(&c, 1))
+            return STATUS_OUT_OF_MEMORY;
         bAtLineStart = false;
         bFirstChar = false;
     }
-    flush();
+    return flush() ? STATUS_OK : STATUS_OUT_OF_MEMORY;
 }
 
 // ---------------------------------------------------------------------------
@@ -150,8 +153,8 @@ StatusCode IE_Imp_Text::importFile(const char* szFilename)
     return IE_Imp_Text_importLines(m_pDocument, szFilename, nullptr);
 }
 
-void IE_Imp_Text::pasteFromBuffer(PD_DocumentRange* pDocRange, unsigned char* pData,
-                                  unsigned int lenData)
+StatusCode IE_Imp_Text::pasteFromBuffer(PD_DocumentRange* pDocRange, unsigned char* pData,
+                                        unsigned int lenData)
 {
-    IE_Imp_Text_pasteLines(m_pDocument, pDocRange, pData, lenData);
+    return IE_Imp_Text_pasteLines(m_pDocument, pDocRange, pData, lenData);
 }

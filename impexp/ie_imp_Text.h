@@ -15,8 +15,8 @@ public:
     ~IE_Imp_Text() override;
 
     StatusCode importFile(const char* szFilename) override;
-    void pasteFromBuffer(PD_DocumentRange* pDocRange, unsigned char* pData,
-                         unsigned int lenData) override;
+    StatusCode pasteFromBuffer(PD_DocumentRange* pDocRange, unsigned char* pData,
+                               unsigned int lenData) override;
 
     // Text is never recognised by its contents.
     static UT_Boolean RecognizeContents(const char*, unsigned int) { return UT_FALSE; }
@@ -36,7 +36,9 @@ StatusCode IE_Imp_Text_importLines(PD_Document* pDocument, const char* szFilenam
 
 // Inserts bytes, taken as their own codes, at the range's start: a
 // paragraph mark only before each line after the first that has text.
-void IE_Imp_Text_pasteLines(PD_Document* pDocument, PD_DocumentRange* pDocRange,
-                            const unsigned char* pData, unsigned int lenData);
+// STATUS_FAILED, with nothing inserted, where nothing may be pasted;
+// -302 when the document refuses an insert part way.
+StatusCode IE_Imp_Text_pasteLines(PD_Document* pDocument, PD_DocumentRange* pDocRange,
+                                  const unsigned char* pData, unsigned int lenData);
 
 #endif

@@ -919,13 +919,13 @@ protected:
         EXPECT_EQ(doc->readFromFile(m_path.c_str(), FILETYPE_RTF), STATUS_OK);
         return doc;
     }
-    static void paste(PD_Document& doc, DocPos pos, const std::string& rtf)
+    static StatusCode paste(PD_Document& doc, DocPos pos, const std::string& rtf)
     {
         IE_Imp_RTF imp(&doc);
         PD_DocumentRange range = {&doc, pos, pos};
         std::string bytes = rtf;
-        imp.pasteFromBuffer(&range, reinterpret_cast<unsigned char*>(&bytes[0]),
-                            (unsigned int)bytes.size());
+        return imp.pasteFromBuffer(&range, reinterpret_cast<unsigned char*>(&bytes[0]),
+                                   (unsigned int)bytes.size());
     }
     // The units of the listing that hold the given text character.
     static std::vector<std::string> unitsOf(const std::vector<std::string>& units, char c)
@@ -1024,18 +1024,19 @@ TEST_F(RtfPaste, RefusedPastesChangeNothing)
     for (const char* rtf : {"abc}", "{\\'zz}", "x\\sect", "x\\par", "{\\fonttbl}"})
     {
         std::unique_ptr<PD_Document> doc = base();
-        paste(*doc, 3, rtf);
+        const StatusCode status = paste(*doc, 3, rtf);
+        EXPECT_TRUE(status == STATUS_FAILED || strcmp(rtf, "{\\fonttbl}") == 0) << rtf;
         EXPECT_EQ(sketch(*doc), "#/Hello/World") << rtf;
     }
-    // A position outside the document: the inserts fail, nothing goes in.
+    // A position outside the document: refused, nothing goes in.
     std::unique_ptr<PD_Document> doc = base();
-    paste(*doc, 1000, "abc\\par def");
+    EXPECT_EQ(paste(*doc, 1000, "abc\\par def"), STATUS_FAILED);
     EXPECT_EQ(sketch(*doc), "#/Hello/World");
     // No buffer, no range.
     IE_Imp_RTF imp(doc.get());
-    imp.pasteFromBuffer(nullptr, nullptr, 0);
+    EXPECT_EQ(imp.pasteFromBuffer(nullptr, nullptr, 0), STATUS_FAILED);
     PD_DocumentRange range = {doc.get(), 3, 3};
-    imp.pasteFromBuffer(&range, nullptr, 5);
+    EXPECT_EQ(imp.pasteFromBuffer(&range, nullptr, 5), STATUS_FAILED);
     EXPECT_EQ(sketch(*doc), "#/Hello/World");
 }
 
