@@ -1,5 +1,6 @@
 #include "pf_Frag_Text.h"
 
+#include "pt_PieceTable.h"
 #include "px_CR_Span.h"
 
 pf_Frag_Text::pf_Frag_Text(pt_PieceTable* pPT, BufIndex bufIndex, unsigned int length,
@@ -32,11 +33,14 @@ UT_Boolean pf_Frag_Text::createSpecialChangeRecord(PX_ChangeRecord** ppcr, DocPo
 
 void pf_Frag_Text::changeLength(unsigned int newLength)
 {
+    const unsigned int oldLength = m_length;
     m_length = newLength;
+    if (m_pPieceTable)
+        m_pPieceTable->_fragLengthChanged(this, oldLength);
 }
 
 void pf_Frag_Text::adjustOffsetLength(BufIndex bi, unsigned int newLength)
 {
     m_bufIndex = bi;
-    m_length = newLength;
+    changeLength(newLength);
 }

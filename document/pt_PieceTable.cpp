@@ -75,14 +75,23 @@ const UT_UCS2Char* pt_PieceTable::getPointer(BufIndex bi) const
 
 DocPos pt_PieceTable::getFragPosition(const pf_Frag* pfToFind) const
 {
+    if (!pfToFind || !(pfToFind->getPrev() || pfToFind == m_fragments.getFirst()))
+        return 0; // not in the list
+    // Counted backwards, up to the first fragment or one whose position is
+    // known.
+    DocPos knownPos = 0;
+    const pf_Frag* pfKnown = m_fragments.getKnownPosition(&knownPos);
+    if (pfToFind == pfKnown)
+        return knownPos;
     DocPos sum = 0;
-    for (const pf_Frag* pf = m_fragments.getFirst(); pf; pf = pf->getNext())
+    for (const pf_Frag* pf = pfToFind->getPrev(); pf; pf = pf->getPrev())
     {
-        if (pf == pfToFind)
-            return sum;
+        m_positionSteps++;
         sum += pf->getLength();
+        if (pf == pfKnown)
+            return knownPos + sum;
     }
-    return 0;
+    return sum;
 }
 
 DocPos pt_PieceTable::getStruxPosition(StruxHandle sdh) const
@@ -92,29 +101,48 @@ DocPos pt_PieceTable::getStruxPosition(StruxHandle sdh) const
 
 UT_Boolean pt_PieceTable::getBounds(UT_Boolean bEnd, DocPos& docPos) const
 {
-    if (!bEnd)
-    {
-        docPos = 2; // after the first section and block marks
-        return UT_TRUE;
-    }
-    DocPos sum = 0;
-    for (const pf_Frag* pf = m_fragments.getFirst(); pf; pf = pf->getNext())
-        sum += pf->getLength();
-    docPos = sum;
+    docPos = bEnd ? m_fragments.getTotalLength()
+                  : 2; // after the first section and block marks
     return UT_TRUE;
+}
+
+pf_Frag* pt_PieceTable::_walkStart(DocPos docPos, DocPos maxPos, DocPos* pStart) const
+{
+    DocPos knownPos = 0;
+    pf_Frag* pfKnown = m_fragments.getKnownPosition(&knownPos);
+    if (pfKnown && knownPos <= docPos && knownPos <= maxPos)
+    {
+        *pStart = knownPos;
+        return pfKnown;
+    }
+    *pStart = 0;
+    return m_fragments.getFirst();
+}
+
+void pt_PieceTable::_rememberPosition(pf_Frag* pf, DocPos pos) const
+{
+    // A step or two back, so that text growing just before pf keeps it.
+    for (int i = 0; i < 2 && pf->getPrev(); i++)
+    {
+        pf = pf->getPrev();
+        pos -= pf->getLength();
+    }
+    m_fragments.setKnownPosition(pf, pos);
 }
 
 UT_Boolean pt_PieceTable::getFragFromPosition(DocPos docPos, pf_Frag** ppf,
                                               unsigned int* pFragOffset) const
 {
     DocPos sum = 0;
-    for (pf_Frag* pf = m_fragments.getFirst(); pf; pf = pf->getNext())
+    for (pf_Frag* pf = _walkStart(docPos, docPos, &sum); pf; pf = pf->getNext())
     {
+        m_positionSteps++;
         if (docPos >= sum && docPos - sum < pf->getLength())
         {
             *ppf = pf;
             if (pFragOffset)
                 *pFragOffset = docPos - sum;
+            _rememberPosition(pf, sum);
             return UT_TRUE;
         }
         sum += pf->getLength();
@@ -155,16 +183,23 @@ UT_Boolean pt_PieceTable::getFragsFromPositions(DocPos dPos1, DocPos dPos2, pf_F
 
 UT_Boolean pt_PieceTable::_getStruxFromPosition(DocPos docPos, pf_Frag_Strux** ppfs) const
 {
+    // The last mark that starts before docPos (the first fragment, when it
+    // is a mark, for 0).  A walk from a known fragment that meets no mark
+    // looks back from it for the one it lies behind.
     pf_Frag_Strux* pfsFound = nullptr;
     DocPos sum = 0;
-    for (pf_Frag* pf = m_fragments.getFirst(); pf; pf = pf->getNext())
+    pf_Frag* pfStart = docPos ? _walkStart(docPos, docPos - 1, &sum) : m_fragments.getFirst();
+    for (pf_Frag* pf = pfStart; pf; pf = pf->getNext())
     {
+        m_positionSteps++;
         if (pf->getType() == pf_Frag::FRAG_STRUX)
             pfsFound = static_cast<pf_Frag_Strux*>(pf);
         sum += pf->getLength();
         if (sum >= docPos)
             break;
     }
+    if (!pfsFound && pfStart && pfStart != m_fragments.getFirst())
+        _getStruxFromFrag(pfStart, &pfsFound);
     *ppfs = pfsFound;
     return UT_TRUE;
 }

@@ -2,6 +2,7 @@
 // end: the pasted text lands inside a paragraph and is all kept, a paste
 // where nothing may go is refused with the document unchanged, and every
 // document a paste leaves saves in the native format and reads back alike.
+// And the work of a large paste grows with the pasted text alone.
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,76 @@ TEST_F(Paste, PositionsOutsideParagraphs)
     EXPECT_FALSE(loading.getPastePosition(2, &at));
     EXPECT_EQ(paste(loading, PASTE_RTF, 2, "x"), STATUS_FAILED);
     EXPECT_EQ(paste(loading, PASTE_TEXT, 2, "x"), STATUS_FAILED);
+}
+
+// The piece table with the count of the fragments that position lookups
+// step over.
+class CountingPieceTable : public pt_PieceTable
+{
+public:
+    using pt_PieceTable::pt_PieceTable;
+    uint64_t steps() const { return m_positionSteps; }
+};
+
+// "Hello", then paragraphs paragraphs of "World" after it.
+class CountingDocument : public PD_Document
+{
+public:
+    explicit CountingDocument(int paragraphs)
+    {
+        m_pCounting = new CountingPieceTable(this);
+        m_pPieceTable = m_pCounting;
+        m_pPieceTable->setPieceTableState(PTSTATE_LOADING);
+        const UT_UCS2Char hello[] = {'H', 'e', 'l', 'l', 'o'};
+        const UT_UCS2Char world[] = {'W', 'o', 'r', 'l', 'd'};
+        m_pPieceTable->appendStrux(STRUX_SECTION, nullptr);
+        m_pPieceTable->appendStrux(STRUX_BLOCK, nullptr);
+        m_pPieceTable->appendSpan(hello, 5);
+        for (int i = 0; i < paragraphs; i++)
+        {
+            m_pPieceTable->appendStrux(STRUX_BLOCK, nullptr);
+            m_pPieceTable->appendSpan(world, 5);
+        }
+        m_pPieceTable->setPieceTableState(PTSTATE_EDITING);
+    }
+    uint64_t steps() const { return m_pCounting->steps(); }
+
+private:
+    CountingPieceTable* m_pCounting;
+};
+
+// Many pasted paragraphs: the lookups of the paste positions step over a
+// few dozen fragments per pasted paragraph, however much of the document
+// follows the position and however many paragraphs went in before.
+TEST_F(Paste, WorkGrowsWithThePastedTextAlone)
+{
+    const int n = 20000;
+    std::string rtf;
+    std::string text;
+    for (int i = 0; i < n; i++)
+    {
+        rtf += (i % 2) ? "{\\b para}\\par " : "para\\par ";
+        text += "line\n";
+    }
+    const struct
+    {
+        PasteKind kind;
+        const std::string& bytes;
+    } cases[] = {{PASTE_RTF, rtf}, {PASTE_TEXT, text}, {PASTE_UTF8, text}};
+    for (const auto& c : cases)
+        for (int tail : {1, n})
+        {
+            CountingDocument doc(tail);
+            const uint64_t before = doc.steps();
+            ASSERT_EQ(paste(doc, c.kind, 4, c.bytes), STATUS_OK);
+            EXPECT_LE(doc.steps() - before, 32u * n) << c.kind << " " << tail;
+            DocPos end = 0;
+            ASSERT_TRUE(doc.getBounds(UT_TRUE, end));
+            // Every pasted paragraph is in, its text and its mark; the text
+            // paste's first line joins "Hello".
+            const DocPos pasted = c.kind == PASTE_RTF ? 5 * n : 5 * n - 1;
+            EXPECT_EQ(end, 2u + 5 + 6 * (DocPos)tail + pasted) << c.kind;
+        }
 }
 
 } // namespace
