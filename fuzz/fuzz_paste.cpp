@@ -1,0 +1,105 @@
+// RTF, text and UTF-8 paste into a small document.  The first byte chooses
+// the importer (its value modulo 3: RTF, text, UTF-8), the second the
+// position (modulo a little more than the document's length, so that
+// positions past the end come too); the rest is pasted.  A paste past the
+// end must be refused with the document unchanged; any paste must leave no
+// text behind a section mark, and the document must save in the native
+// format and read back with the same content.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "fuzz_tmp.h"
+#include "ie_imp_RTF.h"
+#include "ie_imp_Text.h"
+#include "ie_imp_UTF8.h"
+#include "pd_Document.h"
+#include "pt_PieceTable.h"
+
+#include "../tests/common/doc_listing.h"
+
+namespace
+{
+
+// Two sections, the second beginning with an empty paragraph, formatted
+// text and an image.
+class StartDocument : public PD_Document
+{
+public:
+    StartDocument()
+    {
+        m_pPieceTable = new pt_PieceTable(this);
+        m_pPieceTable->setPieceTableState(PTSTATE_LOADING);
+        const char* bold[] = {"props", "font-weight:bold", nullptr};
+        const UT_UCS2Char one[] = {'a', 'b', 0x0410};
+        const UT_UCS2Char two[] = {'c', 'd'};
+        appendStrux(STRUX_SECTION, nullptr);
+        appendStrux(STRUX_BLOCK, nullptr);
+        appendSpan(one, 3);
+        appendFmt(bold);
+        appendSpan(two, 2);
+        appendObject(OBJECT_IMAGE, nullptr);
+        appendStrux(STRUX_SECTION, nullptr);
+        appendStrux(STRUX_BLOCK, nullptr);
+        appendStrux(STRUX_BLOCK, nullptr);
+        appendSpan(two, 2);
+        m_pPieceTable->setPieceTableState(PTSTATE_EDITING);
+        _setClean();
+    }
+};
+
+// The content without formatting marks, which a native save may drop.
+std::string content(PD_Document& doc)
+{
+    std::string s = sketch(doc);
+    std::string out;
+    for (char c : s)
+        if (c != '^')
+            out += c;
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string s_native = fuzz::scratchPath("pasted.sqx");
+    if (size < 2)
+        return 0;
+
+    StartDocument doc;
+    const std::string before = content(doc);
+    DocPos end = 0;
+    doc.getBounds(UT_TRUE, end);
+    const DocPos pos = data[1] % (end + 3);
+
+    std::unique_ptr<IE_Imp> imp;
+    switch (data[0] % 3)
+    {
+    case 0: imp.reset(new IE_Imp_RTF(&doc)); break;
+    case 1: imp.reset(new IE_Imp_Text(&doc)); break;
+    default: imp.reset(new IE_Imp_UTF8(&doc)); break;
+    }
+    std::string bytes(reinterpret_cast<const char*>(data) + 2, size - 2);
+    PD_DocumentRange range = {&doc, pos, pos};
+    const StatusCode status = imp->pasteFromBuffer(
+        &range, reinterpret_cast<unsigned char*>(&bytes[0]), (unsigned int)bytes.size());
+    if (status != STATUS_OK && status != STATUS_FAILED)
+        abort();
+    if (pos > end && (status != STATUS_FAILED || content(doc) != before))
+        abort();
+
+    const std::string after = content(doc);
+    for (size_t i = 0; i < after.size(); i++)
+        if (after[i] == '#' && (i + 1 == after.size() || after[i + 1] != '/'))
+            abort();
+    PD_Document back;
+    if (doc.saveAs(s_native.c_str(), FILETYPE_NATIVE) != STATUS_OK ||
+        back.readFromFile(s_native.c_str(), FILETYPE_NATIVE) != STATUS_OK ||
+        content(back) != after)
+        abort();
+    fuzz::removeFile(s_native);
+    return 0;
+}
