@@ -23,12 +23,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <zlib.h>
 
+#include "ie_imp_RTF.h"
+#include "ie_imp_Text.h"
 #include "ie_types.h"
 #include "pd_Document.h"
 #include "xap_Dictionary.h"
@@ -45,9 +49,13 @@ enum Reader
     RTF,
     NATIVE,
     NATIVE_GZIP,
+    // Pasted at the start of "Hello", the file's bytes in memory.
+    RTF_PASTE,
+    TEXT_PASTE,
 };
 
-const char* const s_readerNames[] = {"wordlist", "utf8", "rtf", "native", "native-gz"};
+const char* const s_readerNames[] = {"wordlist", "utf8",       "rtf",       "native",
+                                     "native-gz", "rtf-paste", "text-paste"};
 
 // One kind of file; make writes the file of the given count (the large
 // count is the one the figures were taken at; the small one a tenth).
@@ -89,6 +97,15 @@ void numbered(FILE* fp, const char* head, const char* format, long n, const char
     put(fp, tail);
 }
 
+// Ten thousand tab stops, then n sibling groups.
+void groupsOverTabStops(FILE* fp, long n)
+{
+    put(fp, "{\\rtf1 ");
+    repeat(fp, "\\tx720", 10000);
+    repeat(fp, "{}", n);
+    put(fp, " x\\par}");
+}
+
 const char* const s_head = "<scrivox><section><p>";
 const char* const s_tail = "</p></section></scrivox>";
 
@@ -119,6 +136,11 @@ std::vector<Case> cases()
          }},
         {"rtf-open-groups", RTF, 10000000, "groups",
          [](FILE* fp, long n) { repeat(fp, "{", n); }},
+        {"rtf-groups-over-tabs", RTF, 1000000, "groups", groupsOverTabStops},
+        {"rtf-paste-paragraphs", RTF_PASTE, 200000, "paragraphs",
+         [](FILE* fp, long n) { repeat(fp, "ab\\par ", n); }},
+        {"text-paste-lines", TEXT_PASTE, 200000, "lines",
+         [](FILE* fp, long n) { repeat(fp, "line\n", n); }},
         {"native-nested-inline", NATIVE, 20000, "levels",
          [](FILE* fp, long n) {
              put(fp, s_head);
@@ -172,6 +194,23 @@ std::vector<Case> cases()
     };
 }
 
+// Pastes the file's bytes into a new document after "He" of "Hello".
+int pasteFile(Reader reader, const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    PD_Document doc;
+    const UT_UCS2Char hello[] = {'H', 'e', 'l', 'l', 'o'};
+    if (doc.newDocument() != STATUS_OK || !doc.insertSpan(2, hello, 5))
+        return STATUS_FAILED;
+    IE_Imp_RTF rtf(&doc);
+    IE_Imp_Text text(&doc);
+    IE_Imp& imp = reader == RTF_PASTE ? static_cast<IE_Imp&>(rtf) : static_cast<IE_Imp&>(text);
+    PD_DocumentRange range = {&doc, 4, 4};
+    return imp.pasteFromBuffer(&range, reinterpret_cast<unsigned char*>(&bytes[0]),
+                               static_cast<unsigned int>(bytes.size()));
+}
+
 // Statuses a reader may give, by the child's exit code less 10.
 const int s_statuses[] = {0, STATUS_FAILED, STATUS_INPUT_UNREADABLE, STATUS_OUT_OF_MEMORY,
                           STATUS_MALFORMED_INPUT};
@@ -187,6 +226,8 @@ int readFile(Reader reader, const char* path)
         XAP_Dictionary dict(path);
         status = dict.load() ? 0 : -1;
     }
+    else if (reader == RTF_PASTE || reader == TEXT_PASTE)
+        status = pasteFile(reader, path);
     else
     {
         static const int s_types[] = {0, FILETYPE_UTF8, FILETYPE_RTF, FILETYPE_NATIVE,
