@@ -56,8 +56,10 @@ const int kTerminationSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1
 };
 const int kFatalExit = 127;
 
-// The fatal signal the child caught goes to the parent through here.
+// The fatal signal the child caught, and whether it ended after an
+// allocation failed, go to the parent through here.
 SharedState* s_shared = nullptr;
+bool s_memoryLimited = false;  // a memory limit holds in the child
 
 template <typename F>
 void forEachTerminationSignal(F f)
@@ -210,6 +212,12 @@ private:
     bool m_openLine = false;  // a line being left out has not ended yet
 };
 
+void noteExitWithoutMemory()
+{
+    if (s_shared && s_memoryLimited && errno == ENOMEM && !s_shared->returned)
+        s_shared->outOfMemory = 1;
+}
+
 void onFatalSignal(int sig)
 {
     if (s_shared)
@@ -308,7 +316,11 @@ bool callerMemoryLimit(unsigned long long bytes, bool dataLimited)
     shared->ownBound = dataLimited && !callerBound ? 1 : 0;
     shared->callerBound = callerBound ? 1 : 0;
     s_shared = shared;
+    s_memoryLimited = dataLimited || callerBound;
     catchFatalSignals();
+    // A C library that cannot allocate often says so and ends the process
+    // at once; the failed allocation's ENOMEM is then still there.
+    std::atexit(noteExitWithoutMemory);
 
     SupervisedProgress progress(&shared->stage, &shared->error);
     int code = 0;
@@ -583,8 +595,8 @@ SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimit
             result.end = shared->ownBound ? SUPERVISED_TOO_BIG : SUPERVISED_OUT_OF_MEMORY;
         if (result.end == SUPERVISED_CRASHED && shared->signal)
             result.signal = shared->signal;
-        // A library that ends the process when an allocation fails, under
-        // a limit of the caller's, is not told from one that runs out of
+        // A library that ends the process for another reason, under a
+        // limit of the caller's, is not told from one that runs out of
         // memory.
         if (result.end == SUPERVISED_CRASHED && !result.signal && shared->callerBound)
             result.end = SUPERVISED_OUT_OF_MEMORY;

@@ -482,6 +482,8 @@ TEST_F(RunSafety, FailuresAreNamedOnStandardError)
 {
     copyFixture("cyrillic.doc", "in.doc");
     writeBinary(at("notword.doc"), "plain text, no Word file\n");
+    writeBinary(at("greedy.doc"),
+                readBinary(std::string(LEKVANO_FIXTURES) + "/../../fuzz/library-faults/word/alloc_2gib_bte.doc"));
     writeBinary(at("in.tmp"), "the user's own file");
     ASSERT_EQ(0, mkdir(at("sub").c_str(), 0700));
     const struct Case
@@ -492,6 +494,7 @@ TEST_F(RunSafety, FailuresAreNamedOnStandardError)
         std::string err;
     } cases[] = {
         {{"notword.doc"}, 255, kReadError, "lekvano: notword.doc: not a Word file\n"},
+        {{"greedy.doc"}, 255, kReadError, "lekvano: greedy.doc: memory bound passed\n"},
         {{"missing.doc"}, 255, kReadError, "lekvano: missing.doc: " + std::string(std::strerror(ENOENT)) + "\n"},
         {{"sub", "x.rtf"}, 255, kReadError, "lekvano: sub: not a regular file\n"},
         {{"in.doc"}, 255, "\n006: Temporary file in.tmp exists ",
