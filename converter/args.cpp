@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cause.h"
 #include "exit_status.h"
 #include "outpath.h"
 #include "plat_path.h"
@@ -18,12 +19,14 @@ namespace
 int refuse(const std::string& temporary, const std::string& other)
 {
     std::printf("\n004: Temporary file %s would overwrite %s", temporary.c_str(), other.c_str());
+    tellCause(temporary, "would overwrite " + other);
     return EXIT_STATUS_NOT_READ;
 }
 
 int refuseOutput(const std::string& output, const std::string& other)
 {
     std::printf("\n004: Output file %s would overwrite %s ", output.c_str(), other.c_str());
+    tellCause(output, "would overwrite " + other);
     return EXIT_STATUS_NOT_READ;
 }
 
@@ -54,8 +57,11 @@ int parseArguments(int argc, char** argv, ConvertPaths& paths)
     // file, reached through a link, is a file the run deletes.  An output
     // that cannot be resolved is refused later, as one that cannot be made.
     OutputPlace place;
-    paths.outputResolved = resolveOutput(paths.output, place);
-    const bool resolved = paths.outputResolved;
+    const bool resolved = resolveOutput(paths.output, place);
+    // A folder the user cannot write into is refused before the conversion
+    // rather than after it.
+    paths.outputResolved = resolved && mayWriteInto(place);
+    paths.outputError = paths.outputResolved ? 0 : errno;
     if (samePlace(paths.output, paths.input) || (resolved && samePlace(place, paths.input)))
         return refuseOutput(paths.output, paths.input);
     if (resolved && samePlace(place, paths.temporary))

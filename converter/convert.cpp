@@ -1,6 +1,8 @@
 #include "convert.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "cause.h"
 #include "exit_status.h"
 #include "outpath.h"
 #include "ownfiles.h"
@@ -44,7 +47,10 @@ public:
         m_pos = 0;
         const size_t got = std::fread(m_buf + m_len, 1, kBlock - m_len, m_fp);
         if (std::ferror(m_fp))
+        {
             m_failed = true;
+            m_error = errno;
+        }
         if (got == 0 || m_failed)
             m_fp = nullptr;   // nothing more is read
         m_len += got;
@@ -52,6 +58,7 @@ public:
     }
     // Whether reading stopped at an error rather than at the end.
     bool failed() const { return m_failed; }
+    int error() const { return m_error; }
     const char* data() const { return reinterpret_cast<const char*>(m_buf + m_pos); }
     void skip(size_t n) { m_pos += n; }
 
@@ -59,6 +66,7 @@ private:
     static const size_t kBlock = 65536;
     FILE* m_fp;
     bool m_failed = false;
+    int m_error = 0;  // errno of the failed read
     unsigned char m_buf[kBlock + kLookahead] = {};
     size_t m_pos = 0;
     size_t m_len = 0;
@@ -124,6 +132,7 @@ public:
 
     void finish() { drain(); }
     bool ok() const { return m_ok; }
+    int error() const { return m_error; }
 
 private:
     void drain()
@@ -134,11 +143,15 @@ private:
     void write(const char* s, size_t n)
     {
         if (m_ok && n > 0 && std::fwrite(s, 1, n, m_fp) != n)
+        {
             m_ok = false;
+            m_error = errno;
+        }
     }
 
     FILE* m_fp;
     bool m_ok = true;
+    int m_error = 0;  // errno of the first failed write
     char m_buf[65536];
     size_t m_len = 0;
 };
@@ -422,14 +435,24 @@ public:
             std::fclose(m_fp);
         if (!m_fresh.empty())
             removeOwnFile(m_fresh);
+        if (m_held >= 0)
+            ::close(m_held);
     }
 
-    // False when the output cannot be created.
+    // How commit() ended.
+    enum Committed
+    {
+        COMMITTED,
+        NOT_WRITTEN,  // not every byte reached the output
+        NOT_PLACED    // the new file could not take the output's place
+    };
+
+    // False when the output cannot be created; error() then says why.
     bool open(const char* out)
     {
         OutputPlace place;
         if (!resolveOutput(out, place))
-            return false;
+            return failed();
         m_target = place.path;
         int fd;
         if (place.stream >= 0)
@@ -442,56 +465,83 @@ public:
         else if (place.exists && access(m_target.c_str(), W_OK) != 0)
             fd = -1;  // a file its owner keeps from being written
         else
-            fd = createFresh(place.exists ? &place.st : nullptr);
-        m_fp = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
-        if (!m_fp && fd >= 0)
+        {
+            m_replacing = place.exists;
+            m_replaced = place.st;
+            fd = createFresh();
+        }
+        if (fd < 0)
+            return failed();
+        m_fp = ::fdopen(fd, "wb");
+        if (!m_fp)
+        {
+            failed();
             ::close(fd);
+        }
         return m_fp != nullptr;
     }
     FILE* stream() const { return m_fp; }
+    int error() const { return m_error; }
 
-    // Closes the output and puts the new file in place; false when not
-    // every byte reached it (the new file is then removed).
-    bool commit(bool written)
+    // Closes the output and puts the new file in place, with the mode,
+    // owner and attributes it is to keep; the new file is removed when not
+    // every byte reached it or it cannot be put in place.
+    Committed commit(bool written, int writeError)
     {
-        if (std::fflush(m_fp) != 0)
-            written = false;
-        if (std::fclose(m_fp) != 0)
-            written = false;
+        m_error = writeError;
+        if (written && std::fflush(m_fp) != 0)
+            written = failed();
+        if (std::fclose(m_fp) != 0 && written)
+            written = failed();
         m_fp = nullptr;
-        if (written && !m_fresh.empty())
+        if (!written)
+            return NOT_WRITTEN;
+        if (m_fresh.empty())
+            return COMMITTED;
+        if (!settle(m_held) || !handOverOwnFile(m_fresh, m_target))
         {
-            written = handOverOwnFile(m_fresh, m_target);
-            if (written)
-                m_fresh.clear();
+            failed();
+            return NOT_PLACED;
         }
-        return written;
+        m_fresh.clear();
+        dropMark(m_held);
+        return COMMITTED;
     }
 
 private:
+    // Notes errno as the cause; false.
+    bool failed()
+    {
+        m_error = errno;
+        return false;
+    }
+
     // A new file in the target's folder, under a short name of fixed length
     // so that a target of any length the file system allows can be
-    // replaced.  It gets the target's permissions and access ACL when it
-    // replaces one (without the ACL, the group bits would hold the ACL's
-    // mask and widen what the group may do), else those the umask allows.
-    int createFresh(const struct stat* replaced)
+    // replaced, and a random one, so that no one can take its place in
+    // advance.  It is private until it is complete.  Leftovers of killed
+    // runs in the folder go first.
+    int createFresh()
     {
         const std::string folder = folderOf(m_target) + "/";
-        static unsigned s_counter = 0;
-        const unsigned pid = static_cast<unsigned>(getpid());
+        removeStaleFresh(folder);
         for (int attempt = 0; attempt < 100; attempt++)
         {
+            unsigned long long r = 0;
+            if (getrandom(&r, sizeof(r), 0) != static_cast<ssize_t>(sizeof(r)))
+                return -1;
             char name[32];
-            std::snprintf(name, sizeof(name), ".lekvano-%08x", (pid * 2654435761u) ^ (s_counter++ * 40503u));
+            std::snprintf(name, sizeof(name), "%s%016llx", kFreshPrefix, r);
             const int fd = createOwnFile(folder + name);
             if (fd >= 0)
             {
+                // A copy of the descriptor holds the file's lock until it is
+                // in place, and sets its attributes after the stream is closed.
+                m_held = fcntl(fd, F_DUPFD_CLOEXEC, 0);
                 m_fresh = folder + name;
-                if (replaced && !keepPermissions(fd, *replaced))
+                if (m_held < 0)
                 {
                     ::close(fd);
-                    removeOwnFile(m_fresh);
-                    m_fresh.clear();
                     return -1;
                 }
                 return fd;
@@ -502,10 +552,45 @@ private:
         return -1;
     }
 
-    bool keepPermissions(int fd, const struct stat& replaced) const
+    static void removeStaleFresh(const std::string& folder)
     {
-        if (fchmod(fd, replaced.st_mode & 07777) != 0)
+        DIR* dir = opendir(folder.c_str());
+        if (!dir)
+            return;
+        while (const struct dirent* entry = readdir(dir))
+            if (std::strncmp(entry->d_name, kFreshPrefix, sizeof(kFreshPrefix) - 1) == 0)
+                removeStaleFile(folder + entry->d_name);
+        closedir(dir);
+    }
+
+    // The new file gets the mode the umask allows, or, when it replaces a
+    // file, that file's owner and group (as far as the system lets this
+    // user give them), mode, access ACL and user attributes.  The owner
+    // goes first: a change of owner clears the set-user-ID bit.  A file
+    // system that keeps no modes or owners (FAT) refuses them, which is
+    // no failure.
+    bool settle(int fd)
+    {
+        if (!m_replacing)
+        {
+            const mode_t mask = umask(0);
+            umask(mask);
+            return settled(fchmod(fd, 0666 & ~mask));
+        }
+        if (fchown(fd, m_replaced.st_uid, m_replaced.st_gid) != 0)
+            (void)fchown(fd, static_cast<uid_t>(-1), m_replaced.st_gid);
+        if (!settled(fchmod(fd, m_replaced.st_mode & 07777)) || !keepAcl(fd))
             return false;
+        keepUserAttributes(fd);
+        return true;
+    }
+
+    static bool settled(int rc) { return rc == 0 || errno == EPERM || errno == EOPNOTSUPP; }
+
+    // Without the ACL, the group bits would hold the ACL's mask and widen
+    // what the group may do.
+    bool keepAcl(int fd) const
+    {
         static const char kAccessAcl[] = "system.posix_acl_access";
         const ssize_t size = getxattr(m_target.c_str(), kAccessAcl, nullptr, 0);
         if (size <= 0)
@@ -515,9 +600,36 @@ private:
         return got > 0 && fsetxattr(fd, kAccessAcl, acl.data(), static_cast<size_t>(got), 0) == 0;
     }
 
+    // What users and their programs noted on the file (a source, a tag).
+    void keepUserAttributes(int fd) const
+    {
+        const ssize_t size = listxattr(m_target.c_str(), nullptr, 0);
+        if (size <= 0)
+            return;
+        std::string names(static_cast<size_t>(size), '\0');
+        const ssize_t got = listxattr(m_target.c_str(), &names[0], names.size());
+        for (size_t at = 0; got > 0 && at < static_cast<size_t>(got); at += std::strlen(&names[at]) + 1)
+        {
+            const char* name = &names[at];
+            if (std::strncmp(name, "user.", 5) != 0)
+                continue;
+            const ssize_t valueSize = getxattr(m_target.c_str(), name, nullptr, 0);
+            std::string value(static_cast<size_t>(valueSize > 0 ? valueSize : 0), '\0');
+            const ssize_t valueGot = getxattr(m_target.c_str(), name, &value[0], value.size());
+            if (valueGot >= 0)
+                fsetxattr(fd, name, value.data(), static_cast<size_t>(valueGot), 0);
+        }
+    }
+
+    static constexpr char kFreshPrefix[] = ".lekvano-";
+
     std::string m_target;
     std::string m_fresh;  // the new file until it is in place
+    int m_held = -1;      // a descriptor of the new file
+    bool m_replacing = false;
+    struct stat m_replaced{};  // the file replaced, when m_replacing
     FILE* m_fp = nullptr;
+    int m_error = 0;
 };
 
 } // namespace
@@ -528,15 +640,18 @@ int convert(char* in, char* out)
     FILE* fin = inFd >= 0 ? ::fdopen(inFd, "rb") : nullptr;
     if (!fin)
     {
+        const int error = errno;
         if (inFd >= 0)
             ::close(inFd);
         std::printf("\n001: File %s not found", in);
+        tellCause(in, systemError(error));
         return CONVERT_INPUT_UNREADABLE;
     }
     Output output;
     if (!output.open(out))
     {
         std::printf("\n002: Can not create %s ", out);
+        tellCause(out, systemError(output.error()));
         std::fclose(fin);
         return CONVERT_OUTPUT_NOT_CREATED;
     }
@@ -555,12 +670,21 @@ int convert(char* in, char* out)
     if (reader->failed())
     {
         std::printf("\n005: Can not read %s ", in);
+        tellCause(in, systemError(reader->error()));
         return CONVERT_INPUT_UNREADABLE;
     }
-    if (!output.commit(writer->ok()))
+    switch (output.commit(writer->ok(), writer->error()))
     {
+    case Output::COMMITTED:
+        return CONVERT_DONE;
+    case Output::NOT_WRITTEN:
         std::printf("\n003: Can not write %s ", out);
+        tellCause(out, systemError(output.error()));
         return CONVERT_OUTPUT_INCOMPLETE;
+    case Output::NOT_PLACED:
+        break;
     }
-    return CONVERT_DONE;
+    std::printf("\n002: Can not create %s ", out);
+    tellCause(out, systemError(output.error()));
+    return CONVERT_OUTPUT_NOT_CREATED;
 }

@@ -9,12 +9,17 @@
 // with a time and a memory limit; whatever happens there, the program ends
 // with a message and a status of its own.
 //
-// The temporary file is created only when nothing is in its place: a file of
-// the user's or of another run converting the same input at the same time
-// is never overwritten or deleted.  It is written through the descriptor of
-// that creation, never opened by name again for writing.  A termination
-// signal removes the files the run has made and ends the program by that
-// signal.
+// The temporary file is created only when nothing is in its place, or a
+// leftover of a run that has ended: a file of the user's or of another run
+// converting the same input at the same time is never overwritten or
+// deleted.  It is written through the descriptor of that creation, never
+// opened by name again for writing.  A termination signal removes the files
+// the run has made and ends the program by that signal.
+//
+// Every failure names its file and its cause in one line on standard
+// error; one that is not the document's fault (no process could be made,
+// a limit or a signal from outside) is not reported as a damaged document.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +30,7 @@
 
 #include "add.h"
 #include "args.h"
+#include "cause.h"
 #include "convert.h"
 #include "exit_status.h"
 #include "ie_exp.h"
@@ -51,7 +57,8 @@ enum
 {
     CHILD_SAVED = 0,
     CHILD_READ_FAILED = 1,
-    CHILD_SAVE_FAILED = 2
+    CHILD_SAVE_FAILED = 2,
+    CHILD_NOT_OPENED = 3  // the child could not open the input the parent could
 };
 
 // Stages the child reports, so that a crash while saving is told from one
@@ -69,31 +76,104 @@ int readAndSave(const ConvertPaths& paths, int temporaryFd, SupervisedProgress& 
     IE_Exp::writeThrough(paths.temporary.c_str(), temporaryFd);
     My_Doc doc;
     if (doc.readFromFile(paths.input.c_str(), FILETYPE_MSWORD_97) != STATUS_OK)
+    {
+        // A file the parent could open but the child cannot (a descriptor
+        // limit the caller set) is no fault of the document's.
+        const int probe = open(paths.input.c_str(), O_RDONLY | O_CLOEXEC);
+        if (probe < 0)
+        {
+            progress.fail(errno);
+            return CHILD_NOT_OPENED;
+        }
+        close(probe);
         return CHILD_READ_FAILED;
+    }
     progress.reach(STAGE_SAVING);
+    errno = 0;
     if (doc.saveAs(paths.temporary.c_str(), FILETYPE_RTF) != STATUS_OK)
+    {
+        progress.fail(errno);
         return CHILD_SAVE_FAILED;
+    }
     return CHILD_SAVED;
 }
 
-// Only a regular file (links followed) can be a Word document; a folder, a
-// FIFO or a device would block or never end.
-bool isRegularFile(const std::string& path)
-{
-    struct stat st{};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-int readError()
+int readError(const std::string& file, const std::string& cause)
 {
     printf("read *.DOC file error\n");
+    tellCause(file, cause);
     return EXIT_STATUS_NOT_READ;
 }
 
-int saveError()
+int saveError(const std::string& file, const std::string& cause)
 {
     printf("save RTF-tmp file error\n");
+    tellCause(file, cause);
     return EXIT_STATUS_NOT_SAVED;
+}
+
+// Only a regular file (links followed) the user may read can be a Word
+// document; a folder, a FIFO or a device would block or never end.  Empty
+// when it is one, else why not.
+std::string notReadable(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return systemError(errno);
+    struct stat st{};
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    close(fd);
+    return regular ? std::string() : "not a regular file";
+}
+
+// Signals that a fault in the child's own code raises; any other comes
+// from outside (a kill, the out-of-memory killer, a CPU limit).
+bool crashSignal(int sig)
+{
+    return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGABRT ||
+           sig == SIGSYS || sig == SIGTRAP;
+}
+
+// The message, cause and status of a child that did not save the document.
+// A crash while saving (a full disk, a file-size limit) is a save error.
+int childFailed(const SupervisedResult& child, const ConvertPaths& paths)
+{
+    const std::string ended = child.signal ? "the reading process ended by signal " + std::to_string(child.signal)
+                                           : "the reading process ended with status " + std::to_string(child.code);
+    switch (child.end)
+    {
+    case SUPERVISED_NOT_STARTED:
+        return saveError(paths.input, "could not start the reading process: " + systemError(child.error));
+    case SUPERVISED_TIMED_OUT:
+        return readError(paths.input, "time bound passed");
+    case SUPERVISED_TOO_BIG:
+        return readError(paths.input, "memory bound passed");
+    case SUPERVISED_OUT_OF_MEMORY:
+        return saveError(paths.input, "out of memory under a limit the caller set");
+    case SUPERVISED_CRASHED:
+        if (child.stage == STAGE_SAVING)
+            return saveError(paths.temporary, ended);
+        if (child.signal && !crashSignal(child.signal))
+            return saveError(paths.input, ended);
+        return readError(paths.input, ended);
+    case SUPERVISED_RETURNED:
+        break;
+    }
+    if (child.code == CHILD_SAVE_FAILED)
+        return saveError(paths.temporary, child.error ? systemError(child.error) : "could not be written");
+    if (child.code == CHILD_NOT_OPENED)
+        return saveError(paths.input, systemError(child.error));
+    return readError(paths.input, "not a Word file");
+}
+
+// Descriptors 0, 1 and 2 exist from the start (on /dev/null where the
+// caller closed them), so that no file of the run is opened on one of them
+// and then written by what prints on the standard streams.
+void openStandardStreams()
+{
+    for (int fd = 0; fd <= 2; fd++)
+        if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDWR) < 0)
+            _exit(EXIT_STATUS_NOT_SAVED & 0xff);
 }
 
 // Makes the temporary file, which must not exist, and gives its descriptor
@@ -102,14 +182,32 @@ int saveError()
 int claimTemporary(const std::string& path, int& fd)
 {
     fd = createOwnFile(path);
+    if (fd < 0 && errno == EEXIST)
+    {
+        if (removeStaleFile(path))
+            fd = createOwnFile(path);
+        else
+            errno = EEXIST;
+    }
     if (fd >= 0)
         return EXIT_STATUS_OK;
     if (errno == EEXIST)
     {
         printf("\n006: Temporary file %s exists ", path.c_str());
+        tellCause(path, "in the way of the temporary file, and no leftover of an ended run");
         return EXIT_STATUS_NOT_READ;
     }
-    return saveError();
+    return saveError(path, systemError(errno));
+}
+
+// The temporary file goes at the end; one that cannot be removed does not
+// undo a complete output, but it is said: it stays in the way of the next
+// run until its folder can be written again.
+void removeTemporary(const std::string& path, int fd)
+{
+    if (removeOwnFile(path) != 0)
+        tellCause(path, "could not be removed: " + systemError(errno));
+    close(fd);
 }
 
 // The dispositions the run needs whatever the caller left it.  A caller that
@@ -131,6 +229,7 @@ void takeSignals()
 
 int main(int argc, char** argv)
 {
+    openStandardStreams();
     UT_setAssertReport(UT_UnixAssertMsg);
     takeSignals();
     ConvertPaths paths;
@@ -138,13 +237,15 @@ int main(int argc, char** argv)
     if (status != EXIT_STATUS_OK)
         return status;
 
-    if (!isRegularFile(paths.input))
-        return readError();
+    const std::string unreadable = notReadable(paths.input);
+    if (!unreadable.empty())
+        return readError(paths.input, unreadable);
     // Success is never reported without an output: a path that cannot be
     // made is refused before anything is written.
     if (!paths.outputResolved)
     {
         printf("\n002: Can not create %s ", paths.output.c_str());
+        tellCause(paths.output, systemError(paths.outputError));
         return EXIT_STATUS_NO_OUTPUT;
     }
     cleanUpOnTerminationSignals();
@@ -158,23 +259,19 @@ int main(int argc, char** argv)
             return readAndSave(paths, temporaryFd, progress);
         },
         importLimits(paths.input));
-    close(temporaryFd);
 
-    // A refused file, a crash while reading or a run past a limit are read
-    // errors, a crash while saving (a full disk, a file-size limit) a save
-    // error; nothing the child began may stay behind, and a temporary file
-    // left there would refuse the next run.
-    const bool crashedSaving = child.end == SUPERVISED_CRASHED && child.stage == STAGE_SAVING;
+    // Nothing the child began may stay behind, and a temporary file left
+    // there would refuse the next run.  The descriptor stays open until the
+    // file is gone: it holds the lock that tells the file is in use.
     if (child.end != SUPERVISED_RETURNED || child.code != CHILD_SAVED)
     {
         removeOwnFile(paths.temporary);
-        if (crashedSaving || (child.end == SUPERVISED_RETURNED && child.code == CHILD_SAVE_FAILED))
-            return saveError();
-        return readError();
+        close(temporaryFd);
+        return childFailed(child, paths);
     }
 
     int converted = convert(paths.temporary.data(), paths.output.data());
-    removeOwnFile(paths.temporary);
+    removeTemporary(paths.temporary, temporaryFd);
 
     // A failed rewrite has printed its own message; it must not be reported
     // as success, so scripts can tell from the status.

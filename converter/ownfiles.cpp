@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,6 +54,32 @@ bool stillOwn(const OwnFile& own)
            st.st_ino == own.ino;
 }
 
+// Every own file carries this mark from its start, and its creator holds a
+// lock on it for as long as the file is its own; a marked file that no one
+// holds a lock on was left by a run that has ended.  The mark is an
+// extended attribute, so that the file's bytes are only what the run
+// writes.
+const char kMarkName[] = "user.lekvano.run";
+const char kMark[] = "a file of a lekvano run";
+
+// Locks the new file, then marks it, so that a marked file is always one
+// whose creator has taken the lock.  A file system without extended
+// attributes keeps no mark: its leftovers are never taken for stale.
+void lockAndMark(int fd)
+{
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR)
+    {
+    }
+    fsetxattr(fd, kMarkName, kMark, sizeof(kMark) - 1, 0);
+}
+
+bool carriesMark(int fd)
+{
+    char value[sizeof(kMark)] = {};
+    const ssize_t n = fgetxattr(fd, kMarkName, value, sizeof(value));
+    return n == static_cast<ssize_t>(sizeof(kMark) - 1) && std::memcmp(value, kMark, sizeof(kMark) - 1) == 0;
+}
+
 void onTermination(int sig)
 {
     endSupervisedChild();
@@ -82,7 +110,8 @@ int createOwnFile(const std::string& path)
         return -1;
     }
     TerminationSignalsBlocked blocked;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Private until the run hands it over: it holds a document's text.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0)
     {
@@ -96,8 +125,35 @@ int createOwnFile(const std::string& path)
         errno = savedErrno;
         return -1;
     }
+    lockAndMark(fd);
     s_own[freeSlot] = OwnFile{copy, st.st_dev, st.st_ino};
     return fd;
+}
+
+bool removeStaleFile(const std::string& path)
+{
+    // A device is never opened: opening one can act on it.
+    struct stat first;
+    if (lstat(path.c_str(), &first) != 0 || !S_ISREG(first.st_mode))
+        return false;
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat held;
+    struct stat named;
+    // The lock is kept until the name is gone, so that two later runs never
+    // both take the file for stale and remove each other's new one.
+    const bool stale = fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && carriesMark(fd) &&
+                       flock(fd, LOCK_EX | LOCK_NB) == 0 && lstat(path.c_str(), &named) == 0 &&
+                       named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
+                       unlink(path.c_str()) == 0;
+    close(fd);
+    return stale;
+}
+
+void dropMark(int fd)
+{
+    fremovexattr(fd, kMarkName);
 }
 
 int removeOwnFile(const std::string& path)

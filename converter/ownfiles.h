@@ -8,11 +8,21 @@
 #include <string>
 
 // Creates path for writing; it must not exist (a symbolic link in its place
-// counts as existing).  The file gets the mode the umask allows.  Returns
-// the open descriptor, or -1 with errno set (EEXIST when something is
-// there already).  The file stays this run's own until it is removed or
-// handed over.
+// counts as existing).  The file is readable and writable by its owner
+// alone.  Returns the open descriptor, or -1 with errno set (EEXIST when
+// something is there already).  The file stays this run's own until it is
+// removed or handed over.  It carries the mark of a run's own file, and
+// the descriptor (and any copy of it, in this process or a child) holds a
+// lock on it: as long as one of them is open, the file counts as in use.
 int createOwnFile(const std::string& path);
+
+// Removes the regular file at path when it is a file a run created and no
+// process holds its lock any more: a leftover of a run that was killed or
+// lost its power.  Anything else there is left alone.  True when removed.
+bool removeStaleFile(const std::string& path);
+
+// Takes the mark off an own file that is handed over for good.
+void dropMark(int fd);
 
 // Removes an own file by name and forgets it, but only while the name still
 // leads to the file the run created (device and inode checked right before

@@ -32,13 +32,43 @@ struct SharedState
     volatile int stage;
     volatile int returned;  // 1 once the work has returned
     volatile int code;
-    volatile int outOfMemory;  // 1 when the work ended by failing to allocate
+    volatile int outOfMemory;  // 1 when the work ended by failing to allocate under a limit
+    volatile int ownBound;     // 1 when the memory bound is the tightest limit the child has
+    volatile int callerBound;  // 1 when a memory limit of the caller's is tighter
+    volatile int signal;       // the fatal signal the child caught, 0 when none
+    volatile int error;        // the cause the work noted, 0 when none
 };
 
 const int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-const int kTerminationSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT,
-                                   SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF};
+// Every signal whose default action ends the process and that can be
+// caught, besides the real-time ones, which are numbered at run time.
+// SIGPIPE and SIGXFSZ are left out: the program ignores them, so that a
+// write fails instead.
+const int kTerminationSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2,
+                                   SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGBUS,  SIGSEGV,
+                                   SIGABRT, SIGSYS,  SIGTRAP,   SIGFPE,  SIGILL,  SIGIO,
+#ifdef SIGPWR
+                                   SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+                                   SIGSTKFLT,
+#endif
+};
 const int kFatalExit = 127;
+
+// The fatal signal the child caught, and whether it ended after an
+// allocation failed, go to the parent through here.
+SharedState* s_shared = nullptr;
+bool s_memoryLimited = false;  // a memory limit holds in the child
+
+template <typename F>
+void forEachTerminationSignal(F f)
+{
+    for (int sig : kTerminationSignals)
+        f(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++)
+        f(sig);
+}
 
 // The running child, for endSupervisedChild; 0 when there is none.  It is
 // set and cleared with the termination signals blocked, so that a handler
@@ -49,8 +79,7 @@ sigset_t terminationSet()
 {
     sigset_t set;
     sigemptyset(&set);
-    for (int sig : kTerminationSignals)
-        sigaddset(&set, sig);
+    forEachTerminationSignal([&set](int sig) { sigaddset(&set, sig); });
     return set;
 }
 
@@ -183,8 +212,16 @@ private:
     bool m_openLine = false;  // a line being left out has not ended yet
 };
 
-void onFatalSignal(int)
+void noteExitWithoutMemory()
 {
+    if (s_shared && s_memoryLimited && errno == ENOMEM && !s_shared->returned)
+        s_shared->outOfMemory = 1;
+}
+
+void onFatalSignal(int sig)
+{
+    if (s_shared)
+        s_shared->signal = sig;
     _exit(kFatalExit);
 }
 
@@ -249,6 +286,18 @@ bool limitData(unsigned long long bytes)
 #endif
 }
 
+// Whether a memory limit the caller set can make an allocation fail before
+// the bound does: an address-space limit below the bound (or with no
+// bound), or a data-size limit where the bound is not set as one.
+bool callerMemoryLimit(unsigned long long bytes, bool dataLimited)
+{
+    struct rlimit lim{};
+    if (getrlimit(RLIMIT_AS, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY &&
+        (bytes == 0 || static_cast<unsigned long long>(lim.rlim_cur) < bytes))
+        return true;
+    return !dataLimited && getrlimit(RLIMIT_DATA, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY;
+}
+
 [[noreturn]] void runChild(const SupervisedWork& work, const SupervisedLimits& limits,
                            SharedState* shared, pid_t parent)
 {
@@ -262,9 +311,18 @@ bool limitData(unsigned long long bytes)
     struct rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     const bool dataLimited = limitData(limits.residentBytes);
-    catchFatalSignals();
 
-    SupervisedProgress progress(&shared->stage);
+    const bool callerBound = callerMemoryLimit(limits.residentBytes, dataLimited);
+    shared->ownBound = dataLimited && !callerBound ? 1 : 0;
+    shared->callerBound = callerBound ? 1 : 0;
+    s_shared = shared;
+    s_memoryLimited = dataLimited || callerBound;
+    catchFatalSignals();
+    // A C library that cannot allocate often says so and ends the process
+    // at once; the failed allocation's ENOMEM is then still there.
+    std::atexit(noteExitWithoutMemory);
+
+    SupervisedProgress progress(&shared->stage, &shared->error);
     int code = 0;
     try
     {
@@ -272,7 +330,7 @@ bool limitData(unsigned long long bytes)
     }
     catch (const std::bad_alloc&)
     {
-        shared->outOfMemory = dataLimited ? 1 : 0;
+        shared->outOfMemory = dataLimited || callerBound ? 1 : 0;
         _exit(kFatalExit);
     }
     catch (...)  // nothing the work throws may reach the caller's frames in the child
@@ -398,12 +456,15 @@ SupervisedEnd waitForChild(pid_t child, const SupervisedLimits& limits, ErrorLin
 {
     using Clock = std::chrono::steady_clock;
     using std::chrono::milliseconds;
-    const milliseconds bound = std::chrono::seconds(limits.seconds);
+    const Clock::duration bound = std::chrono::seconds(limits.seconds);
     const milliseconds checkEvery(20);
     const ChildHandle handle(child);
     ContinueWatch watch;
     milliseconds pause = handle.valid() ? checkEvery : milliseconds(1);
-    milliseconds counted(0);
+    // Counted at the clock's own resolution: a turn is often shorter than
+    // a millisecond (a child that keeps printing wakes the loop at once),
+    // and rounding each one down would let it run for ever.
+    Clock::duration counted(0);
     Clock::time_point last = Clock::now();
     bool stopped = false;
     SupervisedEnd end = SUPERVISED_TIMED_OUT;
@@ -420,7 +481,7 @@ SupervisedEnd waitForChild(pid_t child, const SupervisedLimits& limits, ErrorLin
         }
         const Clock::time_point now = Clock::now();
         if (!stopped && !watch.continued())
-            counted += std::chrono::duration_cast<milliseconds>(now - last);
+            counted += now - last;
         last = now;
         if (got == child)
         {
@@ -440,7 +501,8 @@ SupervisedEnd waitForChild(pid_t child, const SupervisedLimits& limits, ErrorLin
             end = SUPERVISED_TOO_BIG;
             break;
         }
-        handle.pause(std::min(pause, bound - counted + milliseconds(1)), errors.fd());
+        const milliseconds left = std::chrono::duration_cast<milliseconds>(bound - counted) + milliseconds(1);
+        handle.pause(std::min(pause, left), errors.fd());
         pause = std::min(pause * 2, checkEvery);
     }
     {
@@ -470,12 +532,11 @@ void handleTerminationSignals(void (*handler)(int))
     struct sigaction sa{};
     sa.sa_handler = handler;
     sa.sa_mask = terminationSet();
-    for (int sig : kTerminationSignals)
-    {
+    forEachTerminationSignal([&sa](int sig) {
         struct sigaction old{};
         if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
             sigaction(sig, &sa, nullptr);
-    }
+    });
 }
 
 SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimits& limits)
@@ -484,8 +545,11 @@ SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimit
     void* page = mmap(nullptr, sizeof(SharedState), PROT_READ | PROT_WRITE,
                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (page == MAP_FAILED)
+    {
+        result.error = errno;
         return result;
-    SharedState* shared = new (page) SharedState{0, 0, 0, 0};
+    }
+    SharedState* shared = new (page) SharedState{0, 0, 0, 0, 0, 0, 0, 0};
 
     ErrorLines errors(limits.errorLines);
     // Output buffered before the fork would otherwise be written twice.
@@ -505,6 +569,10 @@ SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimit
         {
             s_child = child;
         }
+        else
+        {
+            result.error = errno;
+        }
     }
     if (child == 0)
         runChild(work, limits, shared, parent);
@@ -514,6 +582,9 @@ SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimit
     {
         int status = 0;
         result.end = waitForChild(child, limits, errors, status);
+        if (result.end == SUPERVISED_RETURNED && WIFSIGNALED(status))
+            result.signal = WTERMSIG(status);
+        const int exitStatus = result.end == SUPERVISED_RETURNED && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         errors.finish();
         // The work counts as returned only when the child ended with the
         // result the work gave: a sanitizer's report at exit changes it.
@@ -521,9 +592,17 @@ SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimit
             !(shared->returned && WIFEXITED(status) && WEXITSTATUS(status) == shared->code))
             result.end = SUPERVISED_CRASHED;
         if (result.end == SUPERVISED_CRASHED && shared->outOfMemory)
-            result.end = SUPERVISED_TOO_BIG;
-        result.code = shared->code;
+            result.end = shared->ownBound ? SUPERVISED_TOO_BIG : SUPERVISED_OUT_OF_MEMORY;
+        if (result.end == SUPERVISED_CRASHED && shared->signal)
+            result.signal = shared->signal;
+        // A library that ends the process for another reason, under a
+        // limit of the caller's, is not told from one that runs out of
+        // memory.
+        if (result.end == SUPERVISED_CRASHED && !result.signal && shared->callerBound)
+            result.end = SUPERVISED_OUT_OF_MEMORY;
+        result.code = result.end == SUPERVISED_RETURNED ? shared->code : exitStatus;
         result.stage = shared->stage;
+        result.error = shared->error;
     }
     munmap(page, sizeof(SharedState));
     return result;

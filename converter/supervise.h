@@ -16,26 +16,38 @@ enum SupervisedEnd
     SUPERVISED_CRASHED,     // the child ended without the work returning (signal, abort, exit)
     SUPERVISED_TIMED_OUT,   // the time limit passed and the child was killed
     SUPERVISED_TOO_BIG,     // the child's memory grew past its limit and it was killed
-    SUPERVISED_NOT_STARTED  // no child process could be made
+    SUPERVISED_NOT_STARTED, // no child process could be made
+    SUPERVISED_OUT_OF_MEMORY // an allocation failed below the memory bound (a limit of the caller's)
 };
 
 struct SupervisedResult
 {
     SupervisedEnd end;
-    int code;   // the work's result (0 to 255) when it returned
+    int code;   // the work's result (0 to 255) when it returned; else the child's exit status, -1 when none
     int stage;  // the last stage the work reported, 0 when it reported none
+    int signal = 0;  // when crashed: the signal that ended the child, caught or not; 0 when none
+    int error = 0;   // the errno the work noted, or why no child was made; 0 when none
 };
 
-// Lets the work in the child say how far it came; the parent learns the last
-// stage even when the child died on the way.
+// Lets the work in the child say how far it came, and why it failed; the
+// parent learns the last stage even when the child died on the way.
 class SupervisedProgress
 {
 public:
-    explicit SupervisedProgress(volatile int* stage) : m_stage(stage) {}
+    explicit SupervisedProgress(volatile int* stage, volatile int* error = nullptr)
+        : m_stage(stage), m_error(error)
+    {
+    }
     void reach(int stage) { *m_stage = stage; }
+    void fail(int error)
+    {
+        if (m_error)
+            *m_error = error;
+    }
 
 private:
     volatile int* m_stage;
+    volatile int* m_error;
 };
 
 using SupervisedWork = std::function<int(SupervisedProgress&)>;
@@ -47,9 +59,12 @@ struct SupervisedLimits
     unsigned errorLines = 0;           // lines of the child's standard error passed on; 0: all
 };
 
-// The termination signals: SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
-// SIGUSR2, SIGALRM, SIGVTALRM and SIGPROF, whose default action ends a
-// process.
+// The termination signals: every signal whose default action ends a
+// process and that can be caught (SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+// SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGBUS, SIGSEGV,
+// SIGABRT, SIGSYS, SIGTRAP, SIGFPE, SIGILL, SIGIO, SIGPWR, SIGSTKFLT and
+// the real-time signals), but SIGPIPE and SIGXFSZ, which the program
+// ignores.
 
 // Flushes the standard streams, runs work in a child process and waits for
 // it; a child that runs past the time limit or holds more memory than its

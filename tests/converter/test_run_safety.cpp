@@ -1,0 +1,606 @@
+// The lekvano program where its run meets what others do to it: a library
+// that prints without end, closed standard streams, other users' outputs
+// and folders, a killed earlier run, failures it must name, and file
+// systems that keep no modes or owners.
+//
+// The output is never partial; what is not the document's fault is not
+// reported as a damaged document; a file of the run is never readable by
+// others.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <signal.h>
+#include <stddef.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "supervise.h"
+
+#include "../common/file_bytes.h"
+#include "../common/lekvano_run.h"
+#include "../common/list_dir.h"
+#include "../common/require.h"
+#include "../common/temp_dir.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+const std::string kBench = "../../bench/data/bench_300.doc";  // long enough to act during the run
+const std::string kAllRight = "\nProbably everything is All Right!\n";
+const std::string kReadError = "read *.DOC file error\n";
+const std::string kSaveError = "save RTF-tmp file error\n";
+// Users and a group no file of this machine belongs to.
+const uid_t kUser = 64123;
+const uid_t kOtherUser = 64125;
+const gid_t kGroup = 64124;
+
+// The program runs as kUser, a member of kGroup alone.
+void becomeUser()
+{
+    const gid_t groups[] = {kGroup};
+    if (setgroups(1, groups) != 0 || setgid(kUser) != 0 || setuid(kUser) != 0)
+        _exit(123);
+}
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat st{};
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Waits until the program has made path, or has ended.
+void waitFor(Running& r, const std::string& path)
+{
+    while (!exists(path) && !r.ended())
+        std::this_thread::yield();
+}
+
+// The program's child, the reading process, once it runs; 0 when the
+// program ends first.
+pid_t childOf(Running& r)
+{
+    const std::string list = "/proc/" + std::to_string(r.pid()) + "/task/" + std::to_string(r.pid()) + "/children";
+    while (!r.ended())
+    {
+        std::ifstream in(list);
+        pid_t child = 0;
+        if (in >> child && child > 0)
+            return child;
+        std::this_thread::yield();
+    }
+    return 0;
+}
+
+// Folders of the test that a user of the test must pass through.
+class RunSafety : public ProgramInFolder
+{
+protected:
+    void SetUp() override
+    {
+        ProgramInFolder::SetUp();
+        ASSERT_EQ(0, chmod(m_root.dir().c_str(), 0755));
+    }
+};
+
+// A child that prints on standard error at every turn of an endless loop
+// keeps the supervisor busy with its messages; the time it runs still
+// counts.  The child gives up by itself a second after its bound: had the
+// supervisor lost count, the work would come back as returned.
+TEST(RunSafetySupervise, PrintingChildIsEndedAtItsBound)
+{
+    const unsigned kBound = 1;
+    SupervisedResult r = runSupervised(
+        [](SupervisedProgress&) {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(kBound + 1);
+            while (std::chrono::steady_clock::now() < giveUp)
+                std::fputs("a library message\n", stderr);
+            return 7;
+        },
+        SupervisedLimits{kBound, 0, 2});
+    EXPECT_EQ(SUPERVISED_TIMED_OUT, r.end);
+}
+
+// The temporary file and the new output hold the document's text while
+// the run writes them: no one else may read them, whatever the umask.  A
+// replaced output gets its old mode back only once it is complete.
+TEST_F(RunSafety, FilesOfTheRunArePrivateUntilComplete)
+{
+    copyFixture(kBench, "b.doc");
+    writeBinary(at("b.rtf"), "the previous output");
+    ASSERT_EQ(0, chmod(at("b.rtf").c_str(), 0664));
+    Launch launch;
+    launch.args = {"b.doc"};
+    launch.cwd = work();
+    launch.umask = 0;
+    Running r(launch, capture());
+    waitFor(r, at("b.tmp"));
+    EXPECT_EQ(0600u, modeOf(at("b.tmp")));
+    // The new output exists only for the moment of the rewrite; its mode
+    // is looked at whenever it is caught.
+    mode_t fresh = 0;
+    while (fresh == 0 && !r.ended())
+        for (const std::string& name : listDir(work()))
+            if (name.compare(0, 9, ".lekvano-") == 0)
+                fresh = modeOf(at(name));
+    Outcome o = r.wait();
+    EXPECT_EQ(0, o.status) << o.out;
+    if (fresh != 0)
+    {
+        EXPECT_EQ(0600u, fresh);
+    }
+    EXPECT_EQ(0664u, modeOf(at("b.rtf")));
+    EXPECT_EQ((Names{"b.doc", "b.rtf"}), listDir(work()));
+}
+
+// A second user who may pass through the folder cannot read the temporary
+// file of a run.
+TEST_F(RunSafety, AnotherUserCannotReadTheTemporaryFile)
+{
+    if (geteuid() != 0)
+        LEKVANO_MISSING("another user needs root");
+    ASSERT_EQ(0, chmod(work().c_str(), 0755));
+    copyFixture(kBench, "b.doc");
+    Launch launch;
+    launch.args = {"b.doc"};
+    launch.cwd = work();
+    Running r(launch, capture());
+    waitFor(r, at("b.tmp"));
+    r.signal(SIGSTOP);
+    ASSERT_TRUE(exists(at("b.tmp")));
+    const std::string tmp = at("b.tmp");
+    const pid_t reader = fork();
+    if (reader == 0)
+    {
+        becomeUser();
+        const int fd = open(tmp.c_str(), O_RDONLY);
+        _exit(fd < 0 && errno == EACCES ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(reader, waitpid(reader, &status, 0));
+    r.signal(SIGCONT);
+    Outcome o = r.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user read the file";
+    EXPECT_EQ(0, o.status) << o.out;
+}
+
+// A caller may start the program with any of its standard streams closed
+// (`2>&-`): no file of the run lands on descriptor 0, 1 or 2, where the
+// child's messages or the program's own would go into it.
+TEST_F(RunSafety, ClosedStandardStreamsConvert)
+{
+    const std::string reference = referenceOutput("cyrillic.doc");
+    ASSERT_FALSE(reference.empty());
+    copyFixture("cyrillic.doc", "in.doc");
+    for (int closed : {0, 1, 2})
+    {
+        SCOPED_TRACE("descriptor " + std::to_string(closed));
+        Launch launch;
+        launch.args = {"in.doc"};
+        launch.setUp = [closed]() { close(closed); };
+        Outcome o = run(launch);
+        EXPECT_EQ(0, o.status) << o.out;
+        EXPECT_EQ(closed == 1 ? "" : kAllRight, o.out);
+        EXPECT_EQ(reference, readBinary(at("in.rtf")));
+        EXPECT_EQ((Names{"in.doc", "in.rtf"}), listDir(work()));
+        std::remove(at("in.rtf").c_str());
+    }
+}
+
+// A replaced output is still its owner's, in its group, with its mode and
+// what users noted on it; a second name of the old file keeps the old
+// bytes.  Run by root, owner and group are kept.
+TEST_F(RunSafety, ReplacedOutputKeepsOwnerGroupAndNotes)
+{
+    if (geteuid() != 0)
+        LEKVANO_MISSING("files of other users need root");
+    const std::string reference = referenceOutput("cyrillic.doc");
+    copyFixture("cyrillic.doc", "in.doc");
+    writeBinary(at("out.rtf"), "the previous output");
+    ASSERT_EQ(0, chown(at("out.rtf").c_str(), kOtherUser, kGroup));
+    ASSERT_EQ(0, chmod(at("out.rtf").c_str(), 0664));
+    ASSERT_EQ(0, link(at("out.rtf").c_str(), at("twin").c_str()));
+    const bool notes = setxattr(at("out.rtf").c_str(), "user.origin", "scanner", 7, 0) == 0;
+    if (!notes)
+        LEKVANO_MISSING("no user attributes on the file system of " + work());
+
+    Outcome o = run({"in.doc", "out.rtf"});
+    EXPECT_EQ(0, o.status) << o.out;
+    EXPECT_EQ(reference, readBinary(at("out.rtf")));
+    struct stat st{};
+    ASSERT_EQ(0, stat(at("out.rtf").c_str(), &st));
+    EXPECT_EQ(kOtherUser, st.st_uid);
+    EXPECT_EQ(kGroup, st.st_gid);
+    EXPECT_EQ(0664u, st.st_mode & 07777);
+    char value[16] = {};
+    EXPECT_EQ(7, getxattr(at("out.rtf").c_str(), "user.origin", value, sizeof(value)));
+    EXPECT_STREQ("scanner", value);
+    EXPECT_EQ("the previous output", readBinary(at("twin")));
+    EXPECT_EQ((Names{"in.doc", "out.rtf", "twin"}), listDir(work()));
+}
+
+// In a folder two users share through a group, a user who replaces the
+// other's output cannot give it away, but keeps it in the group, so that
+// the other can still write it.
+TEST_F(RunSafety, OutputReplacedByAnotherUserStaysInItsGroup)
+{
+    if (geteuid() != 0)
+        LEKVANO_MISSING("files of other users need root");
+    copyFixture("cyrillic.doc", "in.doc");
+    writeBinary(at("out.rtf"), "the previous output");
+    ASSERT_EQ(0, chown(work().c_str(), 0, kGroup));
+    ASSERT_EQ(0, chmod(work().c_str(), 0775));
+    ASSERT_EQ(0, chown(at("out.rtf").c_str(), kOtherUser, kGroup));
+    ASSERT_EQ(0, chmod(at("out.rtf").c_str(), 0664));
+
+    Launch launch;
+    launch.args = {"in.doc", "out.rtf"};
+    launch.umask = 077;
+    launch.setUp = becomeUser;
+    Outcome o = run(launch);
+    EXPECT_EQ(0, o.status) << o.out << o.err;
+    struct stat st{};
+    ASSERT_EQ(0, stat(at("out.rtf").c_str(), &st));
+    EXPECT_EQ(kUser, st.st_uid);
+    EXPECT_EQ(kGroup, st.st_gid);
+    EXPECT_EQ(0664u, st.st_mode & 07777);
+    EXPECT_EQ((Names{"in.doc", "out.rtf"}), listDir(work()));
+}
+
+// A file system that keeps no modes or owners (FAT) refuses to set them;
+// the output is replaced all the same.  The refusal is brought about by a
+// system-call filter on the program, as FAT gives it: EPERM.
+TEST_F(RunSafety, FileSystemWithoutModesOrOwners)
+{
+    const std::string reference = referenceOutput("cyrillic.doc");
+    copyFixture("cyrillic.doc", "in.doc");
+    writeBinary(at("out.rtf"), "the previous output");
+    Launch launch;
+    launch.args = {"in.doc", "out.rtf"};
+    launch.setUp = []() {
+        struct sock_filter refuse[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fchmod, 2, 0),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fchown, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        };
+        struct sock_fprog program = {static_cast<unsigned short>(sizeof(refuse) / sizeof(refuse[0])), refuse};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            _exit(124);
+    };
+    Outcome o = run(launch);
+    ASSERT_NE(124, o.status) << "no system-call filter";
+    EXPECT_EQ(0, o.status) << o.out << o.err;
+    EXPECT_EQ(reference, readBinary(at("out.rtf")));
+    EXPECT_EQ((Names{"in.doc", "out.rtf"}), listDir(work()));
+}
+
+// A run killed without a chance to clean up (SIGKILL, the out-of-memory
+// killer, a power loss) leaves its temporary file; the next run knows it
+// for a leftover and converts.  While the run that made it still lives,
+// even stopped, it is in use and the next run is refused.
+TEST_F(RunSafety, KilledRunsTemporaryFileIsReplaced)
+{
+    const std::string reference = referenceOutput("cyrillic.doc");
+    copyFixture(kBench, "x.doc");
+    Launch launch;
+    launch.args = {"x.doc"};
+    launch.cwd = work();
+    TempDir firstCapture("lekvano-killed");
+    Running killed(launch, firstCapture.dir());
+    waitFor(killed, at("x.tmp"));
+    killed.signal(SIGSTOP);
+    ASSERT_TRUE(exists(at("x.tmp")));
+
+    copyFixture("cyrillic.doc", "x.doc");
+    Outcome refused = run({"x.doc"});
+    EXPECT_EQ(255, refused.status);
+    EXPECT_EQ("\n006: Temporary file x.tmp exists ", refused.out);
+
+    killed.signal(SIGKILL);
+    killed.wait();
+    // The killed run's child, which shares the lock, follows it a moment
+    // later.
+    const int held = open(at("x.tmp").c_str(), O_RDONLY);
+    ASSERT_LE(0, held);
+    while (flock(held, LOCK_EX | LOCK_NB) != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    close(held);
+    Outcome next = run({"x.doc"});
+    EXPECT_EQ(0, next.status) << next.out << next.err;
+    EXPECT_EQ(kAllRight, next.out);
+    EXPECT_EQ(reference, readBinary(at("x.rtf")));
+    EXPECT_EQ((Names{"x.doc", "x.rtf"}), listDir(work()));
+}
+
+// A killed run's unfinished output, under its hidden name, goes when a
+// later run writes into its folder; a file of that name that no run made
+// stays.
+TEST_F(RunSafety, KilledRunsHiddenOutputIsRemovedByTheNext)
+{
+    copyFixture(kBench, "b.doc");
+    copyFixture("cyrillic.doc", "c.doc");
+    writeBinary(at(".lekvano-0123456789abcdef"), "a file of the user's");
+    Launch launch;
+    launch.args = {"b.doc"};
+    launch.cwd = work();
+    auto leftover = [this]() {
+        for (const std::string& name : listDir(work()))
+            if (name.compare(0, 9, ".lekvano-") == 0 && name != ".lekvano-0123456789abcdef")
+                return true;
+        return false;
+    };
+    // The rewrite is short: a run is killed as soon as its hidden output
+    // is seen, until one is killed before the rename.
+    for (int attempt = 0; attempt < 20 && !leftover(); attempt++)
+    {
+        Running r(launch, capture());
+        bool seen = false;
+        while (!seen && !r.ended())
+            seen = leftover();
+        if (seen)
+            r.signal(SIGKILL);
+        r.wait();
+        std::remove(at("b.tmp").c_str());
+        std::remove(at("b.rtf").c_str());
+    }
+    ASSERT_TRUE(leftover()) << "no run was killed during its rewrite";
+
+    Outcome o = run({"c.doc"});
+    EXPECT_EQ(0, o.status) << o.out << o.err;
+    EXPECT_EQ((Names{".lekvano-0123456789abcdef", "b.doc", "c.doc", "c.rtf"}), listDir(work()));
+    EXPECT_EQ("a file of the user's", readBinary(at(".lekvano-0123456789abcdef")));
+}
+
+// Every signal that would end the program and can be caught removes the
+// files of the run, as SIGTERM does.
+TEST_F(RunSafety, EveryCatchableEndingSignalCleansUp)
+{
+    for (int sig : {SIGXCPU, SIGBUS, SIGSEGV, SIGABRT, SIGSYS, SIGTRAP, SIGFPE, SIGILL, SIGIO, SIGPWR,
+                    SIGSTKFLT, SIGRTMIN, SIGRTMAX})
+    {
+        SCOPED_TRACE(strsignal(sig));
+        copyFixture(kBench, "b.doc");
+        Launch launch;
+        launch.args = {"b.doc"};
+        launch.cwd = work();
+        launch.setUp = [sig]() {
+            struct rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            signal(sig, SIG_DFL);
+        };
+        Running r(launch, capture());
+        waitFor(r, at("b.tmp"));
+        r.signal(sig);
+        Outcome o = r.wait();
+        EXPECT_EQ(sig, o.signal);
+        EXPECT_EQ(Names{"b.doc"}, listDir(work()));
+        std::remove(at("b.rtf").c_str());
+    }
+}
+
+// Failures that are not the document's: no process can be made, a limit
+// of the caller's, a signal from outside.  They are save errors (254),
+// which the folder recipe does not take for damaged files, and the cause
+// is named on standard error.
+TEST_F(RunSafety, FailuresNotOfTheDocumentAreSaveErrors)
+{
+    if (geteuid() != 0)
+        LEKVANO_MISSING("a process limit binds only an ordinary user");
+    ASSERT_EQ(0, chmod(work().c_str(), 0777));
+    copyFixture("cyrillic.doc", "in.doc");
+    const std::string greedy = std::string(LEKVANO_FIXTURES) + "/../../fuzz/library-faults/word/alloc_2gib_bte.doc";
+    ASSERT_TRUE(writeBinary(at("greedy.doc"), readBinary(greedy)));
+    const struct Case
+    {
+        const char* what;
+        const char* input;
+        std::function<void()> setUp;
+        std::string err;
+    } cases[] = {
+        {"no process can be made", "in.doc",
+         []() {
+#if defined(__SANITIZE_ADDRESS__)
+             // The leak check at the end needs a process of its own.
+             setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
+#endif
+             becomeUser();
+             struct rlimit one{1, 1};
+             setrlimit(RLIMIT_NPROC, &one);
+         },
+         "lekvano: in.doc: could not start the reading process: " + std::string(std::strerror(EAGAIN)) + "\n"},
+#if !defined(__SANITIZE_ADDRESS__)
+        // The sanitizers' type checks need descriptors of their own, and
+        // their shadow memory more address space than any such limit.
+        {"the child cannot open the input", "in.doc",
+         []() {
+             for (int fd = 3; fd < 64; fd++)
+                 close(fd);
+             struct rlimit four{4, 4};
+             setrlimit(RLIMIT_NOFILE, &four);
+         },
+         "lekvano: in.doc: " + std::string(std::strerror(EMFILE)) + "\n"},
+        {"an address-space limit below the memory bound", "greedy.doc",
+         []() {
+             struct rlimit space{150ULL << 20, 150ULL << 20};
+             setrlimit(RLIMIT_AS, &space);
+         },
+         "lekvano: greedy.doc: out of memory under a limit the caller set\n"},
+#endif
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Launch launch;
+        launch.args = {c.input};
+        launch.setUp = c.setUp;
+        Outcome o = run(launch);
+        EXPECT_EQ(254, o.status);
+        EXPECT_EQ(kSaveError, o.out);
+        EXPECT_EQ(c.err, o.err);
+        EXPECT_EQ((Names{"greedy.doc", "in.doc"}), listDir(work()));
+    }
+
+    // The reading process killed from outside.
+    copyFixture(kBench, "b.doc");
+    Launch launch;
+    launch.args = {"b.doc"};
+    launch.cwd = work();
+    Running r(launch, capture());
+    const pid_t child = childOf(r);
+    ASSERT_NE(0, child);
+    kill(child, SIGKILL);
+    Outcome killed = r.wait();
+    EXPECT_EQ(254, killed.status);
+    EXPECT_EQ(kSaveError, killed.out);
+    EXPECT_EQ("lekvano: b.doc: the reading process ended by signal 9\n", killed.err);
+    EXPECT_EQ((Names{"b.doc", "greedy.doc", "in.doc"}), listDir(work()));
+}
+
+// Each failure names its file and cause in one line on standard error,
+// besides its message and status on standard output.
+TEST_F(RunSafety, FailuresAreNamedOnStandardError)
+{
+    copyFixture("cyrillic.doc", "in.doc");
+    writeBinary(at("notword.doc"), "plain text, no Word file\n");
+    writeBinary(at("greedy.doc"),
+                readBinary(std::string(LEKVANO_FIXTURES) + "/../../fuzz/library-faults/word/alloc_2gib_bte.doc"));
+    writeBinary(at("in.tmp"), "the user's own file");
+    ASSERT_EQ(0, mkdir(at("sub").c_str(), 0700));
+    const struct Case
+    {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"notword.doc"}, 255, kReadError, "lekvano: notword.doc: not a Word file\n"},
+        {{"greedy.doc"}, 255, kReadError, "lekvano: greedy.doc: memory bound passed\n"},
+        {{"missing.doc"}, 255, kReadError, "lekvano: missing.doc: " + std::string(std::strerror(ENOENT)) + "\n"},
+        {{"sub", "x.rtf"}, 255, kReadError, "lekvano: sub: not a regular file\n"},
+        {{"in.doc"}, 255, "\n006: Temporary file in.tmp exists ",
+         "lekvano: in.tmp: in the way of the temporary file, and no leftover of an ended run\n"},
+        {{"notword.doc", "no/x.rtf"}, 253, "\n002: Can not create no/x.rtf ",
+         "lekvano: no/x.rtf: " + std::string(std::strerror(ENOENT)) + "\n"},
+        {{"in.doc", "in.doc"}, 255, "\n004: Output file in.doc would overwrite in.doc ",
+         "lekvano: in.doc: would overwrite in.doc\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.args.front());
+        Outcome o = run(c.args);
+        EXPECT_EQ(c.status, o.status);
+        EXPECT_EQ(c.out, o.out);
+        EXPECT_EQ(c.err, o.err);
+    }
+}
+
+// An output folder the user cannot write into, or another user's output
+// in a sticky folder, is refused before the document is read.
+TEST_F(RunSafety, OutputThatCannotBePlacedIsRefusedFirst)
+{
+    if (geteuid() != 0)
+        LEKVANO_MISSING("another user's files need root");
+    ASSERT_EQ(0, chmod(work().c_str(), 0777));
+    writeBinary(at("notword.doc"), "plain text, no Word file\n");
+    const std::string closed = m_root.path("closed");
+    const std::string sticky = m_root.path("sticky");
+    ASSERT_EQ(0, mkdir(closed.c_str(), 0755));
+    ASSERT_EQ(0, mkdir(sticky.c_str(), 0777));
+    ASSERT_EQ(0, chmod(sticky.c_str(), 01777));
+    writeBinary(sticky + "/out.rtf", "another user's output");
+    ASSERT_EQ(0, chown((sticky + "/out.rtf").c_str(), kOtherUser, kOtherUser));
+    ASSERT_EQ(0, chmod((sticky + "/out.rtf").c_str(), 0666));
+    for (const std::string& out : {closed + "/out.rtf", sticky + "/out.rtf"})
+    {
+        SCOPED_TRACE(out);
+        Launch launch;
+        launch.args = {"notword.doc", out};
+        launch.setUp = becomeUser;
+        Outcome o = run(launch);
+        EXPECT_EQ(253, o.status);
+        EXPECT_EQ("\n002: Can not create " + out + " ", o.out);
+        EXPECT_EQ(Names{"notword.doc"}, listDir(work()));
+    }
+    EXPECT_EQ("another user's output", readBinary(sticky + "/out.rtf"));
+}
+
+// A temporary file that cannot be removed at the end (its folder was made
+// unwritable during the run) does not undo the complete output, but it is
+// named on standard error.
+TEST_F(RunSafety, TemporaryFileThatCannotBeRemovedIsNamed)
+{
+    if (geteuid() != 0)
+        LEKVANO_MISSING("a folder closed to the run needs another user");
+    const std::string reference = referenceOutput(kBench);
+    const std::string out = m_root.path("out");
+    ASSERT_EQ(0, mkdir(out.c_str(), 0777));
+    ASSERT_EQ(0, chmod(out.c_str(), 0777));
+    ASSERT_EQ(0, chmod(work().c_str(), 0777));
+    copyFixture(kBench, "x.doc");
+    Launch launch;
+    launch.args = {"x.doc", out + "/x.rtf"};
+    launch.cwd = work();
+    launch.setUp = becomeUser;
+    Running r(launch, capture());
+    const pid_t child = childOf(r);
+    r.signal(SIGSTOP);
+    if (child)
+        kill(child, SIGSTOP);
+    ASSERT_EQ(0, chmod(work().c_str(), 0555));
+    r.signal(SIGCONT);
+    if (child)
+        kill(child, SIGCONT);
+    Outcome o = r.wait();
+    ASSERT_EQ(0, chmod(work().c_str(), 0777));
+    EXPECT_EQ(0, o.status) << o.out;
+    EXPECT_EQ(kAllRight, o.out);
+    EXPECT_EQ(reference, readBinary(out + "/x.rtf"));
+    EXPECT_EQ("lekvano: x.tmp: could not be removed: " + std::string(std::strerror(EACCES)) + "\n", o.err);
+}
+
+// The hidden name of the new output cannot be foreseen: names taken in
+// advance in the output's folder do not stop the run.
+TEST_F(RunSafety, HiddenNamesTakenInAdvance)
+{
+    const std::string reference = referenceOutput("cyrillic.doc");
+    copyFixture("cyrillic.doc", "in.doc");
+    const std::string folder = work();
+    Launch launch;
+    launch.args = {"in.doc"};
+    // The names a name made of the process id would take.
+    launch.setUp = [folder]() {
+        const unsigned pid = static_cast<unsigned>(getpid());
+        for (unsigned i = 0; i < 100; i++)
+        {
+            char name[32];
+            std::snprintf(name, sizeof(name), "/.lekvano-%08x", (pid * 2654435761u) ^ (i * 40503u));
+            close(open((folder + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
+        }
+    };
+    Outcome o = run(launch);
+    EXPECT_EQ(0, o.status) << o.out;
+    EXPECT_EQ(reference, readBinary(at("in.rtf")));
+    EXPECT_EQ(102u, listDir(work()).size());
+}
+
+} // namespace
