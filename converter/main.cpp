@@ -21,6 +21,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "add.h"
@@ -64,14 +65,19 @@ enum
 
 int readAndSave(const ConvertPaths& paths, int temporaryFd, SupervisedProgress& progress)
 {
-    // Whatever was put in the temporary file's place since it was made is
-    // not followed: the export goes into the file this run created.
-    IE_Exp::writeThrough(paths.temporary.c_str(), temporaryFd);
     My_Doc doc;
     if (doc.readFromFile(paths.input.c_str(), FILETYPE_MSWORD_97) != STATUS_OK)
         return CHILD_READ_FAILED;
     progress.reach(STAGE_SAVING);
-    if (doc.saveAs(paths.temporary.c_str(), FILETYPE_RTF) != STATUS_OK)
+    // Whatever was put in the temporary file's place since it was made is
+    // not followed: the export goes into the file this run created.
+    IE_Exp* pExporter = nullptr;
+    if (IE_Exp::constructExporter(&doc, paths.temporary.c_str(), FILETYPE_RTF, &pExporter) !=
+            STATUS_OK ||
+        !pExporter)
+        return CHILD_SAVE_FAILED;
+    const std::unique_ptr<IE_Exp> exporter(pExporter);
+    if (exporter->writeToDescriptor(temporaryFd) != STATUS_OK)
         return CHILD_SAVE_FAILED;
     return CHILD_SAVED;
 }
