@@ -26,6 +26,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "add.h"
@@ -71,9 +72,6 @@ enum
 
 int readAndSave(const ConvertPaths& paths, int temporaryFd, SupervisedProgress& progress)
 {
-    // Whatever was put in the temporary file's place since it was made is
-    // not followed: the export goes into the file this run created.
-    IE_Exp::writeThrough(paths.temporary.c_str(), temporaryFd);
     My_Doc doc;
     if (doc.readFromFile(paths.input.c_str(), FILETYPE_MSWORD_97) != STATUS_OK)
     {
@@ -89,8 +87,16 @@ int readAndSave(const ConvertPaths& paths, int temporaryFd, SupervisedProgress& 
         return CHILD_READ_FAILED;
     }
     progress.reach(STAGE_SAVING);
+    // Whatever was put in the temporary file's place since it was made is
+    // not followed: the export goes into the file this run created.
+    IE_Exp* pExporter = nullptr;
+    if (IE_Exp::constructExporter(&doc, paths.temporary.c_str(), FILETYPE_RTF, &pExporter) !=
+            STATUS_OK ||
+        !pExporter)
+        return CHILD_SAVE_FAILED;
+    const std::unique_ptr<IE_Exp> exporter(pExporter);
     errno = 0;
-    if (doc.saveAs(paths.temporary.c_str(), FILETYPE_RTF) != STATUS_OK)
+    if (exporter->writeToDescriptor(temporaryFd) != STATUS_OK)
     {
         progress.fail(errno);
         return CHILD_SAVE_FAILED;

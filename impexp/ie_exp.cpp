@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <string>
 
 #include "ie_exp_HTML.h"
 #include "ie_exp_LaTeX.h"
@@ -49,10 +48,6 @@ constexpr ExporterRow s_expTable[] = {
 // The native format's row answers for every type no other row supports.
 constexpr unsigned int kNativeRow = 0;
 
-// The file written through a descriptor (writeThrough).
-std::string s_throughName;
-int s_throughFd = -1;
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -91,12 +86,6 @@ unsigned int IE_Exp::getExporterCount()
     return sizeof(s_expTable) / sizeof(s_expTable[0]);
 }
 
-void IE_Exp::writeThrough(const char* szFilename, int fd)
-{
-    s_throughName = szFilename ? szFilename : "";
-    s_throughFd = szFilename ? fd : -1;
-}
-
 // ---------------------------------------------------------------------------
 // Exporter object
 
@@ -116,7 +105,18 @@ StatusCode IE_Exp::writeFile(const char* szFilename)
 {
     if (!_openFile(szFilename))
         return STATUS_OUTPUT_FAILED;
+    return _writeOpenFile();
+}
 
+StatusCode IE_Exp::writeToDescriptor(int fd)
+{
+    if (!_openDescriptor(fd))
+        return STATUS_OUTPUT_FAILED;
+    return _writeOpenFile();
+}
+
+StatusCode IE_Exp::_writeOpenFile()
+{
     StatusCode status = _writeDocument();
     if (status != STATUS_OK)
     {
@@ -174,20 +174,30 @@ UT_Boolean IE_Exp::_openFile(const char* szFilename)
 {
     if (!szFilename)
         return UT_FALSE;
-    if (s_throughFd >= 0 && s_throughName == szFilename)
-    {
-        const int fd = fcntl(s_throughFd, F_DUPFD_CLOEXEC, 0);
-        if (fd < 0 || ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0 ||
-            !(m_fp = plat_fdopen(fd, "w")))
-        {
-            if (fd >= 0)
-                close(fd);
-            return UT_FALSE;
-        }
-        return UT_TRUE;
-    }
     m_fp = plat_fopen(szFilename, "w");
     return m_fp ? UT_TRUE : UT_FALSE;
+}
+
+int IE_Exp::_duplicateForWriting(int fd)
+{
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
+        return -1;
+    return fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+UT_Boolean IE_Exp::_openDescriptor(int fd)
+{
+    const int own = _duplicateForWriting(fd);
+    if (own < 0)
+        return UT_FALSE;
+    m_fp = plat_fdopen(own, "w");
+    if (!m_fp)
+    {
+        close(own);
+        return UT_FALSE;
+    }
+    return UT_TRUE;
 }
 
 unsigned int IE_Exp::_writeBytes(const unsigned char* pBytes, unsigned int length)

@@ -28,17 +28,16 @@ public:
                                          const char** pszSuffixList, _IEFileType* ft);
     static unsigned int getExporterCount();
 
-    // From now on an export to szFilename writes through fd, a descriptor of
-    // the file the caller created under that name, instead of opening the
-    // name again: whatever was put in the name's place meanwhile (a link in
-    // a shared folder) is not followed.  fd stays the caller's; a null name
-    // ends it.
-    static void writeThrough(const char* szFilename, int fd);
-
     explicit IE_Exp(PD_Document* pDocument);
     virtual ~IE_Exp();
 
     virtual StatusCode writeFile(const char* szFilename);
+    // As writeFile, into fd, a descriptor open for writing, from its current
+    // offset: no name is opened, so whatever was put in the place of the
+    // file's name since the caller opened it is never followed.  fd stays
+    // the caller's and open.  STATUS_OUTPUT_FAILED, with nothing written,
+    // for a descriptor that cannot be written or a format that needs a name.
+    StatusCode writeToDescriptor(int fd);
     virtual StatusCode copyToBuffer(PD_DocumentRange* pDocRange, UT_ByteBuf* pBuf);
     virtual void write(const char* sz);
     virtual void write(const char* sz, unsigned int length);
@@ -54,12 +53,21 @@ protected:
     virtual UT_Boolean _writeBytes(const unsigned char* sz);
     virtual UT_Boolean _closeFile();
     virtual void _abortFile();
+    // Opens the output on a duplicate of fd (the stream owns the duplicate).
+    virtual UT_Boolean _openDescriptor(int fd);
+    // A duplicate of fd, closed on exec, when fd is open for writing; else -1.
+    static int _duplicateForWriting(int fd);
 
     PD_Document* m_pDocument;
     PD_DocumentRange* m_pDocRange; // set only by copyToBuffer
     UT_ByteBuf* m_pByteBuf;        // set only by copyToBuffer; not owned
     UT_Boolean m_error;            // sticky: the first failed write
     FILE* m_fp;
+
+private:
+    // The document written into the output just opened, which is then
+    // closed, or abandoned when the writing failed.
+    StatusCode _writeOpenFile();
 };
 
 // The registry functions of an exporter class Self of a format described in

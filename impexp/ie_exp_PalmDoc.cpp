@@ -147,6 +147,11 @@ UT_Boolean IE_Exp_PalmDoc::_openFile(const char* szFilename)
     return UT_TRUE;
 }
 
+UT_Boolean IE_Exp_PalmDoc::_openDescriptor(int)
+{
+    return UT_FALSE;
+}
+
 // Gathers text into records of kRecordSize bytes and writes each one when
 // text beyond it arrives.  A short count means a failed write, or text beyond
 // what the record list can index.

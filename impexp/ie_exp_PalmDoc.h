@@ -52,6 +52,8 @@ public:
 
 protected:
     UT_Boolean _openFile(const char* szFilename) override;
+    // Refused: the database's header holds the file's name.
+    UT_Boolean _openDescriptor(int fd) override;
     unsigned int _writeBytes(const unsigned char* pBytes, unsigned int length) override;
     UT_Boolean _writeBytes(const unsigned char* sz) override;
     UT_Boolean _closeFile() override;

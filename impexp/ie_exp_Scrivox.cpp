@@ -1,5 +1,7 @@
 #include "ie_exp_Scrivox.h"
 
+#include <unistd.h>
+
 #include "ie_exp_Scrivox_listener.h"
 #include "pd_Document.h"
 
@@ -35,6 +37,20 @@ UT_Boolean IE_Exp_GZipScrivox::_openFile(const char* szFilename)
         return UT_FALSE;
     m_gzfp = gzopen(szFilename, "wb6");
     return m_gzfp ? UT_TRUE : UT_FALSE;
+}
+
+UT_Boolean IE_Exp_GZipScrivox::_openDescriptor(int fd)
+{
+    const int own = _duplicateForWriting(fd);
+    if (own < 0)
+        return UT_FALSE;
+    m_gzfp = gzdopen(own, "wb6");
+    if (!m_gzfp)
+    {
+        close(own);
+        return UT_FALSE;
+    }
+    return UT_TRUE;
 }
 
 unsigned int IE_Exp_GZipScrivox::_writeBytes(const unsigned char* pBytes, unsigned int length)

@@ -45,6 +45,7 @@ protected:
     // compressed rest cannot be flushed.  The base's text overload writes
     // through the counted one.
     UT_Boolean _openFile(const char* szFilename) override;
+    UT_Boolean _openDescriptor(int fd) override;
     using IE_Exp_Scrivox_1::_writeBytes;
     unsigned int _writeBytes(const unsigned char* pBytes, unsigned int length) override;
     UT_Boolean _closeFile() override;

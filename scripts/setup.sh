@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Installs what a Debian machine lacks for building lekvano, then builds it.
-#   scripts/setup.sh [--sanitize] [--fuzz] [--install-only]
-# The build goes to build/ (build-asan/ with --sanitize); --fuzz adds clang
-# and its fuzzer runtime to what is installed.
+#   scripts/setup.sh [--program] [--sanitize] [--fuzz] [--install-only]
+# The build goes to build/ (build-asan/ with --sanitize).  --program installs
+# only what the program needs and builds only the program, build/lekvano (no
+# tests, no fuzz replays); without it everything the tests need is installed
+# and built too.  --fuzz adds clang and its fuzzer runtime to what is
+# installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-sanitize=0; fuzz=0; build=1
+program=0; sanitize=0; fuzz=0; build=1
 for a in "$@"; do
   case "$a" in
+    --program) program=1 ;;
     --sanitize) sanitize=1 ;;
     --fuzz) fuzz=1 ;;
     --install-only) build=0 ;;
@@ -16,11 +20,25 @@ for a in "$@"; do
   esac
 done
 
-# The outside readers the tests open our exports with: pdflatex, xmllint,
-# txt2pdbdoc and python3; setfacl (acl) for the converter's ACL cases.
-need=(g++ cmake make pkg-config libgtest-dev libexpat1-dev zlib1g-dev libpng-dev libwv-dev
-      libxml2-utils gzip texlive-latex-base texlive-latex-recommended
-      texlive-fonts-recommended txt2pdbdoc python3 acl)
+# What building and running the program takes: the compiler, CMake and
+# pkg-config, the Word library and the other libraries it links.
+program_packages=(g++ cmake make pkg-config libwv-dev libexpat1-dev zlib1g-dev libpng-dev)
+# What the tests add: GoogleTest; the outside readers the tests open our
+# exports with (xmllint, pdflatex, txt2pdbdoc, python3, gzip); setfacl (acl)
+# for the converter's ACL cases.
+test_packages=(
+  libgtest-dev
+  libxml2-utils
+  gzip
+  texlive-latex-base
+  texlive-latex-recommended
+  texlive-fonts-recommended
+  txt2pdbdoc
+  python3
+  acl
+)
+need=("${program_packages[@]}")
+[ "$program" = 1 ] || need+=("${test_packages[@]}")
 [ "$fuzz" = 1 ] && need+=(clang libclang-rt-14-dev)
 missing=()
 for p in "${need[@]}"; do
@@ -36,10 +54,14 @@ fi
 
 [ "$build" = 1 ] || exit 0
 jobs=${LEKVANO_JOBS:-$(nproc 2>/dev/null || echo 2)}
-if [ "$sanitize" = 1 ]; then
-  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLEKVANO_SANITIZE=ON >/dev/null
-  cmake --build build-asan -j"$jobs"
+dir=build; config=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+[ "$sanitize" = 1 ] && { dir=build-asan; config=(-DCMAKE_BUILD_TYPE=Debug -DLEKVANO_SANITIZE=ON); }
+# Testing is named either way: the build folder is shared, and a choice
+# kept in its cache from the other kind of run must not stand.
+if [ "$program" = 1 ]; then
+  cmake -S . -B "$dir" "${config[@]}" -DBUILD_TESTING=OFF >/dev/null
+  cmake --build "$dir" -j"$jobs" --target lekvano
 else
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build -j"$jobs"
+  cmake -S . -B "$dir" "${config[@]}" -DBUILD_TESTING=ON >/dev/null
+  cmake --build "$dir" -j"$jobs"
 fi

@@ -79,11 +79,6 @@ RunResult runLekvano(const std::vector<std::string>& args, const std::string& cw
     return {run.status, run.output};
 }
 
-bool endsWith(const std::string& s, const std::string& tail)
-{
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 time_t fixedTime()
 {
     return 1234567890;
@@ -183,7 +178,7 @@ TEST_F(EndToEnd, ProgramConvertsEveryFixture)
         copyFixture(f.path, "letter.doc");
         RunResult r = runLekvano({"letter.doc"}, m_dir);
         EXPECT_EQ(0, r.exitCode) << f.path;
-        EXPECT_TRUE(endsWith(r.out, kAllRight)) << f.path << ": " << r.out;
+        EXPECT_EQ(kAllRight, r.out) << f.path;
 
         std::string rtf = readBinary(m_dir + "/letter.rtf");
         expectConvertedRtf(rtf, f.path);
@@ -248,13 +243,13 @@ TEST_F(EndToEnd, MissingOrUnreadableInput)
 {
     RunResult missing = runLekvano({"absent.doc"}, m_dir);
     EXPECT_EQ(255, missing.exitCode);
-    EXPECT_TRUE(endsWith(missing.out, "read *.DOC file error\n")) << missing.out;
+    EXPECT_EQ("read *.DOC file error\n", missing.out);
     EXPECT_TRUE(listDir().empty());
 
     writeBinary(m_dir + "/notword.doc", "This is plain text, not a Word document.\n");
     RunResult bad = runLekvano({"notword.doc"}, m_dir);
     EXPECT_EQ(255, bad.exitCode);
-    EXPECT_TRUE(endsWith(bad.out, "read *.DOC file error\n")) << bad.out;
+    EXPECT_EQ("read *.DOC file error\n", bad.out);
     EXPECT_EQ(std::vector<std::string>{"notword.doc"}, listDir());
 }
 

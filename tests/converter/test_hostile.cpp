@@ -159,11 +159,6 @@ RunResult runLekvano(const std::vector<std::string>& args, const std::string& cw
     return r;
 }
 
-bool endsWith(const std::string& s, const std::string& tail)
-{
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // A fresh directory for each run: the program works in "work", its
 // captured output goes to "capture".
 class HostileRun
@@ -198,13 +193,13 @@ public:
         if (expect == EXPECT_CONVERTED || (expect == EXPECT_CONVERTED_OR_REFUSED && !refused))
         {
             EXPECT_EQ(0, r.exitCode) << name << ":\n" << r.out;
-            EXPECT_TRUE(endsWith(r.out, kAllRight)) << name << ":\n" << r.out;
+            EXPECT_EQ(kAllRight, r.out) << name;
             EXPECT_EQ(converted, listDir(workDir())) << name;
         }
         else
         {
             EXPECT_EQ(255, r.exitCode) << name << ":\n" << r.out;
-            EXPECT_TRUE(endsWith(r.out, kReadError)) << name << ":\n" << r.out;
+            EXPECT_EQ(kReadError, r.out) << name;
             EXPECT_EQ(inputOnly, listDir(workDir())) << name;
         }
     }

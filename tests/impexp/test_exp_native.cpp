@@ -2,6 +2,9 @@
 // built by appends.  Every file written is also checked by xmllint.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -412,6 +415,15 @@ TEST_F(NativeExport, GzipHoldsThePlainBytesWithBareLineFeeds)
     EXPECT_EQ("\x1f\x8b", raw.substr(0, 2));
     EXPECT_EQ(plain, gunzip(path));
     expectWellFormedXml(path);
+
+    // The same stream into a descriptor.
+    const std::string viaFd = m_temp.path("fd.zsqx");
+    const int fd = open(viaFd.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    IE_Exp_GZipScrivox gzFd(&doc);
+    EXPECT_EQ(STATUS_OK, gzFd.writeToDescriptor(fd));
+    close(fd);
+    EXPECT_EQ(plain, gunzip(viaFd));
 }
 
 TEST_F(NativeExport, OutputThatCannotBeWritten)

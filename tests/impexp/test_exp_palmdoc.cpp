@@ -4,6 +4,7 @@
 // same codes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -264,6 +265,15 @@ TEST(PalmExport, AFailedWriteIsReported)
     EXPECT_EQ(STATUS_OUTPUT_FAILED, ie.writeFile("/dev/full"));
     IE_Exp_PalmDoc missing(&doc);
     EXPECT_EQ(STATUS_OUTPUT_FAILED, missing.writeFile("/nonexistent-dir/x.pdb"));
+
+    // The header names the file: a bare descriptor is refused untouched.
+    TempFile file("palm-fd");
+    const int fd = open(file.path().c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    IE_Exp_PalmDoc unnamed(&doc);
+    EXPECT_EQ(STATUS_OUTPUT_FAILED, unnamed.writeToDescriptor(fd));
+    close(fd);
+    EXPECT_EQ("", readBinary(file.path()));
 }
 
 TEST(PalmExport, RegistryRowBuildsTheExporter)

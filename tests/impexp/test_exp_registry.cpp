@@ -1,6 +1,9 @@
 // The exporter registry and the output path shared by every exporter.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -14,14 +17,9 @@
 
 #include "../common/registry_rows.h"
 #include "../common/require.h"
+#include "../common/temp_dir.h"
 
 namespace {
-
-std::string readBinary(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string tempPath(const char* name)
 {
@@ -213,6 +211,86 @@ TEST(ExpBase, AFileThatCannotBeOpenedOrFlushedFails)
         LEKVANO_MISSING("no /dev/full");
     LinesExporter full;
     EXPECT_EQ(STATUS_OUTPUT_FAILED, full.writeFile("/dev/full"));
+}
+
+// The whole of what a descriptor's file holds, read through the descriptor.
+std::string readAll(int fd)
+{
+    std::string bytes;
+    char buf[4096];
+    for (off_t at = 0;; )
+    {
+        const ssize_t n = pread(fd, buf, sizeof(buf), at);
+        if (n <= 0)
+            return bytes;
+        bytes.append(buf, static_cast<size_t>(n));
+        at += n;
+    }
+}
+
+TEST(ExpBase, WritesIntoADescriptorAtItsOffsetAndLeavesItOpen)
+{
+    TempDir dir("exp-fd");
+    const std::string path = dir.path("out.txt");
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(4, ::write(fd, "old:", 4));
+    // Another file put in the name's place is never opened.
+    ASSERT_EQ(0, rename(path.c_str(), dir.path("moved.txt").c_str()));
+    dir.write("out.txt", "someone else's");
+
+    LinesExporter ie;
+    ASSERT_EQ(STATUS_OK, ie.writeToDescriptor(fd));
+    ASSERT_EQ(1, ::write(fd, "!", 1)); // still open, after what was written
+    std::string expected = "old:";
+    for (int k = 0; k < 10; k++)
+        expected += "line\r\n";
+    expected += "end!";
+    EXPECT_EQ(expected, readAll(fd));
+    EXPECT_EQ("someone else's", readBinary(path));
+    close(fd);
+
+    // A later export by name goes to that name.
+    LinesExporter byName;
+    ASSERT_EQ(STATUS_OK, byName.writeFile(path.c_str()));
+    EXPECT_EQ(expected.substr(4, expected.size() - 5), readBinary(path));
+
+    int ends[2];
+    ASSERT_EQ(0, pipe(ends));
+    LinesExporter intoPipe;
+    EXPECT_EQ(STATUS_OK, intoPipe.writeToDescriptor(ends[1]));
+    close(ends[1]);
+    std::string piped;
+    char buf[256];
+    for (ssize_t n; (n = read(ends[0], buf, sizeof(buf))) > 0;)
+        piped.append(buf, static_cast<size_t>(n));
+    close(ends[0]);
+    EXPECT_EQ(expected.substr(4, expected.size() - 5), piped);
+}
+
+TEST(ExpBase, ADescriptorThatCannotBeWrittenFailsBeforeTheDocument)
+{
+    TempFile file("exp-fd-ro");
+    const int readOnly = open(file.path().c_str(), O_RDONLY);
+    const int closed = open(file.path().c_str(), O_WRONLY);
+    ASSERT_GE(readOnly, 0);
+    ASSERT_GE(closed, 0);
+    close(closed);
+    for (int fd : {-1, closed, readOnly})
+    {
+        LinesExporter ie;
+        EXPECT_EQ(STATUS_OUTPUT_FAILED, ie.writeToDescriptor(fd)) << fd;
+        EXPECT_EQ(0u, ie.m_bytesOffered) << fd; // _writeDocument never ran
+    }
+    close(readOnly);
+    EXPECT_EQ("", readBinary(file.path()));
+
+    const int full = open("/dev/full", O_WRONLY);
+    if (full < 0)
+        LEKVANO_MISSING("no /dev/full");
+    LinesExporter ie;
+    EXPECT_EQ(STATUS_OUTPUT_FAILED, ie.writeToDescriptor(full));
+    close(full);
 }
 
 TEST(ExpBase, CopyToBufferAppendsWithoutLineEndTranslation)

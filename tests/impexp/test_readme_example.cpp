@@ -1,5 +1,7 @@
-// The example of the README's "Using the framework", compiled and run as it
-// stands there: a Word fixture saved in each format the suffix names.
+// The function of the README's "Using the framework" example, as it stands
+// there: a Word fixture saved in each format the suffix names.  The whole
+// example is built outside the tree against the installed package by
+// tests/readme_example.cmake.
 #include <gtest/gtest.h>
 
 #include <string>
