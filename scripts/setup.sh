@@ -20,7 +20,7 @@ done
 # txt2pdbdoc and python3; setfacl (acl) for the converter's ACL cases.
 need=(g++ cmake make pkg-config libgtest-dev libexpat1-dev zlib1g-dev libpng-dev libwv-dev
       libxml2-utils gzip texlive-latex-base texlive-latex-recommended
-      texlive-fonts-recommended txt2pdbdoc python3 acl)
+      texlive-fonts-recommended poppler-utils txt2pdbdoc python3 acl)
 [ "$fuzz" = 1 ] && need+=(clang libclang-rt-14-dev)
 missing=()
 for p in "${need[@]}"; do
