@@ -349,7 +349,21 @@ size_t controlWord(const char* p, Writer& out)
     return 1 + len;
 }
 
-size_t escape(const char* p, size_t n, Writer& out)
+// The exporter writes font names in the output's code page already: the
+// hexadecimal escapes of the font table are kept as they are.
+struct Place
+{
+    bool inFontTable = false;
+};
+
+// Whether the control word at p is the whole word given.
+bool isWord(const char* p, const char* word)
+{
+    const size_t len = std::strlen(word);
+    return std::strncmp(p + 1, word, len) == 0 && !UT_isLetter(byteAt(p, 1 + len));
+}
+
+size_t escape(const char* p, size_t n, Writer& out, Place& place)
 {
     if (n == 1)
     {
@@ -371,10 +385,21 @@ size_t escape(const char* p, size_t n, Writer& out)
         return used;
     }
     case '\'':
-        return hexEscape(p, out);
-    case 'a':
+        if (!place.inFontTable)
+            return hexEscape(p, out);
+        out.putShort(p, 2);
+        return 2;
     case 'f':
+        if (isWord(p, "fonttbl"))
+            place.inFontTable = true;
         return controlWord(p, out);
+    case 'a':
+        return controlWord(p, out);
+    case 'c':
+        if (isWord(p, "colortbl"))
+            place.inFontTable = false;
+        out.putShort(p, 2);
+        return 2;
     default:
         out.putShort(p, 2);
         return 2;
@@ -395,13 +420,13 @@ size_t plainText(const char* p, size_t n, Writer& out)
 
 // Rewrites the pieces that start within the first `count` of the n bytes
 // at start; returns the bytes used up.
-size_t rewrite(const char* start, size_t n, size_t count, Writer& out)
+size_t rewrite(const char* start, size_t n, size_t count, Writer& out, Place& place)
 {
     size_t done = 0;
     while (done < count)
     {
         const char* p = start + done;
-        done += *p == '\\' ? escape(p, n - done, out) : plainText(p, n - done, out);
+        done += *p == '\\' ? escape(p, n - done, out, place) : plainText(p, n - done, out);
     }
     return done;
 }
@@ -410,14 +435,15 @@ void copy(Reader& in, Writer& out)
 {
     // Pieces are taken while a whole lookahead is visible; the input's last
     // bytes, fewer than that, from a copy followed by zeros.
+    Place place;
     size_t n;
     while ((n = in.fill(kLookahead)) >= kLookahead && out.ok())
-        in.skip(rewrite(in.data(), n, n - kLookahead + 1, out));
+        in.skip(rewrite(in.data(), n, n - kLookahead + 1, out, place));
     if (n == 0 || n >= kLookahead || !out.ok())
         return;
     char tail[2 * kLookahead] = {};
     std::memcpy(tail, in.data(), n);
-    in.skip(rewrite(tail, n, n, out));
+    in.skip(rewrite(tail, n, n, out, place));
 }
 
 // Where the rewritten file goes.  Over a regular file, or where nothing is,

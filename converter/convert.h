@@ -4,7 +4,8 @@
 // hyphen-minus, quotation marks and guillemets to the double quotation
 // mark), every other character is left as or becomes a Unicode escape, and
 // the header's code page and font character sets are declared as
-// Windows-1251.
+// Windows-1251.  The font table's names are in Windows-1251 already and keep
+// their escapes.
 #ifndef LEKVANO_CONVERT_H
 #define LEKVANO_CONVERT_H
 

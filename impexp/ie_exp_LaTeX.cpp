@@ -18,7 +18,19 @@ namespace {
 // character, what is pending goes when the character's longest text might
 // not fit.
 constexpr unsigned int kBufSize = 1024;
-constexpr unsigned int kLongestText = 23; // "\\ensuremath{\\backslash}"
+// "\\penalty200{}" before "\\textquotesingle{}"
+constexpr unsigned int kLongestText = 31;
+
+// A word longer than this may be broken between any two of its further
+// characters, at a cost: a line rather stretches its blanks than breaks a
+// word there.  The cost stays small: TeX gives up on a paragraph whose
+// lines' costs add up beyond its limit, and a word of thousands of lines
+// would reach it.
+constexpr unsigned int kLongWord = 20;
+const char kWordBreak[] = "\\penalty200{}";
+
+// After these the line may break.
+const char kBreakAfter[] = "\\allowbreak{}";
 
 // A line break that always has a line to end (the empty box starts one at
 // the start of a paragraph or after a page break) and that cannot take the
@@ -96,11 +108,39 @@ std::vector<bool> decorationOverlines(const PP_AttrProp* pAP) // true: overline
     return commands;
 }
 
+// Whether the run's commands put its text in a box: underline, overline,
+// super- or subscript.
+bool runIsBoxed(const PP_AttrProp* pAP)
+{
+    return !decorationOverlines(pAP).empty() ||
+           IE_Exp_propertyIs(pAP, "text-position", "superscript") ||
+           IE_Exp_propertyIs(pAP, "text-position", "subscript");
+}
+
 // A font size that gets a size command: present and not exactly "12pt".
 const char* sizeNeedingCommand(const PP_AttrProp* pAP)
 {
     const char* szSize = IE_Exp_getProperty(pAP, "font-size");
     return (szSize && strcmp(szSize, "12pt") != 0) ? szSize : nullptr;
+}
+
+// Whether the character writes anything.
+bool isWritten(UT_UCS2Char c)
+{
+    return (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c <= 0xFF) || c == 0x07 || c == 0x09 ||
+           c == 0x0A || c == 0x0C;
+}
+
+// Whether a line may end right after the character.
+bool breaksLineAfter(UT_UCS2Char c)
+{
+    switch (c)
+    {
+    case ' ': case 0x07: case 0x09: case 0x0A: case 0x0C: case '-': case '/': case '_':
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -112,7 +152,7 @@ s_LaTeX_Listener::s_LaTeX_Listener(PD_Document* pDocument, IE_Exp_LaTeX* pie)
     : s_Markup_Listener(pDocument), m_pie(pie), m_bInSection(UT_FALSE), m_bInBlock(UT_FALSE),
       m_bInSpan(UT_FALSE), m_pAP_Span(nullptr), m_bMultiCols(UT_FALSE),
       m_eJustification(JUSTIFY_NONE), m_bLineHeight(UT_FALSE), m_iBlockType(BLOCK_NORMAL),
-      m_bBeganDocument(UT_FALSE), m_bBracketIsArgument(UT_FALSE)
+      m_bBeganDocument(UT_FALSE), m_bBracketIsArgument(UT_FALSE), m_iUnbroken(0), m_cLast(0)
 {
     IE_Exp_writeBanner(m_pie, "%% ", "This LaTeX file was created by Scrivox.", "",
                        kBannerWidth);
@@ -122,10 +162,16 @@ s_LaTeX_Listener::s_LaTeX_Listener(PD_Document* pDocument, IE_Exp_LaTeX* pie)
     m_pie->write("\\documentclass[12pt]{article}\n");
     m_pie->write("\\usepackage[T1]{fontenc}\n");
     m_pie->write("\\usepackage[utf8]{inputenc}\n");
+    // Outline fonts, whose glyphs a PDF reader maps back to the characters,
+    // and the text companion's straight quotes.
+    m_pie->write("\\usepackage{times}\n");
+    m_pie->write("\\usepackage{textcomp}\n");
     m_pie->write("\\usepackage{calc}\n");
     m_pie->write("\\usepackage{setspace}\n");
     m_pie->write("\\usepackage{multicol}\t% TODO: I don't need this package if the document "
                  "is a single column one.\n");
+    // Lines may stretch rather than run into the margin.
+    m_pie->write("\\sloppy\n");
     m_pie->write("\n");
 }
 
@@ -206,6 +252,8 @@ void s_LaTeX_Listener::_openParagraph(APIndex api)
 {
     m_eJustification = JUSTIFY_NONE;
     m_bLineHeight = UT_FALSE;
+    m_iUnbroken = 0;
+    m_cLast = 0;
     if (!m_bInSection)
         return;
     const PP_AttrProp* pAP = IE_Exp_attrProp(m_pDocument, api);
@@ -350,53 +398,107 @@ void s_LaTeX_Listener::_outputData(const UT_UCS2Char* pData, unsigned int length
     {
         blocks.nextChar();
         const UT_UCS2Char c = pData[k];
+        _breakLongWord(blocks, c);
         if (m_bBracketIsArgument && c != ' ' && c != '\t')
         {
             m_bBracketIsArgument = UT_FALSE;
             if (c == '[')
             {
                 blocks.add("{[}");
+                m_cLast = c;
                 continue;
             }
         }
-        switch (c)
+        _addChar(blocks, c);
+        m_cLast = c;
+    }
+}
+
+// Before a character of a word that has grown longer than a line may be.
+void s_LaTeX_Listener::_breakLongWord(IE_Exp_TextBlocks& blocks, UT_UCS2Char c)
+{
+    if (!isWritten(c))
+        return;
+    if (breaksLineAfter(c))
+        m_iUnbroken = 0;
+    else if (++m_iUnbroken > kLongWord)
+        _writeBreak(blocks, kWordBreak);
+}
+
+// A line can break only outside the boxes that underline, overline, super-
+// and subscript make: a boxed run ends before the break and starts again.
+void s_LaTeX_Listener::_writeBreak(IE_Exp_TextBlocks& blocks, const char* szBreak)
+{
+    if (!m_bInSpan || !m_pAP_Span || !runIsBoxed(m_pAP_Span))
+    {
+        blocks.add(szBreak);
+        return;
+    }
+    blocks.flush();
+    _writeSpanClosers(m_pAP_Span);
+    m_pie->write(szBreak);
+    _writeSpanOpeners(m_pAP_Span);
+}
+
+// Every character prints as itself: none of the font's ligatures ("--",
+// "<<", two quotes, two commas) and no curly quotes for straight ones.
+void s_LaTeX_Listener::_addChar(IE_Exp_TextBlocks& blocks, UT_UCS2Char c)
+{
+    switch (c)
+    {
+    case ' ':
+    case 0x07: _writeBreak(blocks, " "); break; // a table cell mark keeps the cells apart
+    case 0x09: _writeBreak(blocks, "\t"); break;
+    case 0x0A: _writeBreak(blocks, kLineBreak); break;
+    case 0x0B: break;
+    case 0x0C:
+        // A box (underline, overline, super- or subscript) cannot hold a
+        // page break: the run's commands end before it and start again.
+        if (m_bInSpan && m_pAP_Span)
         {
-        case 0x07: blocks.add(' '); break; // a table cell mark keeps the cells apart
-        case 0x09: blocks.add('\t'); break;
-        case 0x0A: blocks.add(kLineBreak); break;
-        case 0x0B: break;
-        case 0x0C:
-            // A box (underline, overline, super- or subscript) cannot hold a
-            // page break: the run's commands end before it and start again.
-            if (m_bInSpan && m_pAP_Span)
-            {
-                blocks.flush();
-                _writeSpanClosers(m_pAP_Span);
-                m_pie->write("\\newpage\n");
-                _writeSpanOpeners(m_pAP_Span);
-            }
-            else
-                blocks.add("\\newpage\n");
-            break;
-        case '#': case '$': case '%': case '&': case '_': case '{': case '}':
-            blocks.add('\\');
-            blocks.add(static_cast<char>(c));
-            break;
-        case '^': blocks.add("\\^{}"); break;
-        case '~': blocks.add("\\~{}"); break;
-        case '\\': blocks.add("\\ensuremath{\\backslash}"); break;
-        default:
-            // TeX refuses control characters, and the preamble reads UTF-8;
-            // characters beyond Latin-1 are left out.
-            if (c >= 0x20 && c < 0x7F)
-                blocks.add(static_cast<char>(c));
-            else if (c >= 0xA0 && c <= 0xFF)
-            {
-                unsigned char bytes[4];
-                blocks.add(reinterpret_cast<const char*>(bytes), UT_encodeUTF8(c, bytes));
-            }
-            break;
+            blocks.flush();
+            _writeSpanClosers(m_pAP_Span);
+            m_pie->write("\\newpage\n");
+            _writeSpanOpeners(m_pAP_Span);
         }
+        else
+            blocks.add("\\newpage\n");
+        break;
+    case '#': case '$': case '%': case '&': case '{': case '}':
+        blocks.add('\\');
+        blocks.add(static_cast<char>(c));
+        break;
+    case '_': blocks.add("\\_"); _writeBreak(blocks, kBreakAfter); break;
+    case '-': blocks.add('-'); _writeBreak(blocks, kBreakAfter); break;
+    case '/': blocks.add('/'); _writeBreak(blocks, kBreakAfter); break;
+    case ',':
+        if (m_cLast == ',')
+            blocks.add("{}");
+        blocks.add(',');
+        break;
+    case '<': blocks.add("\\textless{}"); break;
+    case '>': blocks.add("\\textgreater{}"); break;
+    case '\'': blocks.add("\\textquotesingle{}"); break;
+    // The spacing accents as the text font's own glyphs: the companion
+    // font of an outline family may lack them.
+    case '`': blocks.add("\\`{}"); break;
+    case 0xA8: blocks.add("\\\"{}"); break;
+    case 0xAF: blocks.add("\\={}"); break;
+    case 0xB4: blocks.add("\\'{}"); break;
+    case '^': blocks.add("\\textasciicircum{}"); break;
+    case '~': blocks.add("\\textasciitilde{}"); break;
+    case '\\': blocks.add("\\textbackslash{}"); break;
+    default:
+        // TeX refuses control characters, and the preamble reads UTF-8;
+        // characters beyond Latin-1 are left out.
+        if (c >= 0x20 && c < 0x7F)
+            blocks.add(static_cast<char>(c));
+        else if (c >= 0xA0 && c <= 0xFF)
+        {
+            unsigned char bytes[4];
+            blocks.add(reinterpret_cast<const char*>(bytes), UT_encodeUTF8(c, bytes));
+        }
+        break;
     }
 }
 

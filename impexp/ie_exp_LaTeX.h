@@ -34,6 +34,9 @@ private:
     // The size command of a font size, or null for none.
     static const char* _convertFontSize(const char* szSize);
     void _outputData(const UT_UCS2Char* pData, unsigned int length) override;
+    void _breakLongWord(IE_Exp_TextBlocks& blocks, UT_UCS2Char c);
+    void _addChar(IE_Exp_TextBlocks& blocks, UT_UCS2Char c);
+    void _writeBreak(IE_Exp_TextBlocks& blocks, const char* szBreak);
     void _handleDataItems();
     void _beginDocument();
 
@@ -50,6 +53,10 @@ private:
     UT_Boolean m_bBeganDocument;
     // A "[" written now would be read as an optional argument.
     UT_Boolean m_bBracketIsArgument;
+    // Characters written since the paragraph's last break opportunity.
+    unsigned int m_iUnbroken;
+    // The last character written, so that no two make a ligature.
+    UT_UCS2Char m_cLast;
 };
 
 class IE_Exp_LaTeX : public IE_Exp_Walker<s_LaTeX_Listener>,

@@ -1,5 +1,8 @@
 #include "ie_exp_Listener.h"
 
+#include <cstring>
+
+#include "pp_AttrProp.h"
 #include "px_CR_Strux.h"
 #include "px_ChangeRecord.h"
 #include "ut_codepage.h"
@@ -50,6 +53,14 @@ void IE_Exp_Listener::_closeAll()
     _closeSpan();
     _closeBlock();
     _closeSection();
+}
+
+bool IE_Exp_isHiddenRun(PD_Document* pDocument, APIndex api)
+{
+    const PP_AttrProp* pAP = nullptr;
+    const char* szDisplay = nullptr;
+    return pDocument->getAttrProp(api, &pAP) && pAP && pAP->getProperty("display", szDisplay) &&
+           szDisplay && strcmp(szDisplay, "none") == 0;
 }
 
 std::string IE_Exp_xmlAttributeText(const char* szValue)

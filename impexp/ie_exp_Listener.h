@@ -52,6 +52,11 @@ protected:
     UT_Boolean m_bAbandoned = UT_FALSE;
 };
 
+// Whether the run of text whose formatting set is api is hidden: its own
+// set's "display" is "none".  The RTF export keeps such text, marked hidden;
+// the exports without a way to hide text leave it out.
+bool IE_Exp_isHiddenRun(PD_Document* pDocument, APIndex api);
+
 // A value from the document as the text of an XML attribute between
 // quotation marks: it cannot end the attribute or start markup, and an XML
 // reader gives the value back.  Bytes that are not UTF-8 (from an older

@@ -301,15 +301,22 @@ void IE_Exp_RTF::_rtf_semi()
 void IE_Exp_RTF::_rtf_fontname(const char* szFontName)
 {
     // The name comes from the input document as UTF-8 and is written in the
-    // code page the converter declares.  Its braces and backslashes are
-    // escaped so that it cannot change the structure of the file.
+    // code page the converter declares, its 8-bit bytes as escapes (RTF is
+    // 7-bit).  Its braces and backslashes are escaped so that it cannot
+    // change the structure of the file.
     const std::string name = UT_utf8ToWindows1251(szFontName);
     std::string s = " ";
-    for (const char* p = name.c_str(); *p; p++)
+    for (const unsigned char c : name)
     {
-        if (*p == '\\' || *p == '{' || *p == '}')
+        if (c >= 0x80)
+        {
+            const char escape[4] = {'\\', '\'', UT_hexDigit(c >> 4), UT_hexDigit(c)};
+            s.append(escape, sizeof(escape));
+            continue;
+        }
+        if (c == '\\' || c == '{' || c == '}')
             s += '\\';
-        s += *p;
+        s += static_cast<char>(c);
     }
     s += ';';
     write(s.c_str(), static_cast<unsigned int>(s.size()));

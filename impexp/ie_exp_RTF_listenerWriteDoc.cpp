@@ -353,6 +353,10 @@ void s_RTF_ListenerWriteDoc::_rtf_span_keywords(APIndex apiSpan)
         else if (equalsIgnoringCase(szPosition, "subscript"))
             m_pie->_rtf_keyword("sub");
     }
+
+    // The group's end makes the text after it visible again.
+    if (IE_Exp_isHiddenRun(m_pDocument, apiSpan))
+        m_pie->_rtf_keyword("v");
 }
 
 void s_RTF_ListenerWriteDoc::_closeSpan()

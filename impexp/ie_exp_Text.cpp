@@ -30,6 +30,8 @@ s_TextLines_Listener::~s_TextLines_Listener()
 UT_Boolean s_TextLines_Listener::populate(FmtHandle, const PX_ChangeRecord* pcr)
 {
     return IE_Exp_populate(pcr, [this](const PX_ChangeRecord_Span* pcrs) {
+        if (IE_Exp_isHiddenRun(m_pDocument, pcrs->getIndexAP()))
+            return;
         _outputData(m_pDocument->getPointer(pcrs->getBufIndex()), pcrs->getLength());
     });
 }

@@ -137,6 +137,8 @@ UT_Boolean s_Markup_Listener::populate(FmtHandle, const PX_ChangeRecord* pcr)
 {
     return IE_Exp_populate(pcr, [this, pcr](const PX_ChangeRecord_Span* pcrs) {
         const APIndex api = pcr->getIndexAP();
+        if (IE_Exp_isHiddenRun(m_pDocument, api))
+            return;
         if (api)
             _openSpan(api);
         _outputData(m_pDocument->getPointer(pcrs->getBufIndex()), pcrs->getLength());

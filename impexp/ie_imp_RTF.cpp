@@ -129,6 +129,21 @@ const KeywordEntry s_keywords[] = {
     {"cf", KeywordAction::Colour, 0},
     {"cols", KeywordAction::Columns, 0},
     {"deleted", KeywordAction::CharFlag, 0, &RTFProps_CharProps::m_deleted},
+    // A nested table's cells and rows end as the outer table's do.
+    {"nestcell", KeywordAction::Character, 0x0009},
+    {"nestrow", KeywordAction::Par, 0},
+    // Headers, footers, notes and comments are not read; their text would
+    // otherwise run into the body.
+    {"annotation", KeywordAction::SkipDestination, 0},
+    {"footer", KeywordAction::SkipDestination, 0},
+    {"footerf", KeywordAction::SkipDestination, 0},
+    {"footerl", KeywordAction::SkipDestination, 0},
+    {"footerr", KeywordAction::SkipDestination, 0},
+    {"footnote", KeywordAction::SkipDestination, 0},
+    {"header", KeywordAction::SkipDestination, 0},
+    {"headerf", KeywordAction::SkipDestination, 0},
+    {"headerl", KeywordAction::SkipDestination, 0},
+    {"headerr", KeywordAction::SkipDestination, 0},
     {"emdash", KeywordAction::Character, 0x2014},
     {"endash", KeywordAction::Character, 0x2013},
     {"emspace", KeywordAction::Character, 0x2003},
@@ -190,7 +205,8 @@ const KeywordEntry s_keywords[] = {
     {"{", KeywordAction::Literal, '{'},
     {"}", KeywordAction::Literal, '}'},
     {"~", KeywordAction::Literal, 0x00A0},
-    {"_", KeywordAction::Literal, 0x002D},
+    {"-", KeywordAction::Literal, 0x00AD},  // soft hyphen
+    {"_", KeywordAction::Literal, 0x2011},  // non-breaking hyphen
 };
 
 bool keywordBefore(const KeywordEntry& a, const KeywordEntry& b)
@@ -440,6 +456,7 @@ UT_Boolean IE_Imp_RTF::TranslateKeyword(const unsigned char* pKeyword, int32_t p
 
     RTFProps_ParaProps& para = m_currentRTFState.m_paraProps;
     const UT_Boolean on = toggleState(param, fParam);
+    const bool skipping = m_currentRTFState.m_destinationState != RTFStateStore::rdsNorm;
     switch (entry->action)
     {
     case KeywordAction::CharFlag: return setCharFlag(on, entry->flag);
@@ -471,8 +488,9 @@ UT_Boolean IE_Imp_RTF::TranslateKeyword(const unsigned char* pKeyword, int32_t p
     case KeywordAction::Justify:
         return SetParaJustification((RTFProps_ParaProps::ParaJustification)entry->value);
     case KeywordAction::TabStop: return AddTabstop(param);
-    case KeywordAction::Par: return StartNewPara();
-    case KeywordAction::Sect: return StartNewSection();
+    // A skipped destination's paragraphs are skipped with its text.
+    case KeywordAction::Par: return skipping ? UT_TRUE : StartNewPara();
+    case KeywordAction::Sect: return skipping ? UT_TRUE : StartNewSection();
     case KeywordAction::Plain: return ResetCharacterAttributes();
     case KeywordAction::Pard: return ResetParagraphAttributes();
     case KeywordAction::Sectd: return ResetSectionAttributes();

@@ -31,6 +31,18 @@ StatusCode flushLine(PD_Document* pDocument, UT_GrowBuf* pLine, bool bHigh,
     return bOK ? STATUS_OK : STATUS_OUT_OF_MEMORY;
 }
 
+// The UTF-8 byte-order mark, held one byte per character.
+bool isByteOrderMark(const UT_GrowBuf& line)
+{
+    static const UT_UCS2Char kMark[] = {0xEF, 0xBB, 0xBF};
+    if (line.getLength() != 3)
+        return false;
+    for (unsigned int k = 0; k < 3; k++)
+        if (*line.getPointer(k) != kMark[k])
+            return false;
+    return true;
+}
+
 // Each line becomes a paragraph mark followed by its text; CR, LF and CR LF
 // end a line, so LF CR is two line ends.
 StatusCode _parseFile(PD_Document* pDocument, FILE* fp, IE_Imp_LineDecoder pfnDecode)
@@ -39,6 +51,7 @@ StatusCode _parseFile(PD_Document* pDocument, FILE* fp, IE_Imp_LineDecoder pfnDe
     bool bLastWasCR = false;
     bool bNoLineEndYet = true;
     bool bHigh = false; // the line holds a byte from 0x80 upwards
+    unsigned int nRead = 0; // bytes of text read, while they may be a byte-order mark
     unsigned char b;
     while (fread(&b, 1, 1, fp) == 1)
     {
@@ -49,6 +62,11 @@ StatusCode _parseFile(PD_Document* pDocument, FILE* fp, IE_Imp_LineDecoder pfnDe
             if (!line.append(&c, 1))
                 return STATUS_OUT_OF_MEMORY;
             bHigh = bHigh || b >= 0x80;
+            if (pfnDecode && ++nRead == 3 && isByteOrderMark(line))
+            {
+                line.truncate(0);
+                bHigh = false;
+            }
             continue;
         }
         if (b == LF && bLastWasCR)

@@ -1,7 +1,7 @@
 // UTF-8 text import: the text importer's lines, each line that holds a byte
 // from 0x80 upwards decoded from UTF-8.  Only well-formed shortest forms
 // decode, four-byte ones into surrogate pairs; every other byte becomes
-// U+FFFD; a byte-order mark stays as U+FEFF.
+// U+FFFD; a byte-order mark at the start of the file is not text.
 #ifndef LEKVANO_IE_IMP_UTF8_H
 #define LEKVANO_IE_IMP_UTF8_H
 

@@ -24,8 +24,8 @@ done
 # pkg-config, the Word library and the other libraries it links.
 program_packages=(g++ cmake make pkg-config libwv-dev libexpat1-dev zlib1g-dev libpng-dev)
 # What the tests add: GoogleTest; the outside readers the tests open our
-# exports with (xmllint, pdflatex, txt2pdbdoc, python3, gzip); setfacl (acl)
-# for the converter's ACL cases.
+# exports with (xmllint, pdflatex and pdftotext, txt2pdbdoc, python3, gzip);
+# setfacl (acl) for the converter's ACL cases.
 test_packages=(
   libgtest-dev
   libxml2-utils
@@ -33,6 +33,7 @@ test_packages=(
   texlive-latex-base
   texlive-latex-recommended
   texlive-fonts-recommended
+  poppler-utils
   txt2pdbdoc
   python3
   acl

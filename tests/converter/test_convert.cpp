@@ -178,6 +178,25 @@ TEST_F(ConvertTest, DeclaresCyrillicCodePage)
         EXPECT_EQ(converted(c.in), c.out) << "input: " << c.in;
 }
 
+// Font names come in the output's code page already: their escapes stay,
+// from the font table's keyword to the colour table's, and only there.
+TEST_F(ConvertTest, FontNamesKeepTheirEscapes)
+{
+    const Case cases[] = {
+        {"{\\fonttbl{\\f0\\fnil\\fcharset204 \\'d0\\'ee\\'e1\\'ab;}}\r\n{\\colortbl;}\\'c0\\'ab",
+         "{\\fonttbl{\\f0\\fnil\\fcharset204 \\'d0\\'ee\\'e1\\'ab;}}\r\n{\\colortbl;}"
+         "\\uc0\\u192\\'22"},
+        {"\\fonttbl \\'c0\\u1072 \\fcharset0\\colortbl\\'c0",
+         "\\fonttbl \\'c0\\'e0\\fcharset204\\colortbl\\uc0\\u192"},
+        // Only the whole words.
+        {"\\fonttblx\\'c0\\colortblx\\fonttbl1\\'c0\\colortb\\'c0",
+         "\\fonttblx\\uc0\\u192\\colortblx\\fonttbl1\\'c0\\colortb\\'c0"},
+        {"\\\\fonttbl \\'c0", "\\\\fonttbl \\uc0\\u192"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(converted(c.in), c.out) << "input: " << c.in;
+}
+
 TEST_F(ConvertTest, MalformedEscapesAreCopied)
 {
     const Case cases[] = {

@@ -129,10 +129,13 @@ void expectConvertedRtf(const std::string& rtf, const std::string& what)
         long n = std::stol((*it)[1].str());
         EXPECT_LT(UT_unicodeToWindows1251(static_cast<uint32_t>(n)), 0) << what << ": " << it->str();
     }
-    // No raw control byte but the line ends.
+    // No raw control byte but the line ends, and no 8-bit byte: RTF is 7-bit.
     for (char c : rtf)
-        EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\r' || c == '\n')
-            << what << ": control byte " << static_cast<int>(c);
+    {
+        const auto b = static_cast<unsigned char>(c);
+        EXPECT_TRUE((b >= 0x20 && b < 0x80) || c == '\r' || c == '\n')
+            << what << ": byte " << static_cast<int>(b);
+    }
 }
 
 std::string hexEscape(int code)

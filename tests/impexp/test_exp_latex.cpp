@@ -27,10 +27,10 @@ std::string preamble()
     std::string p = expectedBanner("%% ", "This LaTeX file was created by Scrivox.", "", 83,
                                    "%%", "");
     p += "\\documentclass[12pt]{article}\n\\usepackage[T1]{fontenc}\n"
-         "\\usepackage[utf8]{inputenc}\n\\usepackage{calc}\n"
-         "\\usepackage{setspace}\n"
+         "\\usepackage[utf8]{inputenc}\n\\usepackage{times}\n\\usepackage{textcomp}\n"
+         "\\usepackage{calc}\n\\usepackage{setspace}\n"
          "\\usepackage{multicol}\t% TODO: I don't need this package if the document is a "
-         "single column one.\n\n";
+         "single column one.\n\\sloppy\n\n";
     return p;
 }
 
@@ -134,8 +134,51 @@ TEST(LatexExport, SourcesByCase)
              d.section(); d.block();
              d.text(u"50% & $5_a #{}^~\\\u0416 x\n\x0b\x0c\u00e9\u00a0\u00ff");
          },
-         kBegin + "50\\% \\& \\$5\\_a \\#\\{\\}\\^{}\\~{}\\ensuremath{\\backslash} x\\mbox{}\\\\{}"
+         kBegin + "50\\% \\& \\$5\\_\\allowbreak{}a \\#\\{\\}\\textasciicircum{}\\textasciitilde{}"
+                  "\\textbackslash{} x\\mbox{}\\\\{}"
                   "\\newpage\n\xc3\xa9\xc2\xa0\xc3\xbf\n\n" + kEnd, ""},
+        // Every character prints as itself: no two make a ligature, quotes
+        // stay straight; a line may break after a hyphen, slash or
+        // underscore.
+        {"characters that would print as others",
+         [](AppendDoc& d) {
+             d.section(); d.block();
+             d.text(u"a--b <<c>> d``e''f ,,g,h'i`j/k_l \u00a8\u00af\u00b4");
+         },
+         kBegin + "a-\\allowbreak{}-\\allowbreak{}b \\textless{}\\textless{}c\\textgreater{}"
+                  "\\textgreater{} d\\`{}\\`{}e\\textquotesingle{}"
+                  "\\textquotesingle{}f ,{},g,h\\textquotesingle{}i\\`{}j/\\allowbreak{}"
+                  "k\\_\\allowbreak{}l \\\"{}\\={}\\'{}\n\n" + kEnd, ""},
+        // A word longer than a line may be broken after its 20th character,
+        // at a cost only a line that would not fit pays; blanks and the
+        // characters a line may break after start a new count, in the
+        // paragraph and not in the run.
+        {"long words",
+         [](AppendDoc& d) {
+             d.section(); d.block();
+             d.text(u"abcdefghijklmnopqrst");
+             d.fmt({"props", "font-weight:bold"});
+             d.text(u"uv wxyzabcdefghijklmnop-tuvwxyzabcdefghijklm\u0416n");
+             d.block();
+             d.text(u"abcdefghijklmnopqrstu");
+         },
+         kBegin + "abcdefghijklmnopqrst\\textbf{\\penalty200{}u\\penalty200{}v "
+                  "wxyzabcdefghijklmnop-\\allowbreak{}tuvwxyzabcdefghijklm\\penalty200{}n}\n\n"
+                  "\\textbf{abcdefghijklmnopqrst\\penalty200{}u}\n\n" + kEnd, ""},
+        // An underlined or raised run is a box no line breaks in: it ends
+        // before each break and starts again after it.
+        {"breaks outside a boxed run",
+         [](AppendDoc& d) {
+             d.section(); d.block();
+             d.fmt({"props", "text-decoration:underline; font-size:8pt"});
+             d.text(u"ab cd/e");
+             d.fmt({"props", "text-position:superscript"});
+             d.text(u"abcdefghijklmnopqrstu");
+         },
+         kBegin + "\\underline{{\\scriptsize{}ab}} \\underline{{\\scriptsize{}cd/}}\\allowbreak{}"
+                  "\\underline{{\\scriptsize{}e}}\\textsuperscript{abcdefghijklmnopqrs}"
+                  "\\penalty200{}\\textsuperscript{t}\\penalty200{}\\textsuperscript{u}\n\n" +
+             kEnd, ""},
         // TeX refuses control characters: a cell mark becomes a blank, the
         // others (U+0080 to U+009F among them) are left out.
         {"control characters",
@@ -157,7 +200,7 @@ TEST(LatexExport, SourcesByCase)
              d.fmt({"props", "text-position:superscript; text-decoration:underline"});
              d.text(u"~^\x0c" u"b");
          },
-         kBegin + "\\underline{\\textsuperscript{\\~{}\\^{}}}\\newpage\n"
+         kBegin + "\\underline{\\textsuperscript{\\textasciitilde{}\\textasciicircum{}}}\\newpage\n"
                   "\\underline{\\textsuperscript{b}}\n\n" + kEnd, ""},
         // multicols takes a "[" right after it as its optional heading.
         {"bracket first in a multi-column section",
@@ -222,10 +265,13 @@ TEST(LatexExport, LongTextAcrossTheBuffer)
 {
     std::u16string text;
     std::string source;
+    unsigned int written = 0;
     for (int k = 0; k < 2000; k++)
     {
         text += (k % 3 == 0) ? u'\\' : (k % 3 == 1) ? u'\u0416' : u'%';
-        source += (k % 3 == 0) ? "\\ensuremath{\\backslash}" : (k % 3 == 1) ? "" : "\\%";
+        if (k % 3 != 1 && ++written > 20) // a word that long may break anywhere
+            source += "\\penalty200{}";
+        source += (k % 3 == 0) ? "\\textbackslash{}" : (k % 3 == 1) ? "" : "\\%";
     }
     const std::string out = exportLatex([&](AppendDoc& d) { d.section(); d.block(); d.text(text); });
     EXPECT_EQ(crlf(preamble() + kBegin + source + "\n\n" + kEnd), out);

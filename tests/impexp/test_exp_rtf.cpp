@@ -203,7 +203,8 @@ TEST_F(RtfExport, RepeatedFormattingReusesItsFontEntry)
 }
 
 // Font names come from the document in UTF-8: they are written in the
-// output's code page, and cannot break the structure of the file.
+// output's code page, their 8-bit bytes as escapes (RTF is 7-bit), and
+// cannot break the structure of the file.
 TEST_F(RtfExport, FontNames)
 {
     const struct
@@ -212,7 +213,8 @@ TEST_F(RtfExport, FontNames)
         const char* written;
     } cases[] = {
         {"Evil}{\\u1040 Font", "Evil\\}\\{\\\\u1040 Font"},
-        {"Кобзар Ґ", "\xca\xee\xe1\xe7\xe0\xf0 \xa5"},
+        {"Кобзар Ґ", "\\'ca\\'ee\\'e1\\'e7\\'e0\\'f0 \\'a5"},
+        {"Ђорђе Моно", "\\'80\\'ee\\'f0\\'90\\'e5 \\'cc\\'ee\\'ed\\'ee"},
         {"Café 中", "Caf? ?"},
     };
     for (const auto& c : cases)
@@ -227,6 +229,8 @@ TEST_F(RtfExport, FontNames)
         EXPECT_NE(std::string::npos, out.find(std::string("\\fttruetype ") + c.written +
                                               ";}}\n{\\colortbl"))
             << out;
+        for (const unsigned char b : out)
+            EXPECT_LT(b, 0x80) << out;
     }
 }
 

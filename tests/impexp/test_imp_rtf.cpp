@@ -157,7 +157,7 @@ TEST_F(ImpRtf, TextAndMarks)
         {"{\\rtf1 \\bullet\\emdash\\endash\\emspace\\enspace}",
          "S B T:<2022><2014><2013><2003><2002>"},
         {"{\\rtf1 \\lquote\\rquote\\ldblquote\\rdblquote}", "S B T:<2018><2019><201C><201D>"},
-        {"{\\rtf1 \\~\\_\\\\\\{\\}}", "S B T:<00A0>-\\{}"},
+        {"{\\rtf1 \\~\\_\\-\\\\\\{\\}}", "S B T:<00A0><2011><00AD>\\{}"},
         {"{\\rtf1 {\\*\\foo x}y}", "S B T:y"},
         {"{\\rtf1 {\\info {\\title x}}y}", "S B T:y"},
         {"{\\rtf1 {\\stylesheet {\\s0 Normal;}}y}", "S B T:y"},
@@ -171,6 +171,20 @@ TEST_F(ImpRtf, TextAndMarks)
         {"{\\rtf1 \\trowd\\cellx100\\cellx200 a\\cell b\\cell\\row\\intbl c\\cell\\row d}",
          "S B T:a<0009>b<0009> B T:c<0009> B T:d"},
         {"{\\rtf1 {\\*\\foo a\\cell\\column}x}", "S B T:x"},
+        // A nested table as word processors write it: its cells end with a
+        // tab, its row with the paragraph its fallback group holds.
+        {"{\\rtf1 \\intbl a\\nestcell b\\nestcell{\\*\\nesttableprops\\trowd\\nestrow}"
+         "{\\nonesttables\\par}\\cell\\row c}",
+         "S B T:a<0009>b<0009> B T:<0009> B T:c"},
+        {"{\\rtf1 a\\nestcell b\\nestrow c}", "S B T:a<0009>b B T:c"},
+        // Headers, footers, notes and comments leave neither text nor
+        // paragraphs in the body, which goes on around them.
+        {"{\\rtf1 {\\header \\pard Letter\\par head\\sect}{\\headerl x}{\\headerr x}"
+         "{\\headerf x}{\\footer x\\par}{\\footerl x}{\\footerr x}{\\footerf x}Body}",
+         "S B T:Body"},
+        {"{\\rtf1 a{\\super\\chftn}{\\footnote \\pard{\\super\\chftn} note\\par}b"
+         "{\\annotation \\pard x\\par}c}",
+         "S B T:abc"},
     };
     for (const auto& c : cases)
     {

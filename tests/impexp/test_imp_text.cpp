@@ -87,6 +87,7 @@ TEST_F(TextImport, LinesBecomeParagraphs)
         {std::string("\t\f\x00\x1a z", 6), std::u16string(u"S|\t\f\0\x1a z", 8)},
         {"\xe9\xff", u"S|\u00e9\u00ff"},
         {"\xc3\xa9", u"S|\u00c3\u00a9"},
+        {"\xef\xbb\xbf\xe9", u"S|\u00ef\u00bb\u00bf\u00e9"}, // no mark in 8-bit text
     };
     for (const auto& c : cases)
     {
@@ -112,7 +113,13 @@ TEST_F(TextImport, Utf8LinesAreDecoded)
         // U+FFFD and never takes the byte after it along.
         {"a\xe9" "bc", u"S|a\ufffd" u"bc"},
         {"\xf0\x9f\x98\x80", u"S|\U0001F600"},
-        {"\xef\xbb\xbfx", u"S|\ufeffx"},
+        // A byte-order mark is no text at the start of the file, and a
+        // character anywhere else.
+        {"\xef\xbb\xbfx", u"S|x"},
+        {"\xef\xbb\xbf", u"S|"},
+        {"\xef\xbb\xbf\n\xef\xbb\xbfy", u"S||\ufeffy"},
+        {"x\xef\xbb\xbf", u"S|x\ufeff"},
+        {"\xef\xbb\n", u"S|\ufffd\ufffd"},
         {"\x80\xbf", u"S|\ufffd\ufffd"},
         {"\xd0\x96\xd0\xb0\n\xc3\xa9", u"S|\u0416\u0430|\u00e9"},
         {"\xc0\xaf", u"S|\ufffd\ufffd"},

@@ -1,7 +1,8 @@
 // Every export opens in the program it is for.  One check per document, over
 // every Word fixture, every corpus document our importer reads and a
 // document built by appends with every hard case: pdflatex compiles the
-// LaTeX, xmllint finds the HTML page and the native file well-formed (and our
+// LaTeX with no line running into the margin and the PDF's text (as
+// pdftotext reads it) holds every character the LaTeX export writes, xmllint finds the HTML page and the native file well-formed (and our
 // own reader opens the native file again), the UTF-8 export decodes strictly
 // with no control bytes but tab, line ends and page breaks, and txt2pdbdoc
 // decodes the Palm database to the text export.
@@ -12,6 +13,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,7 @@
 #include "ie_exp_Text.h"
 #include "ie_exp_UTF8.h"
 #include "pd_Document.h"
+#include "ut_codepage.h"
 
 namespace {
 
@@ -54,6 +58,13 @@ void buildHardCases(AppendDoc& d)
     d.text(u"\n[u]\x0c~\x07");
     d.fmt({"props", "font-family:Caf\xe9 \x93Quoted\x94 \x01; color:ff0000"});
     d.text(u"an 8-bit font name");
+    d.fmt({"props", "display:none"});
+    d.text(u"hidden text");
+    d.fmt();
+    d.text(u" ligatures -- --- << >> `` '' ,, !` ?` fi; runs without a break: ");
+    d.text(std::u16string(80, u'_') + u" " + std::u16string(200, u'-') + u" " +
+           std::u16string(120, u'/') + u" " + std::u16string(3000, u'w') + u" " + latin1 +
+           latin1 + latin1);
     d.block({"props", "text-align:center; line-height:1.5"});
     d.text(u"\x0c\n[after a page break]");
     d.block({"style", "Heading 1"});
@@ -122,6 +133,50 @@ std::vector<Source> sources()
     for (const std::string& path : wordFilesUnder(corpus, false))
         all.push_back({"corpus_" + path.substr(corpus.size() + 1), path, false});
     return all;
+}
+
+// The characters a page shows of a text, with their counts: no blanks or
+// control characters, nothing beyond Latin-1 (which LaTeX leaves out) and
+// no soft hyphen; a PDF's f-ligatures stand for their letters.
+std::map<char32_t, size_t> printedCharacters(const std::string& utf8)
+{
+    static const char* const kLigatures[] = {"ff", "fi", "fl", "ffi", "ffl"}; // U+FB00...
+    std::map<char32_t, size_t> counts;
+    for (const char32_t c : UT_decodeUtf8OrWindows1252(utf8.c_str()))
+    {
+        if (c >= 0xFB00 && c <= 0xFB04)
+            for (const char* l = kLigatures[c - 0xFB00]; *l; l++)
+                counts[static_cast<char32_t>(*l)]++;
+        else if (c > 0x20 && !(c >= 0x7F && c <= 0xA0) && c != 0xAD && c <= 0xFF)
+            counts[c]++;
+    }
+    return counts;
+}
+
+// The characters of the text short in the PDF's, with how many are missing.
+std::string missingCharacters(const std::string& text, const std::string& pdfText)
+{
+    const std::map<char32_t, size_t> got = printedCharacters(pdfText);
+    std::string missing;
+    for (const auto& [c, n] : printedCharacters(text))
+    {
+        const auto it = got.find(c);
+        const size_t have = it == got.end() ? 0 : it->second;
+        if (have < n)
+            missing += "U+" + std::to_string(c) + " x" + std::to_string(n - have) + " ";
+    }
+    return missing;
+}
+
+// The widest box pdflatex's log reports overfull, in points.
+double widestOverfullBox(const std::string& log)
+{
+    static const std::regex overfull(R"(Overfull \\hbox \(([0-9.]+)pt too wide\))");
+    double widest = 0;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), overfull);
+         it != std::sregex_iterator(); ++it)
+        widest = std::max(widest, std::stod((*it)[1].str()));
+    return widest;
 }
 
 // A tool's run, its complaints among its output.
@@ -198,8 +253,22 @@ protected:
         const CommandRun r = run("cd '" + m_dir.dir() +
                           "' && pdflatex -no-shell-escape -interaction=nonstopmode "
                           "-halt-on-error doc.tex");
-        EXPECT_EQ(0, r.status) << "pdflatex refuses the LaTeX export:\n"
-                               << tail(readBinary(m_dir.path("doc.log")));
+        const std::string log = readBinary(m_dir.path("doc.log"));
+        EXPECT_EQ(0, r.status) << "pdflatex refuses the LaTeX export:\n" << tail(log);
+        EXPECT_LE(widestOverfullBox(log), 5.0) << "text runs into the margin";
+    }
+
+    // Every character the LaTeX export writes prints as itself: the PDF's
+    // text holds it as often as the UTF-8 export does.
+    void checkPdfText(PD_Document* pDoc)
+    {
+        ASSERT_EQ(STATUS_OK, exportAs<IE_Exp_UTF8>(pDoc, "chars.utf8"));
+        const CommandRun r = run("pdftotext -enc UTF-8 '" + m_dir.path("doc.pdf") + "' '" +
+                                 m_dir.path("pdf.txt") + "'");
+        ASSERT_EQ(0, r.status) << "pdftotext refuses the PDF:\n" << r.output;
+        EXPECT_EQ("", missingCharacters(readBinary(m_dir.path("chars.utf8")),
+                                        readBinary(m_dir.path("pdf.txt"))))
+            << "characters the PDF does not show";
     }
 
     void checkXml(const std::string& name, const char* what)
@@ -272,6 +341,9 @@ TEST_P(OutsideReaders, OpenEveryExport)
     checkLatex(pDoc);
     checkHtmlAndNative(pDoc);
     checkTexts(pDoc);
+    if (!lekvano_test::haveTool("pdftotext"))
+        LEKVANO_MISSING("no pdftotext");
+    checkPdfText(pDoc);
 }
 
 INSTANTIATE_TEST_SUITE_P(Document, OutsideReaders, ::testing::ValuesIn(sources()),
@@ -288,4 +360,18 @@ TEST(OutsideReadersCheck, Utf8FaultsAreFound)
         EXPECT_NE("", utf8Faults(bad)) << bad;
 }
 
+// The PDF checks find what they must: a character printed as another, one
+// printed too few times, and a line wider than the page.
+TEST(OutsideReadersCheck, PdfFaultsAreFound)
+{
+    EXPECT_EQ("", missingCharacters("a--b \xc3\xa9 fi\xe2\x82\xac\xc2\xad x\n", "x\n\na--b\n\xc3\xa9 \xef\xac\x81 1"));
+    EXPECT_EQ("U+45 x2 ", missingCharacters("a--b", "a\xe2\x80\x93" "b"));
+    EXPECT_EQ("U+39 x1 U+96 x1 ", missingCharacters("'`", "\xe2\x80\x99\xe2\x80\x98"));
+    EXPECT_EQ("U+97 x1 ", missingCharacters("aa", "a"));
+    EXPECT_EQ(0.0, widestOverfullBox("Underfull \\hbox (badness 10000)"));
+    EXPECT_EQ(32130.5, widestOverfullBox("Overfull \\hbox (1.5pt too wide) in paragraph\n"
+                                         "Overfull \\hbox (32130.5pt too wide) in paragraph"));
+}
+
 } // namespace
+
