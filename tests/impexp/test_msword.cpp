@@ -11,6 +11,8 @@
 #include <dirent.h>
 #include <fstream>
 #include <map>
+#include <new>
+#include <stdexcept>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,6 +33,31 @@
 #include <wv.h>
 
 #include "ie_imp_MsWord_97.h"
+
+// Allocation failures on demand: when armed with n, the allocation after n
+// more throws (std::bad_alloc, or another exception when asked for), once.
+namespace
+{
+long g_allocationsBeforeFailure = -1;
+bool g_failWithOtherException = false;
+long g_allocations = 0;
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    g_allocations++;
+    if (g_allocationsBeforeFailure >= 0 && g_allocationsBeforeFailure-- == 0)
+    {
+        if (g_failWithOtherException)
+            throw std::runtime_error("injected");
+        throw std::bad_alloc();
+    }
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 // The Word-file library (1.2.9) loses the formatting pages of documents with
 // complex text when it reads the next such document in the same process;
@@ -1146,19 +1173,44 @@ TEST(WordImport, RevisionsHiddenTextAndHalfPoints)
     EXPECT_EQ(prop(runWith(items, u"Звичайний"), "font-size"), "12pt");
 }
 
-// A picture that is the result of a field (an inline picture with a name is
-// written inside a SHAPE field) is read as outside a field.
+// A picture in a field's result is read as outside a field; in the field's
+// instruction it is still left out. The picture is that of picture_png.doc,
+// reached through the file's own data stream.
 TEST(WordImport, PictureInAFieldResult)
 {
-    PD_Document doc;
-    ASSERT_EQ(doc.readFromFile(fixture("picture_field.doc").c_str(), FILETYPE_MSWORD_97),
-              STATUS_OK);
+    const std::string path = fixture("picture_png.doc");
+    {
+        // Sets the library up as any import does.
+        PD_Document first;
+        ASSERT_EQ(first.readFromFile(path.c_str(), FILETYPE_MSWORD_97), STATUS_OK);
+    }
+    wvParseStruct ps;
+    memset(&ps, 0, sizeof(ps));
+    std::vector<char> name(path.begin(), path.end());
+    name.push_back('\0');
+    ASSERT_EQ(wvInitParser(&ps, name.data()), 0);
+    LoadingDoc doc;
+    ASSERT_TRUE(doc.appendStrux(STRUX_SECTION, nullptr));
+    ASSERT_TRUE(doc.appendStrux(STRUX_BLOCK, nullptr));
+    IE_Imp_MsWord_97 imp(&doc);
+    ps.userData = &imp;
+    CHP chp;
+    wvInitCHP(&chp);
+    chp.fcPic_fcObj_lTagObj = 0; // where the file keeps its picture
+    SpecCharProc(&ps, 0x13, &chp);
+    for (char16_t c : std::u16string(u"SHAPE "))
+        CharProc(&ps, c, 0, 0x0409);
+    SpecCharProc(&ps, 0x01, &chp);
+    SpecCharProc(&ps, 0x14, &chp);
+    SpecCharProc(&ps, 0x01, &chp);
+    SpecCharProc(&ps, 0x15, &chp);
+    DocProc(&ps, DOCEND);
+    wvOLEFree(&ps);
     const std::vector<Item> items = walk(doc);
     const std::vector<Item> objects = itemsOfKind(items, Item::Object);
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_EQ(objects[0].dataid, "image0");
-    // The field's instruction is still no text.
-    EXPECT_EQ(allText(items).find(u"SHAPE"), std::u16string::npos);
+    EXPECT_EQ(allText(items), u"");
 }
 
 // A row's end mark adds no paragraph; a page break before a paragraph is its
@@ -1249,6 +1301,45 @@ TEST_F(WordCallbacks, DeletedRunsAreLeftOut)
     chars(u"\x15" u"again");
     end();
     EXPECT_EQ(allText(walk(doc)), u"kept again");
+}
+
+
+// An exception inside a callback does not unwind through the library's C
+// frames: it ends the import with the failure status (out of memory: the
+// memory status). The last allocations of an import are all made during the
+// walk, through the callbacks.
+TEST(WordImport, ExceptionInACallbackEndsTheImport)
+{
+    const std::string path = fixture("notes.doc");
+    long total = 0;
+    {
+        LoadingDoc doc;
+        IE_Imp_MsWord_97 importer(&doc);
+        g_allocations = 0;
+        ASSERT_EQ(importer.importFile(path.c_str()), STATUS_OK);
+        total = g_allocations;
+    }
+    ASSERT_GT(total, 100);
+    struct
+    {
+        long fromEnd;
+        bool other;
+        StatusCode expected;
+    } cases[] = {{1, false, STATUS_OUT_OF_MEMORY}, {40, false, STATUS_OUT_OF_MEMORY},
+                 {90, false, STATUS_OUT_OF_MEMORY}, {40, true, STATUS_FAILED}};
+    for (const auto& c : cases)
+    {
+        LoadingDoc doc;
+        IE_Imp_MsWord_97 importer(&doc);
+        StatusCode status = STATUS_OK;
+        g_failWithOtherException = c.other;
+        g_allocationsBeforeFailure = total - c.fromEnd - 1;
+        g_allocations = 0;
+        EXPECT_NO_THROW(status = importer.importFile(path.c_str())) << c.fromEnd;
+        g_allocationsBeforeFailure = -1;
+        g_failWithOtherException = false;
+        EXPECT_EQ(status, c.expected) << c.fromEnd << " " << c.other;
+    }
 }
 
 } // namespace
