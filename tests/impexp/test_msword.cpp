@@ -56,8 +56,12 @@ void* operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
+// The replacement's own pair: what it took with malloc it gives back here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 // The Word-file library (1.2.9) loses the formatting pages of documents with
 // complex text when it reads the next such document in the same process;
