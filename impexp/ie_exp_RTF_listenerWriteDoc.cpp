@@ -109,11 +109,25 @@ s_RTF_ListenerWriteDoc::~s_RTF_ListenerWriteDoc()
 UT_Boolean s_RTF_ListenerWriteDoc::populate(FmtHandle, const PX_ChangeRecord* pcr)
 {
     auto onSpan = [this, pcr](const PX_ChangeRecord_Span* pcrs) {
+        const UT_UCS2Char* data = m_pDocument->getPointer(pcrs->getBufIndex());
+        unsigned int length = pcrs->getLength();
+        // A page break that opens a paragraph is the paragraph's own break:
+        // as \page in its text, readers show an empty paragraph before it.
+        if (m_bBlockEmpty && length > 0 && data[0] == 0x0c)
+        {
+            m_pie->_rtf_keyword("pagebb");
+            data++;
+            length--;
+        }
+        m_bBlockEmpty = false;
+        if (length == 0)
+            return;
         _openSpan(pcr->getIndexAP());
-        _outputData(m_pDocument->getPointer(pcrs->getBufIndex()), pcrs->getLength());
+        _outputData(data, length);
     };
     // Pictures are written; fields write nothing.
     auto onObject = [this](const PX_ChangeRecord_Object* pcro) {
+        m_bBlockEmpty = false;
         if (pcro->getObjectType() == OBJECT_IMAGE)
         {
             _closeSpan();
@@ -187,6 +201,7 @@ void s_RTF_ListenerWriteDoc::_rtf_open_block(APIndex api)
     // A paragraph's settings depend only on its own and its section's sets.
     writeKept(m_pie, m_blockKeywords, std::array<APIndex, 2>{m_apiThisSection, api},
               [this, api]() { _rtf_block_keywords(api); });
+    m_bBlockEmpty = true;
 }
 
 void s_RTF_ListenerWriteDoc::_rtf_block_keywords(APIndex api)

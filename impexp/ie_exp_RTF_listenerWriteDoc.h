@@ -59,6 +59,7 @@ private:
     APIndex m_apiLastSpan;
     APIndex m_apiThisSection;
     APIndex m_apiThisBlock;
+    bool m_bBlockEmpty = false; // nothing of the open paragraph written yet
     // By section and paragraph formatting sets.
     std::map<std::array<APIndex, 2>, _rtf_kept_keywords> m_blockKeywords;
     // By section, paragraph and run formatting sets.

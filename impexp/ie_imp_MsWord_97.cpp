@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,74 @@ void cutLastSeparator(std::string& text)
 }
 
 bool isFieldMark(U16 ch) { return ch == 0x13 || ch == 0x14 || ch == 0x15; }
+
+// The library converts 8-bit text by language; a language of each code page
+// that a font's character set names stands for that code page.  0 for the
+// sets that name none (ANSI, default, symbol, unknown).
+U16 languageOfCharacterSet(U8 chs)
+{
+    switch (chs)
+    {
+    case 204: return 0x0419; // Cyrillic: Windows-1251
+    case 238: return 0x0405; // Central European: Windows-1250
+    case 161: return 0x0408; // Greek: Windows-1253
+    case 162: return 0x041F; // Turkish: Windows-1254
+    case 177: return 0x040D; // Hebrew: Windows-1255
+    case 178: return 0x0401; // Arabic: Windows-1256
+    case 186: return 0x0425; // Baltic: Windows-1257
+    case 163: return 0x042A; // Vietnamese: Windows-1258
+    case 222: return 0x041E; // Thai: Windows-874
+    default: return 0;
+    }
+}
+
+bool isWord6Or7(const FIB& fib)
+{
+    const int version = wvQuerySupported(const_cast<FIB*>(&fib), nullptr) & 0x7fff;
+    return version == WORD6 || version == WORD7;
+}
+
+// Endnotes are numbered i, ii, iii ...; past the numerals' range they go on
+// in digits, so that a mark never grows with the count.
+std::string lowerRoman(int number)
+{
+    if (number < 1 || number > 3999)
+        return std::to_string(number);
+    static const struct
+    {
+        int value;
+        const char* digits;
+    } kNumerals[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
+                     {90, "xc"},  {50, "l"},   {40, "xl"}, {10, "x"},   {9, "ix"},
+                     {5, "v"},    {4, "iv"},   {1, "i"}};
+    std::string text;
+    for (const auto& numeral : kNumerals)
+        for (; number >= numeral.value; number -= numeral.value)
+            text += numeral.digits;
+    return text;
+}
+
+// The character positions of a note reference table, in the order of the
+// file; empty when the table cannot be read.
+std::vector<uint32_t> notePositions(wvParseStruct* ps, S32 offset, U32 length)
+{
+    std::vector<uint32_t> positions;
+    if (!ps->tablefd || length < 4 || offset < 0 || length > wvStream_size(ps->tablefd))
+        return positions;
+    FRD* frd = nullptr;
+    U32* pos = nullptr;
+    U32 count = 0;
+    if (wvGetFRD_PLCF(&frd, &pos, &count, (U32)offset, length, ps->tablefd) == 0 && pos)
+        positions.assign(pos, pos + count);
+    wvFree(frd);
+    wvFree(pos);
+    return positions;
+}
+
+bool holds(const std::vector<uint32_t>& sorted, uint32_t value)
+{
+    return std::binary_search(sorted.begin(), sorted.end(), value);
+}
 
 struct GsfInputRelease
 {
@@ -188,6 +257,10 @@ StatusCode IE_Imp_MsWord_97::importFile(const char* szFilename)
     m_fontFamilies.clear();  // font codes belong to one file
     m_fieldInResult.clear();
     m_iFieldsInInstruction = 0;
+    m_iRunLanguage = 0;
+    m_bRunDeleted = m_bInRowEnd = m_bInTable = false;
+    m_runProps.clear();
+    m_iWalkFailure = STATUS_OK;
     // Zeroed, so that freeing after a refusal only sees null pointers.
     wvParseStruct ps;
     memset(&ps, 0, sizeof(ps));
@@ -211,17 +284,35 @@ StatusCode IE_Imp_MsWord_97::importFile(const char* szFilename)
     ps.userData = this;
     ps.fieldstate = 0;
     ps.fieldmiddle = 0;
+    _readNoteReferences(&ps);
     wvSetElementHandler(&ps, ElementProc);
     wvSetCharHandler(&ps, CharProc);
     wvSetSpecialCharHandler(&ps, SpecCharProc);
     wvSetDocumentHandler(&ps, DocProc);
     wvText(&ps);
     // A walk that stopped before the document's end leaves text behind.
-    _flush();
+    if (!_walkFailed())
+        _flush();
     wvOLEFree(&ps);
 
-    m_iError = STATUS_OK;
-    return STATUS_OK;
+    m_iError = m_iWalkFailure;
+    return m_iError;
+}
+
+void IE_Imp_MsWord_97::_failWalk(StatusCode status)
+{
+    if (m_iWalkFailure == STATUS_OK)
+        m_iWalkFailure = status;
+}
+
+void IE_Imp_MsWord_97::_readNoteReferences(_wvParseStruct* ps)
+{
+    m_footnoteRefs = notePositions(ps, ps->fib.fcPlcffndRef, ps->fib.lcbPlcffndRef);
+    m_endnoteRefs = notePositions(ps, ps->fib.fcPlcfendRef, ps->fib.lcbPlcfendRef);
+    // Sorted for the look-up; a file in order is left as it is.
+    std::sort(m_footnoteRefs.begin(), m_footnoteRefs.end());
+    std::sort(m_endnoteRefs.begin(), m_endnoteRefs.end());
+    m_iFootnoteRefs = m_iEndnoteRefs = m_iFootnoteTexts = m_iEndnoteTexts = 0;
 }
 
 int IE_Imp_MsWord_97::_charData(UT_UCS2Char* pText, int len)
@@ -296,14 +387,92 @@ int IE_Imp_MsWord_97::_docProc(_wvParseStruct*, int)
     return 0;
 }
 
-extern "C" int CharProc(wvParseStruct* ps, U16 eachchar, U8 chartype, U16 lid)
+uint16_t IE_Imp_MsWord_97::_codePageLanguage(uint16_t lid) const
+{
+    return m_iRunLanguage != 0 ? m_iRunLanguage : lid;
+}
+
+bool IE_Imp_MsWord_97::_dropsCharacter(UT_UCS2Char ch) const
+{
+    return m_bRunDeleted || (m_bInRowEnd && ch == 0x0007);
+}
+
+void IE_Imp_MsWord_97::_noteMark(_wvParseStruct* ps)
+{
+    // References stand in the main text; each note's text, in the order of
+    // the references, begins with its own mark.
+    const FIB& fib = ps->fib;
+    const uint64_t cp = ps->currentcp;
+    const uint64_t footnotes = fib.ccpText;
+    const uint64_t endnotes = footnotes + std::max<S32>(fib.ccpFtn, 0) +
+                              std::max<S32>(fib.ccpHdr, 0) + std::max<S32>(fib.ccpAtn, 0);
+    std::string number;
+    if (cp < fib.ccpText && holds(m_footnoteRefs, (uint32_t)cp))
+        number = std::to_string(++m_iFootnoteRefs);
+    else if (cp < fib.ccpText && holds(m_endnoteRefs, (uint32_t)cp))
+        number = lowerRoman(++m_iEndnoteRefs);
+    else if (cp >= footnotes && cp < footnotes + std::max<S32>(fib.ccpFtn, 0))
+        number = std::to_string(++m_iFootnoteTexts);
+    else if (cp >= endnotes && cp < endnotes + std::max<S32>(fib.ccpEdn, 0))
+        number = lowerRoman(++m_iEndnoteTexts);
+    if (!number.empty())
+        _appendRaised(number);
+}
+
+void IE_Imp_MsWord_97::_appendRaised(const std::string& text)
+{
+    static const char kRaised[] = "text-position: superscript";
+    static const char kLowered[] = "text-position: subscript";
+    _flush();
+    const bool raised = m_runProps.find(kRaised) != std::string::npos;
+    if (!raised)
+    {
+        std::string props = m_runProps;
+        const size_t lowered = props.find(kLowered);
+        if (lowered != std::string::npos)
+            props.replace(lowered, sizeof(kLowered) - 1, kRaised);
+        else
+            props += props.empty() ? kRaised : std::string(";") + kRaised;
+        _appendProps(kCharacterRun, props);
+    }
+    for (char c : text)
+        _appendChar((UT_UCS2Char)c);
+    _flush();
+    if (!raised)
+        _appendProps(kCharacterRun, m_runProps);
+}
+
+namespace
+{
+
+// The library's frames are C: nothing may unwind through them.  An
+// exception ends the import with a failure; the walk that goes on finds
+// the importer done.
+template <typename Body>
+int guarded(wvParseStruct* ps, Body&& body) noexcept
 {
     IE_Imp_MsWord_97* imp = importerOf(ps);
-    if (!imp)
+    if (!imp || imp->_walkFailed())
         return 0;
+    try
+    {
+        return body(imp);
+    }
+    catch (const std::bad_alloc&)
+    {
+        imp->_failWalk(STATUS_OUT_OF_MEMORY);
+    }
+    catch (...)
+    {
+        imp->_failWalk(STATUS_FAILED);
+    }
+    return 0;
+}
 
+int handleChar(IE_Imp_MsWord_97* imp, wvParseStruct* ps, U16 eachchar, U8 chartype, U16 lid)
+{
     if (chartype != 0)
-        eachchar = wvHandleCodePage(eachchar, lid);
+        eachchar = wvHandleCodePage(eachchar, imp->_codePageLanguage(lid));
     if (chartype == 1 && eachchar == 0x0092)
         eachchar = 0x0027;
 
@@ -335,26 +504,28 @@ extern "C" int CharProc(wvParseStruct* ps, U16 eachchar, U8 chartype, U16 lid)
         break;
     }
 
-    if (imp->_inFieldInstruction(ps))
+    if (imp->_inFieldInstruction(ps) || imp->_dropsCharacter(eachchar))
         return 0;
     imp->_appendChar(eachchar);
     return 0;
 }
 
-extern "C" int SpecCharProc(wvParseStruct* ps, U16 eachchar, CHP* achp)
+int handleSpecialChar(IE_Imp_MsWord_97* imp, wvParseStruct* ps, U16 eachchar, CHP* achp)
 {
-    IE_Imp_MsWord_97* imp = importerOf(ps);
-    if (!imp)
-        return 0;
     if (isFieldMark(eachchar))
     {
         imp->_fieldMark(ps, eachchar);
         return 0;
     }
-    if (ps->fieldstate != 0)
+    // A picture in a field's result is the result.
+    if (imp->_inFieldInstruction(ps) || imp->_dropsCharacter(eachchar))
         return 0;
 
-    if (eachchar == 0x0001)
+    if (eachchar == 0x0002)
+    {
+        imp->_noteMark(ps);
+    }
+    else if (eachchar == 0x0001)
     {
         if (achp && !achp->fOle2)
             imp->_handlePictureAnchor(ps, achp);
@@ -366,18 +537,26 @@ extern "C" int SpecCharProc(wvParseStruct* ps, U16 eachchar, CHP* achp)
     return 0;
 }
 
-extern "C" int ElementProc(wvParseStruct* ps, wvTag tag, void* props, int dirty)
+} // namespace
+
+extern "C" int CharProc(wvParseStruct* ps, U16 eachchar, U8 chartype, U16 lid) noexcept
 {
-    IE_Imp_MsWord_97* imp = importerOf(ps);
-    return imp ? imp->_eleProc(ps, tag, props, dirty) : 0;
+    return guarded(ps, [&](IE_Imp_MsWord_97* imp) { return handleChar(imp, ps, eachchar, chartype, lid); });
 }
 
-extern "C" int DocProc(wvParseStruct* ps, wvTag tag)
+extern "C" int SpecCharProc(wvParseStruct* ps, U16 eachchar, CHP* achp) noexcept
 {
-    IE_Imp_MsWord_97* imp = importerOf(ps);
-    if (imp)
-        imp->_docProc(ps, tag);
-    return 0;
+    return guarded(ps, [&](IE_Imp_MsWord_97* imp) { return handleSpecialChar(imp, ps, eachchar, achp); });
+}
+
+extern "C" int ElementProc(wvParseStruct* ps, wvTag tag, void* props, int dirty) noexcept
+{
+    return guarded(ps, [&](IE_Imp_MsWord_97* imp) { return (int)imp->_eleProc(ps, tag, props, dirty); });
+}
+
+extern "C" int DocProc(wvParseStruct* ps, wvTag tag) noexcept
+{
+    return guarded(ps, [&](IE_Imp_MsWord_97* imp) { return imp->_docProc(ps, tag), 0; });
 }
 
 // ---------------------------------------------------------------------------
@@ -431,7 +610,8 @@ StatusCode IE_Imp_MsWord_97::_beginSection(const void* props)
     }
     appendPiece(text, "section-space-after", twipsAsInches((U32)sep->dzaGutter));
     cutLastSeparator(text);
-    m_bSectionHasParagraph = false;
+    m_bInRowEnd = false;
+    m_bInTable = false;
     return _appendProps(STRUX_SECTION, text);
 }
 
@@ -449,14 +629,13 @@ StatusCode IE_Imp_MsWord_97::_beginParagraph(const void* props)
     if (!pap)
         return STATUS_OK;
 
-    // A page break ends the previous paragraph, before the new paragraph's
-    // mark.  The first paragraph of a section has none before it to end:
-    // there the break becomes the paragraph's first character, so that no
-    // text lies outside a paragraph.
-    UT_UCS2Char pageBreak = 0x000C;
-    const bool breakFirst = pap->fPageBreakBefore && !m_bSectionHasParagraph;
-    if (pap->fPageBreakBefore && !breakFirst)
-        m_pDocument->appendSpan(&pageBreak, 1);
+    // A table row's end mark ends the row; it is no paragraph of its own.
+    // Only a row after a cell is one: the library gives some files a single
+    // paragraph, flagged so, that holds the whole text.
+    m_bInRowEnd = pap->fTtp != 0 && m_bInTable;
+    m_bInTable = pap->fInTable != 0;
+    if (m_bInRowEnd)
+        return STATUS_OK;
 
     static const char* const kAlign[] = {"left", "center", "right", "justify", "justify"};
     std::string text = "text-align:";
@@ -502,8 +681,10 @@ StatusCode IE_Imp_MsWord_97::_beginParagraph(const void* props)
 
     cutLastSeparator(text);
     const StatusCode status = _appendProps(STRUX_BLOCK, text);
-    m_bSectionHasParagraph = true;
-    if (breakFirst)
+    // The break is the paragraph's first character: ending the previous
+    // paragraph with it would leave an empty line at the new page's top.
+    UT_UCS2Char pageBreak = 0x000C;
+    if (pap->fPageBreakBefore)
         m_pDocument->appendSpan(&pageBreak, 1);
     return status;
 }
@@ -527,6 +708,22 @@ void IE_Imp_MsWord_97::_appendFontFamily(_wvParseStruct* ps, int fontCode, std::
     }
     if (!found->second.empty())
         appendPiece(text, "font-family", found->second);
+}
+
+void IE_Imp_MsWord_97::_setRunCodePage(_wvParseStruct* ps, int fontCode, uint16_t runLanguage)
+{
+    // Word 97 text of 8 bits keeps the language of each character.  Older
+    // files name their code page in the run's font; where the font names
+    // none, the run's own language says more than the library's language
+    // of the character, which falls back to English in files whose style
+    // sheet it cannot read.
+    m_iRunLanguage = 0;
+    if (!isWord6Or7(ps->fib))
+        return;
+    if (fontCode >= 0 && fontCode < ps->fonts.nostrings && ps->fonts.ffn)
+        m_iRunLanguage = languageOfCharacterSet(ps->fonts.ffn[fontCode].chs);
+    if (m_iRunLanguage == 0)
+        m_iRunLanguage = runLanguage;
 }
 
 StatusCode IE_Imp_MsWord_97::_beginCharRun(_wvParseStruct* ps, const void* props)
@@ -560,14 +757,22 @@ StatusCode IE_Imp_MsWord_97::_beginCharRun(_wvParseStruct* ps, const void* props
         appendPiece(text, "color", colour);
     }
     if (ps)
-        _appendFontFamily(ps, ps->fib.fFarEast ? chp->ftcFE : chp->ftcAscii, text);
-    appendPiece(text, "font-size", std::to_string(chp->hps / 2) + "pt");
+    {
+        const int fontCode = ps->fib.fFarEast ? chp->ftcFE : chp->ftcAscii;
+        _appendFontFamily(ps, fontCode, text);
+        _setRunCodePage(ps, fontCode, chp->lid);
+    }
+    appendPiece(text, "font-size", std::to_string(chp->hps / 2) + (chp->hps % 2 ? ".5pt" : "pt"));
     if (chp->iss == 1)
         text += "text-position: superscript;";
     else if (chp->iss == 2)
         text += "text-position: subscript;";
+    if (chp->fVanish)
+        text += "display:none;";
+    m_bRunDeleted = chp->fRMarkDel != 0;
 
     cutLastSeparator(text);
+    m_runProps = text;
     return _appendProps(kCharacterRun, text);
 }
 

@@ -53,12 +53,29 @@ public:
     void _appendChar(UT_UCS2Char ch);
     void _flush();
 
+    // The language whose code page decodes an 8-bit character of the
+    // current run that the library gives with the language lid.
+    uint16_t _codePageLanguage(uint16_t lid) const;
+    // Whether the current run's text is left out: deleted in a revision,
+    // or the mark that ends a table row.
+    bool _dropsCharacter(UT_UCS2Char ch) const;
+    // An auto-numbered footnote or endnote mark (special character 0x02).
+    void _noteMark(_wvParseStruct* ps);
+
+    // An exception met inside a callback ends the import with this status;
+    // the callbacks do nothing more once it is set.
+    void _failWalk(StatusCode status);
+    bool _walkFailed() const { return m_iWalkFailure != STATUS_OK; }
+
 private:
     StatusCode _beginSection(const void* props);
     void _endSection();
     StatusCode _beginParagraph(const void* props);
     StatusCode _beginCharRun(_wvParseStruct* ps, const void* props);
     void _appendFontFamily(_wvParseStruct* ps, int fontCode, std::string& text);
+    void _setRunCodePage(_wvParseStruct* ps, int fontCode, uint16_t runLanguage);
+    void _readNoteReferences(_wvParseStruct* ps);
+    void _appendRaised(const std::string& text);
     // kind is a _PTStruxType, or kCharacterRun for the formatting of the
     // characters that follow.
     static const int kCharacterRun = -1;
@@ -77,9 +94,26 @@ private:
     // anything nested in one.
     std::vector<bool> m_fieldInResult;
     size_t m_iFieldsInInstruction;
-    // Whether the current section has a paragraph mark yet: a page break
-    // before the first one has no paragraph to end.
-    bool m_bSectionHasParagraph = false;
+    // The language lid standing for the current run's code page in a Word
+    // 6/7 file, 0 where the character's own language decides.
+    uint16_t m_iRunLanguage = 0;
+    bool m_bRunDeleted = false;
+    // Inside the paragraph that only holds a table row's end mark.
+    bool m_bInRowEnd = false;
+    // Whether the last paragraph was a table cell's.
+    bool m_bInTable = false;
+    // The property text of the current run, for the formats a note number
+    // needs around it.
+    std::string m_runProps;
+    // Positions of the footnote and endnote references in the main text,
+    // and how many references and note texts have been numbered.
+    std::vector<uint32_t> m_footnoteRefs;
+    std::vector<uint32_t> m_endnoteRefs;
+    int m_iFootnoteRefs = 0;
+    int m_iEndnoteRefs = 0;
+    int m_iFootnoteTexts = 0;
+    int m_iEndnoteTexts = 0;
+    StatusCode m_iWalkFailure = STATUS_OK;
 };
 
 // Callbacks registered with the library; each finds the importer in the
@@ -87,10 +121,10 @@ private:
 // first, since their types are the library's.
 #ifdef MSWORDVIEW_HEADER
 extern "C" {
-int CharProc(wvParseStruct* ps, U16 eachchar, U8 chartype, U16 lid);
-int SpecCharProc(wvParseStruct* ps, U16 eachchar, CHP* achp);
-int ElementProc(wvParseStruct* ps, wvTag tag, void* props, int dirty);
-int DocProc(wvParseStruct* ps, wvTag tag);
+int CharProc(wvParseStruct* ps, U16 eachchar, U8 chartype, U16 lid) noexcept;
+int SpecCharProc(wvParseStruct* ps, U16 eachchar, CHP* achp) noexcept;
+int ElementProc(wvParseStruct* ps, wvTag tag, void* props, int dirty) noexcept;
+int DocProc(wvParseStruct* ps, wvTag tag) noexcept;
 }
 #endif
 

@@ -163,6 +163,8 @@ const KeywordEntry s_keywords[] = {
     {"plain", KeywordAction::Plain, 0},
     {"pard", KeywordAction::Pard, 0},
     {"page", KeywordAction::Character, 0x000C},
+    // A page break before a paragraph stands where the paragraph begins.
+    {"pagebb", KeywordAction::Character, 0x000C},
     // Picture data is hexadecimal text; other programs write pictures
     // outside "*" groups too.
     {"pict", KeywordAction::SkipDestination, 0},

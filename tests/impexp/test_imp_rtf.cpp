@@ -715,13 +715,23 @@ std::vector<std::string> listing(const std::vector<Item>& items, bool fontsInCod
         }
         if (item.kind != Item::Text || item.text.empty() || lines.empty())
             continue;
+        std::u16string text = item.text;
+        // A page break that opens a paragraph is written as the paragraph's
+        // own break, which has no character format.
+        if (lines.back().empty() && text[0] == 0x0C)
+        {
+            lines.back() += '\f';
+            text.erase(0, 1);
+            if (text.empty())
+                continue;
+        }
         const std::string format = formatOf(item.props, fontsInCodePage);
         if (format != last)
             lines.back() += "[" + format + "]";
         last = format;
         // A cell mark is written as a tab; other control characters are not
         // text to an RTF reader.
-        for (char16_t c : item.text)
+        for (char16_t c : text)
             if (c == 0x07)
                 lines.back() += '\t';
             else if (c >= 0x20 || c == 0x09 || c == 0x0A || c == 0x0B || c == 0x0C)

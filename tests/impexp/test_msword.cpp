@@ -11,6 +11,8 @@
 #include <dirent.h>
 #include <fstream>
 #include <map>
+#include <new>
+#include <stdexcept>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,6 +33,35 @@
 #include <wv.h>
 
 #include "ie_imp_MsWord_97.h"
+
+// Allocation failures on demand: when armed with n, the allocation after n
+// more throws (std::bad_alloc, or another exception when asked for), once.
+namespace
+{
+long g_allocationsBeforeFailure = -1;
+bool g_failWithOtherException = false;
+long g_allocations = 0;
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    g_allocations++;
+    if (g_allocationsBeforeFailure >= 0 && g_allocationsBeforeFailure-- == 0)
+    {
+        if (g_failWithOtherException)
+            throw std::runtime_error("injected");
+        throw std::bad_alloc();
+    }
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+// The replacement's own pair: what it took with malloc it gives back here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 // The Word-file library (1.2.9) loses the formatting pages of documents with
 // complex text when it reads the next such document in the same process;
@@ -332,10 +363,8 @@ TEST_F(WordCallbacks, TabStopCountFromTheFileIsBounded)
     EXPECT_EQ(blocks[2].props, parseProps("text-align:left;line-height:1.0"));
 }
 
-// A page break before a paragraph ends the previous paragraph of its section.
-// Before a section's first paragraph there is none to end: there it becomes
-// that paragraph's first character, as before the first paragraph the
-// importer meets, so that no text lies outside a paragraph.
+// A page break before a paragraph is that paragraph's first character, so
+// that no reader shows an empty paragraph for it.
 TEST_F(WordCallbacks, PageBreakBeforeAParagraph)
 {
     SEP sep;
@@ -353,7 +382,7 @@ TEST_F(WordCallbacks, PageBreakBeforeAParagraph)
     end();
     const std::vector<Item> items = walk(doc);
     EXPECT_EQ(textOutsideParagraphs(items), u"");
-    const std::vector<std::u16string> expected = {u"", u"\x0cone\x0c", u"two", u"\x0cthree"};
+    const std::vector<std::u16string> expected = {u"", u"\x0cone", u"\x0ctwo", u"\x0cthree"};
     EXPECT_EQ(paragraphs(items), expected);
 }
 
@@ -414,9 +443,11 @@ TEST_F(RunProperties, EveryPiece)
     chp.ico = 16;
     chp.hps = 21;
     chp.iss = 2;
+    chp.fVanish = 1;
+    // The half point is kept; hidden text stays, hidden.
     EXPECT_EQ(runProps(chp), parseProps("text-decoration:underline;color:c0c0c0;"
-                                        "font-family:Arial;font-size:10pt;"
-                                        "text-position: subscript"));
+                                        "font-family:Arial;font-size:10.5pt;"
+                                        "text-position: subscript;display:none"));
     wvInitCHP(&chp);
     chp.fStrike = 1;
     chp.ico = 1;
@@ -820,26 +851,25 @@ TEST(WordImport, HyphensTableCellsAndNestedFields)
         u"Український текст\t3",
         u"Знаки й таблиця\t4",
         // A PAGE field inside a hyperlink's result.
-        u"Сторінка номер 1 у посиланні, і текст після нього.\x0c",
-        u"Російський текст",
+        u"Сторінка номер 1 у посиланні, і текст після нього.",
+        // A page break before a paragraph is its first character.
+        u"\x0cРосійський текст",
         u"Ёжик ещё раз нашёл её ёлку; всё Щёлково знает, что Фёдор пьёт чёрный чай.",
-        u"Вязь: Ђ ђ Ѓ ѓ Љ љ Њ њ Ќ ќ Ћ ћ Џ џ Ў ў Ј ј Ѕ ѕ.\x0c",
-        u"Український текст",
+        u"Вязь: Ђ ђ Ѓ ѓ Љ љ Њ њ Ќ ќ Ћ ћ Џ џ Ў ў Ј ј Ѕ ѕ.",
+        u"\x0cУкраїнський текст",
         u"Ґава ґелґоче на ґанку, а ґудзик лежить у Ґорґанах.",
         u"Івано\u2011Франківськ, Кам’янець\u2011Подільський; напів\u00adпрозорий, "
         u"пере\u00adкладений.",
-        u"Цей рядок набрано шрифтом з кириличною назвою.\x0c",
-        u"Знаки й таблиця",
+        u"Цей рядок набрано шрифтом з кириличною назвою.",
+        u"\x0cЗнаки й таблиця",
         u"Знаки: № 5 … € 10 ‰ • ™ † ‡ ‹ › § © ® ° ± ¶ · µ ¤ ¦ ¬ 1\u00a0000.",
         u"Latin: café, crème brûlée, Müller, Straße, 3×4, à la carte, naïve.",
         u"Other: 中文, Ωμέγα, ₴ 100, ✓.",
-        // Each cell ends with its mark, each row with one more.
+        // Each cell ends with its mark; a row's end mark adds nothing.
         u"Параметры\x07",
         u"Условия\x07",
-        u"\x07",
         u"Ёмкость\x07",
         u"не менее 5 л\x07",
-        u"\x07",
         u"Кінець.",
     };
     EXPECT_EQ(paragraphs(items), expected);
@@ -927,12 +957,12 @@ TEST(WordImport, FormattingOfSectionsParagraphsAndRuns)
         EXPECT_EQ(block->props, parseProps(b.props)) << b.props;
     }
 
-    // The page break ends the paragraph before the one that starts the new
-    // page; the section's own mark leaves no break behind.
+    // The page break opens the paragraph that starts the new page; the
+    // section's own mark leaves no break behind.
     const std::vector<std::u16string> paras = paragraphs(items);
     ASSERT_EQ(paras.size(), 21u);
-    EXPECT_EQ(paras[17], u"\tСир\tМолоко\t3,5\tРазом\x0c");
-    EXPECT_EQ(paras[18], u"Цей абзац починається з нової сторінки.");
+    EXPECT_EQ(paras[17], u"\tСир\tМолоко\t3,5\tРазом");
+    EXPECT_EQ(paras[18], u"\x0cЦей абзац починається з нової сторінки.");
     EXPECT_EQ(std::count(paras[19].begin(), paras[19].end(), u'\x0c'), 0);
     // The PAGE field gives only its result.
     EXPECT_EQ(paras[19].substr(paras[19].size() - 11), u"Сторінка 3.");
@@ -1085,6 +1115,234 @@ TEST(WordImport, CorpusPictures)
             EXPECT_STREQ(static_cast<const char*>(mime), "image/png");
             EXPECT_EQ(objects[i].props.count("width"), 1u);
         }
+    }
+}
+
+// Auto-numbered notes: the number, raised, at the reference and at the start
+// of the note's text; footnotes 1, 2, 3, endnotes i, ii; a note with a mark
+// of its own keeps that mark and takes no number.
+TEST(WordImport, NoteNumbers)
+{
+    PD_Document doc;
+    ASSERT_EQ(doc.readFromFile(fixture("notes.doc").c_str(), FILETYPE_MSWORD_97), STATUS_OK);
+    const std::vector<Item> items = walk(doc);
+    const std::vector<std::u16string> expected = {
+        u"Перша примітка стоїть після слова подорожніх.1 Далі кінцева приміткаi і друга "
+        u"виноска2.",
+        u"Другий абзац: кінцеваii, виноска з власним знаком* і третя3.",
+        u"1Текст першої виноски.",
+        u"2Текст другої виноски.",
+        u"*Виноска із зірочкою.",
+        u"3Текст третьої виноски.",
+        u"",
+        u"iТекст першої кінцевої примітки.",
+        u"iiТекст другої кінцевої примітки.",
+        u"",
+        u"",
+    };
+    EXPECT_EQ(paragraphs(items), expected);
+    for (const char16_t* mark : {u"1", u"2", u"3", u"i", u"ii"})
+    {
+        size_t raised = 0;
+        for (const Item& item : items)
+            if (item.kind == Item::Text && item.text == mark)
+            {
+                EXPECT_EQ(prop(&item, "text-position"), "superscript");
+                raised++;
+            }
+        EXPECT_EQ(raised, 2u) << std::string(mark, mark + 1);
+    }
+    // The text after a number has the run's own format again.
+    EXPECT_EQ(prop(runWith(items, u"Текст першої виноски."), "text-position"), "<none>");
+}
+
+// Deleted text of a tracked change is left out, inserted text kept; hidden
+// text is kept and marked; half-point sizes keep their half.
+TEST(WordImport, RevisionsHiddenTextAndHalfPoints)
+{
+    PD_Document doc;
+    ASSERT_EQ(doc.readFromFile(fixture("revisions.doc").c_str(), FILETYPE_MSWORD_97),
+              STATUS_OK);
+    const std::vector<Item> items = walk(doc);
+    const std::vector<std::u16string> expected = {
+        u"Тут було: а тепер нема, ДОДАНО-новий-текст лишається.",
+        u"Видно приховане слово і знову видно.",
+        u"Звичайний розмір, десять з половиною і півтора.",
+    };
+    EXPECT_EQ(paragraphs(items), expected);
+    EXPECT_EQ(prop(runWith(items, u"приховане слово"), "display"), "none");
+    EXPECT_EQ(prop(runWith(items, u"Видно"), "display"), "<none>");
+    EXPECT_EQ(prop(runWith(items, u"десять з половиною"), "font-size"), "10.5pt");
+    EXPECT_EQ(prop(runWith(items, u"півтора"), "font-size"), "1.5pt");
+    EXPECT_EQ(prop(runWith(items, u"Звичайний"), "font-size"), "12pt");
+}
+
+// A picture in a field's result is read as outside a field; in the field's
+// instruction it is still left out. The picture is that of picture_png.doc,
+// reached through the file's own data stream.
+TEST(WordImport, PictureInAFieldResult)
+{
+    const std::string path = fixture("picture_png.doc");
+    {
+        // Sets the library up as any import does.
+        PD_Document first;
+        ASSERT_EQ(first.readFromFile(path.c_str(), FILETYPE_MSWORD_97), STATUS_OK);
+    }
+    wvParseStruct ps;
+    memset(&ps, 0, sizeof(ps));
+    std::vector<char> name(path.begin(), path.end());
+    name.push_back('\0');
+    ASSERT_EQ(wvInitParser(&ps, name.data()), 0);
+    LoadingDoc doc;
+    ASSERT_TRUE(doc.appendStrux(STRUX_SECTION, nullptr));
+    ASSERT_TRUE(doc.appendStrux(STRUX_BLOCK, nullptr));
+    IE_Imp_MsWord_97 imp(&doc);
+    ps.userData = &imp;
+    CHP chp;
+    wvInitCHP(&chp);
+    chp.fcPic_fcObj_lTagObj = 0; // where the file keeps its picture
+    SpecCharProc(&ps, 0x13, &chp);
+    for (char16_t c : std::u16string(u"SHAPE "))
+        CharProc(&ps, c, 0, 0x0409);
+    SpecCharProc(&ps, 0x01, &chp);
+    SpecCharProc(&ps, 0x14, &chp);
+    SpecCharProc(&ps, 0x01, &chp);
+    SpecCharProc(&ps, 0x15, &chp);
+    DocProc(&ps, DOCEND);
+    wvOLEFree(&ps);
+    const std::vector<Item> items = walk(doc);
+    const std::vector<Item> objects = itemsOfKind(items, Item::Object);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0].dataid, "image0");
+    EXPECT_EQ(allText(items), u"");
+}
+
+// A row's end mark adds no paragraph; a page break before a paragraph is its
+// first character: the paragraphs are those of the Word file.
+TEST(WordImport, TableRowsAndPageBreaks)
+{
+    PD_Document doc;
+    ASSERT_EQ(doc.readFromFile(fixture("table_breaks.doc").c_str(), FILETYPE_MSWORD_97),
+              STATUS_OK);
+    const std::vector<Item> items = walk(doc);
+    const std::vector<std::u16string> expected = {
+        u"Розклад:",         u"Понеділок\x07",   u"Мова\x07",         u"Вівторок\x07",
+        u"Історія\x07",     u"Середа\x07",      u"Фізика\x07",       u"Після таблиці.",
+        u"\x0cДруга сторінка.", u"Ще абзац.",    u"\x0cТретя сторінка.",
+    };
+    EXPECT_EQ(paragraphs(items), expected);
+    EXPECT_EQ(textOutsideParagraphs(items), u"");
+}
+
+// A Word 6 file whose text is Windows-1251 under a Western language setting
+// reads as Cyrillic.
+TEST(WordImport, Word6CyrillicText)
+{
+    const std::string path = std::string(LEKVANO_CORPUS) + "/poi_52117.doc";
+    if (!std::ifstream(path))
+        LEKVANO_MISSING("no corpus file " + path);
+    PD_Document doc;
+    ASSERT_EQ(doc.readFromFile(path.c_str(), FILETYPE_MSWORD_97), STATUS_OK);
+    const std::u16string text = allText(walk(doc));
+    EXPECT_NE(text.find(u"WndTitle   = Установка Microsoft Word 6.0"), std::u16string::npos);
+    EXPECT_NE(text.find(u"Запуск программы установки Word..."), std::u16string::npos);
+}
+
+// The run's font names the code page of 8-bit text in a Word 6/7 file; a
+// font that names none leaves it to the run's language, then the
+// character's.  Word 97 text keeps the character's language.
+TEST_F(RunProperties, CodePageOfWord6TextByFont)
+{
+    const U8 greek = 161;
+    fonts[0].chs = 204;
+    fonts[1].chs = 0;
+    fonts[2].chs = greek;
+    struct
+    {
+        U16 nFib;
+        U16 font;
+        U16 runLanguage;
+        char16_t expected; // byte 0xC1 with the character's language English
+    } cases[] = {
+        {104, 0, 0, u'Б'},      {104, 2, 0x0419, u'Α'}, {104, 1, 0x0419, u'Б'},
+        {104, 1, 0, u'Á'},      {193, 0, 0x0419, u'Á'},
+    };
+    for (const auto& c : cases)
+    {
+        LoadingDoc d;
+        d.appendStrux(STRUX_SECTION, nullptr);
+        d.appendStrux(STRUX_BLOCK, nullptr);
+        IE_Imp_MsWord_97 importer(&d);
+        ps.userData = &importer;
+        ps.fib.wIdent = 0xA5EC;
+        ps.fib.nFib = c.nFib;
+        CHP chp;
+        wvInitCHP(&chp);
+        chp.ftcAscii = c.font;
+        chp.lid = c.runLanguage;
+        ElementProc(&ps, CHARPROPBEGIN, &chp, 0);
+        CharProc(&ps, 0xC1, 1, 0x0409);
+        DocProc(&ps, DOCEND);
+        ps.userData = &imp;
+        EXPECT_EQ(allText(walk(d)), std::u16string(1, c.expected)) << c.nFib << " " << c.font;
+    }
+}
+
+// Tracked deletions reach the callbacks as runs marked deleted: their
+// characters, special ones too, are left out; field marks still count.
+TEST_F(WordCallbacks, DeletedRunsAreLeftOut)
+{
+    CHP chp;
+    wvInitCHP(&chp);
+    ElementProc(&ps, CHARPROPBEGIN, &chp, 0);
+    chars(u"kept ");
+    chp.fRMarkDel = 1;
+    ElementProc(&ps, CHARPROPBEGIN, &chp, 0);
+    chars(u"gone\x0c\x13PAGE\x14" u"7");
+    SpecCharProc(&ps, 0x02, &chp);
+    chp.fRMarkDel = 0;
+    ElementProc(&ps, CHARPROPBEGIN, &chp, 0);
+    chars(u"\x15" u"again");
+    end();
+    EXPECT_EQ(allText(walk(doc)), u"kept again");
+}
+
+
+// An exception inside a callback does not unwind through the library's C
+// frames: it ends the import with the failure status (out of memory: the
+// memory status). The last allocations of an import are all made during the
+// walk, through the callbacks.
+TEST(WordImport, ExceptionInACallbackEndsTheImport)
+{
+    const std::string path = fixture("notes.doc");
+    long total = 0;
+    {
+        LoadingDoc doc;
+        IE_Imp_MsWord_97 importer(&doc);
+        g_allocations = 0;
+        ASSERT_EQ(importer.importFile(path.c_str()), STATUS_OK);
+        total = g_allocations;
+    }
+    ASSERT_GT(total, 100);
+    struct
+    {
+        long fromEnd;
+        bool other;
+        StatusCode expected;
+    } cases[] = {{1, false, STATUS_OUT_OF_MEMORY}, {40, false, STATUS_OUT_OF_MEMORY},
+                 {90, false, STATUS_OUT_OF_MEMORY}, {40, true, STATUS_FAILED}};
+    for (const auto& c : cases)
+    {
+        LoadingDoc doc;
+        IE_Imp_MsWord_97 importer(&doc);
+        StatusCode status = STATUS_OK;
+        g_failWithOtherException = c.other;
+        g_allocationsBeforeFailure = total - c.fromEnd - 1;
+        g_allocations = 0;
+        EXPECT_NO_THROW(status = importer.importFile(path.c_str())) << c.fromEnd;
+        g_allocationsBeforeFailure = -1;
+        g_failWithOtherException = false;
+        EXPECT_EQ(status, c.expected) << c.fromEnd << " " << c.other;
     }
 }
 
