@@ -163,7 +163,11 @@ std::string missingCharacters(const std::string& text, const std::string& pdfTex
         const auto it = got.find(c);
         const size_t have = it == got.end() ? 0 : it->second;
         if (have < n)
-            missing += "U+" + std::to_string(c) + " x" + std::to_string(n - have) + " ";
+        {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+            missing += code + (" x" + std::to_string(n - have)) + " ";
+        }
     }
     return missing;
 }
@@ -263,7 +267,9 @@ protected:
     void checkPdfText(PD_Document* pDoc)
     {
         ASSERT_EQ(STATUS_OK, exportAs<IE_Exp_UTF8>(pDoc, "chars.utf8"));
-        const CommandRun r = run("pdftotext -enc UTF-8 '" + m_dir.path("doc.pdf") + "' '" +
+        // Raw order: in its reading order pdftotext joins a word broken at
+        // a line's end and drops the hyphen the text really has there.
+        const CommandRun r = run("pdftotext -raw -enc UTF-8 '" + m_dir.path("doc.pdf") + "' '" +
                                  m_dir.path("pdf.txt") + "'");
         ASSERT_EQ(0, r.status) << "pdftotext refuses the PDF:\n" << r.output;
         EXPECT_EQ("", missingCharacters(readBinary(m_dir.path("chars.utf8")),
