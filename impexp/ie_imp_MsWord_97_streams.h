@@ -18,6 +18,8 @@
 
 #include <gsf/gsf-input-memory.h>
 
+#include "ut_bytebuf.h"
+
 namespace wordStreams
 {
 
@@ -55,6 +57,7 @@ inline wvStream* copyToMemory(wvStream* stream)
     guint8* bytes = static_cast<guint8*>(g_try_malloc(size_t(size)));
     if (!bytes)
         return nullptr;
+    UT_populateForWriting(bytes, size_t(size));
     const bool read = gsf_input_seek(input, 0, G_SEEK_SET) == FALSE &&
                       gsf_input_read(input, size_t(size), bytes) != nullptr;
     gsf_input_seek(input, position, G_SEEK_SET);

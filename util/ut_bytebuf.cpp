@@ -9,15 +9,9 @@
 
 #include "ut_assert.h"
 
-namespace
-{
-
-// Makes the whole pages of a range present and writable in one call, where
-// the first write to each would otherwise stop in a fault of its own: the
-// fault costs far more than clearing its page, most of all on a busy
-// virtual machine.  Contents stay as they are.  Where the system does not
-// know the request the pages still come one fault at a time.
-void populateForWriting(void* start, size_t bytes)
+// Where the system does not know the request the pages still come one
+// fault at a time.
+void UT_populateForWriting(void* start, size_t bytes)
 {
 #ifdef MADV_POPULATE_WRITE
     const long pageSize = sysconf(_SC_PAGESIZE);
@@ -33,8 +27,6 @@ void populateForWriting(void* start, size_t bytes)
     (void)bytes;
 #endif
 }
-
-} // namespace
 
 template <typename T>
 UT_BufferBase<T>::UT_BufferBase(unsigned int chunk, unsigned int defaultChunk)
@@ -213,7 +205,7 @@ UT_Boolean UT_BufferBase<T>::reserve(unsigned int n)
     if (!_reserve(n))
         return UT_FALSE;
     // Room reserved ahead is about to be filled.
-    populateForWriting(m_pBuf + m_iSize, static_cast<size_t>(m_iSpace - m_iSize) * sizeof(T));
+    UT_populateForWriting(m_pBuf + m_iSize, static_cast<size_t>(m_iSpace - m_iSize) * sizeof(T));
     return UT_TRUE;
 }
 
