@@ -1,24 +1,32 @@
-// Measures a whole conversion against a bare walk of the Word library over
-// the same file.
+// Measures a whole conversion against two bare walks of the Word library
+// over the same file.
 //
-//   bench_convert [--lekvano PATH] [--runs N] [--cpu-limit SECONDS] FILE.doc...
+//   bench_convert [--lekvano PATH] [--runs N] [--cpu-limit SECONDS] [--batch] FILE.doc...
 //
 // For every file it runs, each in a child process of its own:
-//   walk        this program again with --walk: wvInit, wvInitParser, empty
-//               character/special-character/element/document callbacks,
-//               wvText, wvOLEFree;
+//   walk        this program again with --walk: wvInit, wvInitParser with
+//               the path, empty character/special-character/element/
+//               document callbacks, wvText, wvOLEFree;
+//   memory walk this program again with --walk-memory: the same walk over
+//               the memory copies of the streams that the converter's Word
+//               importer reads (the floor of any converter on this library);
 //   conversion  the lekvano binary on a copy of the file in a temporary
 //               folder (lekvano writes its temporary RTF next to the input).
-// Both children are started the same way (fork and exec), so both pay for
-// process start-up and library loading.  Wall time is taken with a steady
-// clock around fork and wait4, peak memory from wait4's ru_maxrss.  The two
-// run as a pair, one right after the other, in alternating order, --runs
-// rounds after one unrecorded round; the medians of the rounds' times, of
-// their ratios and of the peaks are reported.  A shared machine slows both
-// runs of a round alike, so the median ratio holds better than either time.
+// All children are started the same way (fork, then exec without address
+// randomisation, as under `setarch -R`, and with one fixed environment), so
+// all pay for process start-up and library loading alike.  Wall time is
+// taken with a steady clock around fork and wait4, CPU time (user and
+// system, the child's own children included) and peak memory from wait4's
+// rusage.  The three run back to back, in an order that rotates from round
+// to round, --runs rounds after one unrecorded round; the medians of the
+// rounds' times, of their ratios and of the peaks are reported.  A shared
+// machine slows the runs of a round alike, so the median ratios hold better
+// than any time.  With --batch the files make one row: each leg runs all of
+// them one after another, and a file that fails is counted, not fatal.
 // The program prints the figures and asserts nothing about them.  Its exit
 // status is 1 when a walk or a conversion failed, 2 on a usage error.
 
+#include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -39,13 +47,16 @@
 #include <vector>
 
 #include <wv.h>
+#include "ie_imp_MsWord_97_streams.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Goal of the conversion's time against the bare walk's.
-constexpr double kMaxTimeRatio = 1.10;
+// Goals of the conversion's wall time against the walk by path and
+// against the walk over memory streams.
+constexpr double kMaxPathRatio = 1.0;
+constexpr double kMaxMemoryRatio = 1.6;
 
 extern "C" {
 static int emptyCharProc(wvParseStruct*, U16, U8, U16) { return 0; }
@@ -54,18 +65,22 @@ static int emptyElementProc(wvParseStruct*, wvTag, void*, int) { return 0; }
 static int emptyDocProc(wvParseStruct*, wvTag) { return 0; }
 }
 
-// The bare walk, run in the child started with --walk.  Returns the exit
-// status: 0 walked, 3 refused by the library.
-int walkFile(const char* path) {
+// The bare walk, run in the child started with --walk (by path) or
+// --walk-memory (over memory copies of the streams, as the converter reads
+// them).  Returns the exit status: 0 walked, 3 refused by the library.
+int walkFile(const char* path, bool fromMemory) {
     wvInit();
     wvParseStruct ps;
     std::memset(&ps, 0, sizeof ps);
     std::string mutablePath(path);
-    if (wvInitParser(&ps, mutablePath.data()) != 0) {
+    const wordStreams::MappedFile mapped = fromMemory ? wordStreams::mapFile(path) : nullptr;
+    const int refused = mapped ? wvInitParser_gsf(&ps, mapped.get()) : wvInitParser(&ps, mutablePath.data());
+    if (refused != 0) {
         wvOLEFree(&ps);
         std::fprintf(stderr, "the Word library refused %s\n", path);
         return 3;
     }
+    if (fromMemory) wordStreams::readStreamsFromMemory(&ps);
     wvSetCharHandler(&ps, emptyCharProc);
     wvSetSpecialCharHandler(&ps, emptySpecCharProc);
     wvSetElementHandler(&ps, emptyElementProc);
@@ -80,6 +95,7 @@ struct RunResult {
     int exitStatus = -1;  // valid when the child exited normally
     int signal = 0;       // the signal that ended the child, or 0
     double seconds = 0.0;
+    double cpuSeconds = 0.0;
     long peakKb = 0;
 
     bool succeeded() const { return started && signal == 0 && exitStatus == 0; }
@@ -90,6 +106,13 @@ std::string describe(const RunResult& r) {
     if (r.signal != 0) return std::string("ended by signal ") + strsignal(r.signal);
     return "ended with status " + std::to_string(r.exitStatus);
 }
+
+// Every child gets this environment and no other: its size moves the
+// stack, and a variable may change what a library does.
+char* const kChildEnvironment[] = {const_cast<char*>("PATH=/usr/bin:/bin"), const_cast<char*>("LC_ALL=C"),
+                                   nullptr};
+
+double secondsOf(const struct timeval& t) { return t.tv_sec + t.tv_usec / 1e6; }
 
 // Runs argv[0] with its arguments, standard output and error going to
 // outputPath, with a CPU-time limit so that a looping child cannot stall
@@ -113,7 +136,9 @@ RunResult runChild(const std::vector<std::string>& args, const std::string& outp
         }
         const struct rlimit cpu = {cpuLimitSeconds, cpuLimitSeconds + 1};
         setrlimit(RLIMIT_CPU, &cpu);
-        execv(argv[0], argv.data());
+        // As setarch -R: the same addresses in every run.
+        personality(ADDR_NO_RANDOMIZE);
+        execve(argv[0], argv.data(), kChildEnvironment);
         _exit(127);
     }
     int status = 0;
@@ -127,6 +152,7 @@ RunResult runChild(const std::vector<std::string>& args, const std::string& outp
     if (done != pid) return result;
     result.started = true;
     result.peakKb = usage.ru_maxrss;
+    result.cpuSeconds = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
     if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     return result;
@@ -159,6 +185,7 @@ struct Options {
     std::string lekvano;
     int runs = 11;
     rlim_t cpuLimit = 600;
+    bool batch = false;
     std::vector<std::string> files;
 };
 
@@ -180,8 +207,9 @@ std::string selfPath() {
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: bench_convert [--lekvano PATH] [--runs N] [--cpu-limit SECONDS] FILE.doc...\n"
-                 "       bench_convert --walk FILE.doc\n");
+                 "usage: bench_convert [--lekvano PATH] [--runs N] [--cpu-limit SECONDS] [--batch] FILE.doc...\n"
+                 "       bench_convert --walk FILE.doc\n"
+                 "       bench_convert --walk-memory FILE.doc\n");
 }
 
 bool parseOptions(int argc, char** argv, Options& opt) {
@@ -197,6 +225,8 @@ bool parseOptions(int argc, char** argv, Options& opt) {
             const long v = std::atol(argv[++i]);
             if (v < 1) return false;
             opt.cpuLimit = static_cast<rlim_t>(v);
+        } else if (a == "--batch") {
+            opt.batch = true;
         } else if (!a.empty() && a[0] == '-') {
             return false;
         } else {
@@ -206,20 +236,36 @@ bool parseOptions(int argc, char** argv, Options& opt) {
     return !opt.files.empty();
 }
 
-// One round: a walk and a conversion run back to back, in alternating
-// order from round to round, so that both see the same state of the machine.
-struct Pair {
-    double walkSeconds = 0.0;
-    double conversionSeconds = 0.0;
-    long walkPeakKb = 0;
-    long conversionPeakKb = 0;
+// What one child cost.
+struct Cost {
+    double seconds = 0.0;
+    double cpuSeconds = 0.0;
+    long peakKb = 0;
+
+    void add(const RunResult& r) {
+        seconds += r.seconds;
+        cpuSeconds += r.cpuSeconds;
+        peakKb = std::max(peakKb, r.peakKb);
+    }
+};
+
+// The three legs of a round.
+enum Leg { kPathWalk, kMemoryWalk, kConversion, kLegs };
+
+// One round: the walks and the conversion run back to back, in an order
+// that rotates from round to round, so that all see the same state of the
+// machine.
+struct Round {
+    Cost legs[kLegs];
 };
 
 struct Row {
     std::string name;
     uintmax_t bytes = 0;
-    std::vector<Pair> pairs;
-    std::string failure;  // empty when every run succeeded
+    size_t files = 1;
+    std::vector<Round> rounds;
+    int failedRuns[kLegs] = {0, 0, 0};  // --batch only
+    std::string failure;                // empty when every run succeeded
 };
 
 double median(std::vector<double> values) {
@@ -230,14 +276,13 @@ double median(std::vector<double> values) {
 }
 
 template <typename Field>
-std::vector<double> column(const std::vector<Pair>& pairs, Field field) {
-    std::vector<double> out;
-    for (const Pair& p : pairs) out.push_back(field(p));
-    return out;
+double medianOf(const std::vector<Round>& rounds, Field field) {
+    std::vector<double> values;
+    for (const Round& r : rounds) values.push_back(field(r));
+    return median(values);
 }
 
-// The conversion on a copy of the file in the temporary folder, checked for
-// a written RTF file.
+// The conversion, checked for a written RTF file.
 RunResult runConversion(const Options& opt, const TempDir& dir, const std::string& input, std::string& failure) {
     const std::string output = dir.path() + "/output.rtf";
     std::error_code ec;
@@ -250,88 +295,149 @@ RunResult runConversion(const Options& opt, const TempDir& dir, const std::strin
     return r;
 }
 
-// A first, unrecorded round fills the page cache and the dynamic loader's
-// caches; then --runs recorded rounds.  The first failed run ends the row.
-void measure(const std::string& self, const std::string& file, const Options& opt, const TempDir& dir, Row& row) {
-    const std::string input = dir.path() + "/input.doc";
-    std::error_code ec;
-    fs::copy_file(file, input, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-        row.failure = "cannot copy the file: " + ec.message();
-        return;
+// One leg over one input; the failure names what went wrong, empty if
+// nothing did.
+RunResult runLeg(Leg leg, const std::string& self, const Options& opt, const TempDir& dir,
+                 const std::string& input, std::string& failure) {
+    if (leg == kConversion) return runConversion(opt, dir, input, failure);
+    const char* flag = leg == kPathWalk ? "--walk" : "--walk-memory";
+    const RunResult r = runChild({self, flag, input}, dir.path() + "/walk.out", opt.cpuLimit);
+    if (!r.succeeded()) failure = std::string(leg == kPathWalk ? "walk " : "memory walk ") + describe(r);
+    return r;
+}
+
+// Copies of the files in the temporary folder (the converter writes next
+// to its input); empty when one cannot be copied.
+std::vector<std::string> copyInputs(const std::vector<std::string>& files, const TempDir& dir, std::string& failure) {
+    std::vector<std::string> inputs;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string input = dir.path() + "/input" + std::to_string(i) + ".doc";
+        std::error_code ec;
+        fs::copy_file(files[i], input, fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            failure = "cannot copy " + files[i] + ": " + ec.message();
+            return {};
+        }
+        inputs.push_back(input);
     }
+    return inputs;
+}
+
+// A first, unrecorded round fills the page cache and the dynamic loader's
+// caches; then --runs recorded rounds.  Each leg runs every input in turn.
+// Outside --batch the first failed run ends the row.
+void measure(const std::string& self, const std::vector<std::string>& files, const Options& opt,
+             const TempDir& dir, Row& row) {
+    const std::vector<std::string> inputs = copyInputs(files, dir, row.failure);
+    if (inputs.empty()) return;
     for (int round = 0; round <= opt.runs; ++round) {
-        Pair pair;
-        for (int leg = 0; leg < 2; ++leg) {
-            const bool walkNow = (leg == 0) == (round % 2 == 0);
-            if (walkNow) {
-                const RunResult r = runChild({self, "--walk", input}, dir.path() + "/walk.out", opt.cpuLimit);
-                if (!r.succeeded()) {
-                    row.failure = "walk " + describe(r);
+        Round result;
+        for (int step = 0; step < kLegs; ++step) {
+            const Leg leg = static_cast<Leg>((step + round) % kLegs);
+            for (const std::string& input : inputs) {
+                std::string failure;
+                const RunResult r = runLeg(leg, self, opt, dir, input, failure);
+                if (!failure.empty() && !opt.batch) {
+                    row.failure = failure;
                     return;
                 }
-                pair.walkSeconds = r.seconds;
-                pair.walkPeakKb = r.peakKb;
-            } else {
-                const RunResult r = runConversion(opt, dir, input, row.failure);
-                if (!row.failure.empty()) return;
-                pair.conversionSeconds = r.seconds;
-                pair.conversionPeakKb = r.peakKb;
+                if (!failure.empty() && round > 0) row.failedRuns[leg]++;
+                result.legs[leg].add(r);
             }
         }
-        if (round > 0) row.pairs.push_back(pair);
+        if (round > 0) row.rounds.push_back(result);
     }
 }
 
 double mb(long kb) { return kb / 1024.0; }
 
-// Medians over the rounds; the ratio is the median of each round's ratio.
+// Medians over the rounds; each ratio is the median of the rounds' ratios.
 struct Summary {
-    double walkSeconds, conversionSeconds, ratio, walkMb, conversionMb;
+    Cost legs[kLegs];
+    double wallToPath, cpuToPath, wallToMemory, cpuToMemory;
 };
 
 Summary summarize(const Row& row) {
     Summary s;
-    s.walkSeconds = median(column(row.pairs, [](const Pair& p) { return p.walkSeconds; }));
-    s.conversionSeconds = median(column(row.pairs, [](const Pair& p) { return p.conversionSeconds; }));
-    s.ratio = median(column(row.pairs, [](const Pair& p) { return p.conversionSeconds / p.walkSeconds; }));
-    s.walkMb = median(column(row.pairs, [](const Pair& p) { return mb(p.walkPeakKb); }));
-    s.conversionMb = median(column(row.pairs, [](const Pair& p) { return mb(p.conversionPeakKb); }));
+    for (int leg = 0; leg < kLegs; ++leg) {
+        s.legs[leg].seconds = medianOf(row.rounds, [leg](const Round& r) { return r.legs[leg].seconds; });
+        s.legs[leg].cpuSeconds = medianOf(row.rounds, [leg](const Round& r) { return r.legs[leg].cpuSeconds; });
+        s.legs[leg].peakKb = static_cast<long>(
+            medianOf(row.rounds, [leg](const Round& r) { return double(r.legs[leg].peakKb); }));
+    }
+    auto ratio = [&row](Leg floor, bool cpu) {
+        return medianOf(row.rounds, [floor, cpu](const Round& r) {
+            const Cost& c = r.legs[kConversion];
+            const Cost& f = r.legs[floor];
+            return cpu ? c.cpuSeconds / f.cpuSeconds : c.seconds / f.seconds;
+        });
+    };
+    s.wallToPath = ratio(kPathWalk, false);
+    s.cpuToPath = ratio(kPathWalk, true);
+    s.wallToMemory = ratio(kMemoryWalk, false);
+    s.cpuToMemory = ratio(kMemoryWalk, true);
     return s;
 }
 
+const char* verdict(double ratio, double goal) { return ratio <= goal ? "met" : "NOT met"; }
+
 void printRow(const Row& row) {
-    std::printf("%s (%ju bytes)", row.name.c_str(), row.bytes);
+    std::printf("%s (%ju bytes", row.name.c_str(), row.bytes);
+    if (row.files > 1) std::printf(" in %zu files", row.files);
+    std::printf(")");
     if (!row.failure.empty()) {
         std::printf(": FAILED (%s)\n", row.failure.c_str());
         return;
     }
     const Summary s = summarize(row);
-    std::printf(", medians of %zu paired rounds\n", row.pairs.size());
-    std::printf("  bare wv walk:      %8.3f s   peak %8.1f MB\n", s.walkSeconds, s.walkMb);
-    std::printf("  whole conversion:  %8.3f s   peak %8.1f MB\n", s.conversionSeconds, s.conversionMb);
-    std::printf("  time ratio:        %8.2f     goal <= %.2f: %s\n", s.ratio, kMaxTimeRatio,
-                s.ratio <= kMaxTimeRatio ? "met" : "NOT met");
+    std::printf(", medians of %zu rounds\n", row.rounds.size());
+    static const char* const kNames[kLegs] = {"walk by path:", "walk from memory:", "whole conversion:"};
+    for (int leg = 0; leg < kLegs; ++leg) {
+        std::printf("  %-18s %8.3f s wall %8.3f s CPU   peak %8.1f MB", kNames[leg], s.legs[leg].seconds,
+                    s.legs[leg].cpuSeconds, mb(s.legs[leg].peakKb));
+        if (row.failedRuns[leg] > 0) std::printf("   (%d runs failed)", row.failedRuns[leg]);
+        std::printf("\n");
+    }
+    std::printf("  to walk by path:    wall %5.2f  CPU %5.2f   goal wall <= %.2f: %s\n", s.wallToPath, s.cpuToPath,
+                kMaxPathRatio, verdict(s.wallToPath, kMaxPathRatio));
+    std::printf("  to walk from memory: wall %5.2f  CPU %5.2f   goal wall <= %.2f: %s\n", s.wallToMemory,
+                s.cpuToMemory, kMaxMemoryRatio, verdict(s.wallToMemory, kMaxMemoryRatio));
 }
 
 void printSummary(const std::vector<Row>& rows) {
-    std::printf("\n%-24s %12s %10s %10s %7s %10s %10s\n", "file", "bytes", "walk s", "conv s", "ratio", "walk MB",
-                "conv MB");
+    std::printf("\n%-24s %9s %9s %9s %9s %9s %9s %7s %7s %7s %7s %8s %8s %8s\n", "file", "path s", "path cpu",
+                "mem s", "mem cpu", "conv s", "conv cpu", "w/path", "c/path", "w/mem", "c/mem", "path MB",
+                "mem MB", "conv MB");
     for (const Row& r : rows) {
         if (!r.failure.empty()) {
-            std::printf("%-24s %12ju %10s %10s %7s %10s %10s\n", r.name.c_str(), r.bytes, "-", "-", "-", "-", "-");
+            std::printf("%-24s FAILED\n", r.name.c_str());
             continue;
         }
         const Summary s = summarize(r);
-        std::printf("%-24s %12ju %10.3f %10.3f %7.2f %10.1f %10.1f\n", r.name.c_str(), r.bytes, s.walkSeconds,
-                    s.conversionSeconds, s.ratio, s.walkMb, s.conversionMb);
+        std::printf("%-24s %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f %7.2f %7.2f %7.2f %7.2f %8.1f %8.1f %8.1f\n",
+                    r.name.c_str(), s.legs[kPathWalk].seconds, s.legs[kPathWalk].cpuSeconds,
+                    s.legs[kMemoryWalk].seconds, s.legs[kMemoryWalk].cpuSeconds, s.legs[kConversion].seconds,
+                    s.legs[kConversion].cpuSeconds, s.wallToPath, s.cpuToPath, s.wallToMemory, s.cpuToMemory,
+                    mb(s.legs[kPathWalk].peakKb), mb(s.legs[kMemoryWalk].peakKb), mb(s.legs[kConversion].peakKb));
     }
+}
+
+std::string loadAverage() {
+    std::string text;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        char line[128];
+        if (std::fgets(line, sizeof line, f)) text = line;
+        std::fclose(f);
+    }
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text.empty() ? "unknown" : text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--walk") == 0) return walkFile(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--walk") == 0) return walkFile(argv[2], false);
+    if (argc == 3 && std::strcmp(argv[1], "--walk-memory") == 0) return walkFile(argv[2], true);
 
     Options opt;
     if (!parseOptions(argc, argv, opt)) {
@@ -350,26 +456,36 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot create a temporary folder\n");
         return 2;
     }
-    std::printf("converter: %s\n\n", opt.lekvano.c_str());
+    std::printf("converter: %s\n", opt.lekvano.c_str());
+    std::printf("children: no address randomisation, environment PATH=/usr/bin:/bin LC_ALL=C\n");
+    std::printf("load average at the start: %s\n\n", loadAverage().c_str());
+
+    std::vector<std::vector<std::string>> groups;
+    if (opt.batch)
+        groups.push_back(opt.files);
+    else
+        for (const std::string& file : opt.files) groups.push_back({file});
 
     std::vector<Row> rows;
     bool allOk = true;
-    for (const std::string& file : opt.files) {
+    for (const std::vector<std::string>& group : groups) {
         Row row;
-        row.name = fs::path(file).filename().string();
-        std::error_code ec;
-        row.bytes = fs::file_size(file, ec);
-        if (ec)
-            row.failure = "cannot read the file";
-        else if (access(opt.lekvano.c_str(), X_OK) != 0)
+        row.files = group.size();
+        row.name = opt.batch ? "batch" : fs::path(group.front()).filename().string();
+        for (const std::string& file : group) {
+            std::error_code ec;
+            row.bytes += fs::file_size(file, ec);
+            if (ec) row.failure = "cannot read " + file;
+        }
+        if (row.failure.empty() && access(opt.lekvano.c_str(), X_OK) != 0)
             row.failure = "no lekvano binary at " + opt.lekvano;
-        else
-            measure(self, file, opt, dir, row);
+        if (row.failure.empty()) measure(self, group, opt, dir, row);
         allOk = allOk && row.failure.empty();
         printRow(row);
         std::fflush(stdout);
         rows.push_back(row);
     }
     if (rows.size() > 1) printSummary(rows);
+    std::printf("\nload average at the end: %s\n", loadAverage().c_str());
     return allOk ? 0 : 1;
 }

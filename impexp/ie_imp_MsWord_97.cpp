@@ -25,6 +25,7 @@
 #include <gsf/gsf-input-memory.h>
 
 #include "ie_imp_MsWord_97.h"
+#include "ie_imp_MsWord_97_streams.h"
 
 namespace
 {
@@ -152,24 +153,6 @@ bool holds(const std::vector<uint32_t>& sorted, uint32_t value)
     return std::binary_search(sorted.begin(), sorted.end(), value);
 }
 
-struct GsfInputRelease
-{
-    void operator()(GsfInput* input) const { g_object_unref(input); }
-};
-using MappedFile = std::unique_ptr<GsfInput, GsfInputRelease>;
-
-// The library reads a file opened by its path in thousands of small reads
-// and seeks; from a mapping of the file it copies straight out of memory.
-// Null when the file cannot be mapped (an empty file, for one).
-MappedFile mapFile(const char* path)
-{
-    GError* error = nullptr;
-    GsfInput* input = gsf_input_mmap_new(path, &error);
-    if (error)
-        g_error_free(error);
-    return MappedFile(input);
-}
-
 // Reads what remains of a library stream.
 void readWholeStream(wvStream* stream, UT_ByteBuf& bytes)
 {
@@ -266,7 +249,7 @@ StatusCode IE_Imp_MsWord_97::importFile(const char* szFilename)
     memset(&ps, 0, sizeof(ps));
     // The library takes references of its own to the mapping and gives
     // them back when it is freed; this one is ours, released after that.
-    const MappedFile mapped = mapFile(szFilename);
+    const wordStreams::MappedFile mapped = wordStreams::mapFile(szFilename);
     std::vector<char> path(szFilename, szFilename + strlen(szFilename) + 1);
     const int refused = mapped ? wvInitParser_gsf(&ps, mapped.get()) : wvInitParser(&ps, path.data());
     if (refused != 0)
@@ -275,6 +258,7 @@ StatusCode IE_Imp_MsWord_97::importFile(const char* szFilename)
         m_iError = STATUS_MALFORMED_INPUT;
         return m_iError;
     }
+    wordStreams::readStreamsFromMemory(&ps);
 
     // The text store takes the main text in one block.  The count comes
     // from the file: no more characters than its text stream has bytes.

@@ -1,10 +1,32 @@
 #include "ut_bytebuf.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "ut_assert.h"
+
+// Where the system does not know the request the pages still come one
+// fault at a time.
+void UT_populateForWriting(void* start, size_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pageSize <= 0)
+        return;
+    const uintptr_t page = static_cast<uintptr_t>(pageSize);
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + page - 1) / page * page;
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) / page * page;
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)start;
+    (void)bytes;
+#endif
+}
 
 template <typename T>
 UT_BufferBase<T>::UT_BufferBase(unsigned int chunk, unsigned int defaultChunk)
@@ -178,7 +200,13 @@ void UT_BufferBase<T>::truncate(unsigned int position)
 template <typename T>
 UT_Boolean UT_BufferBase<T>::reserve(unsigned int n)
 {
-    return n <= m_iSpace ? UT_TRUE : _reserve(n);
+    if (n <= m_iSpace)
+        return UT_TRUE;
+    if (!_reserve(n))
+        return UT_FALSE;
+    // Room reserved ahead is about to be filled.
+    UT_populateForWriting(m_pBuf + m_iSize, static_cast<size_t>(m_iSpace - m_iSize) * sizeof(T));
+    return UT_TRUE;
 }
 
 template class UT_BufferBase<UT_Byte>;

@@ -6,6 +6,7 @@
 #ifndef LEKVANO_UT_BYTEBUF_H
 #define LEKVANO_UT_BYTEBUF_H
 
+#include <cstddef>
 #include <cstdint>
 #include "ut_types.h"
 
@@ -47,6 +48,13 @@ protected:
     uint32_t m_iSpace;   // capacity
     uint32_t m_iChunk;
 };
+
+// Makes the whole pages of a range present and writable in one call, where
+// the first write to each would otherwise stop in a fault of its own: the
+// fault costs far more than clearing its page, most of all on a busy
+// virtual machine.  For memory about to be filled; contents stay as they
+// are.
+void UT_populateForWriting(void* start, size_t bytes);
 
 extern template class UT_BufferBase<UT_Byte>;
 extern template class UT_BufferBase<UT_UCS2Char>;

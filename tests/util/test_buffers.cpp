@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -181,6 +183,32 @@ TEST(Buffers, ReserveMakesRoomAhead)
     EXPECT_FALSE(b.reserve(0xFFFFFFFFu));
     EXPECT_EQ(1024u, b.capacity());
     EXPECT_EQ("abc", text(b));
+}
+
+// Room reserved ahead is about to be filled: its pages are already
+// present, so that the appends into it stop in no page fault.  The part of
+// the block before the room keeps its contents.
+TEST(Buffers, ReservedRoomIsPresent)
+{
+    GrowProbe g;
+    const UT_UCS2Char first[] = {0x0431, 0x0432};
+    ASSERT_TRUE(g.append(first, 2));
+    const unsigned int room = 4u << 20;  // 8 MiB, a block of its own mapping
+    ASSERT_TRUE(g.reserve(room));
+    EXPECT_EQ(std::u16string(u"\u0431\u0432"), text(g));
+
+    const long page = sysconf(_SC_PAGESIZE);
+    ASSERT_GT(page, 0);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(g.getPointer(0) + g.getLength());
+    const uintptr_t end = reinterpret_cast<uintptr_t>(g.getPointer(0) + room);
+    const uintptr_t from = (start + page - 1) / page * page;
+    const size_t pages = (end / page * page - from) / page;
+    std::vector<unsigned char> present(pages);
+    ASSERT_EQ(0, mincore(reinterpret_cast<void*>(from), pages * page, present.data()));
+    size_t missing = 0;
+    for (unsigned char p : present)
+        missing += (p & 1) ? 0 : 1;
+    EXPECT_EQ(0u, missing) << "of " << pages << " pages";
 }
 
 TEST(Buffers, InsertDeleteEdits)
