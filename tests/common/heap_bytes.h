@@ -10,7 +10,8 @@
 #include <malloc.h>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's runtime has it; its header is not always installed.
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #endif
 
 namespace lekvano_test {
