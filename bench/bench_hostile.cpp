@@ -36,6 +36,7 @@
 #include "ie_types.h"
 #include "pd_Document.h"
 #include "xap_Dictionary.h"
+#include "xap_Prefs.h"
 
 namespace fs = std::filesystem;
 
@@ -52,10 +53,13 @@ enum Reader
     // Pasted at the start of "Hello", the file's bytes in memory.
     RTF_PASTE,
     TEXT_PASTE,
+    PREFS,
+    NATIVE_TO_RTF,
 };
 
-const char* const s_readerNames[] = {"wordlist", "utf8",       "rtf",       "native",
-                                     "native-gz", "rtf-paste", "text-paste"};
+const char* const s_readerNames[] = {"wordlist",  "utf8",      "rtf",        "native",
+                                     "native-gz", "rtf-paste", "text-paste", "prefs",
+                                     "native>rtf"};
 
 // One kind of file; make writes the file of the given count (the large
 // count is the one the figures were taken at; the small one a tenth).
@@ -108,6 +112,40 @@ void groupsOverTabStops(FILE* fp, long n)
 
 const char* const s_head = "<scrivox><section><p>";
 const char* const s_tail = "</p></section></scrivox>";
+
+// Rows for lookups and memory per formatting set, word and attribute.  The
+// small file of each is the size a fault was seen at, the large one ten
+// times that.
+std::vector<Case> lookupAndMemoryCases()
+{
+    return {
+        {"rtf-export-colours", NATIVE_TO_RTF, 1000000, "colours",
+         [](FILE* fp, long n) { numbered(fp, s_head, "<c props=\"color:%06lx\">x</c>", n, s_tail); }},
+        {"native-named-styles", NATIVE, 1000000, "styles",
+         [](FILE* fp, long n) {
+             numbered(fp, "<scrivox><styles>", "<s name=\"style %ld\" props=\"font-size:12pt\"/>", n,
+                      "</styles></scrivox>");
+         }},
+        {"native-named-pictures", NATIVE, 1000000, "pictures",
+         [](FILE* fp, long n) {
+             numbered(fp, s_head, "<i dataid=\"p%ld\" props=\"width:1in; height:1in\"/>", n, s_tail);
+         }},
+        {"native-value-640m", NATIVE, 640L << 20, "bytes",
+         [](FILE* fp, long n) {
+             put(fp, "<scrivox><section><p style=\"");
+             repeat(fp, std::string(1 << 16, 'v'), n >> 16);
+             put(fp, "\"/></section></scrivox>");
+         }},
+        {"wordlist-same-word", WORD_LIST, 50000000, "lines",
+         [](FILE* fp, long n) { repeat(fp, "a\n", n); }},
+        {"prefs-long-name", PREFS, 100L << 20, "name bytes",
+         [](FILE* fp, long n) {
+             put(fp, "<QelPreferences><Select scheme=\"_builtin_\"/><Scheme name=\"mine\" ");
+             repeat(fp, std::string(1 << 16, 'k'), n >> 16);
+             put(fp, "=\"1\"/></QelPreferences>");
+         }},
+    };
+}
 
 std::vector<Case> cases()
 {
@@ -211,10 +249,52 @@ int pasteFile(Reader reader, const char* path)
                                static_cast<unsigned int>(bytes.size()));
 }
 
+std::vector<Case> allCases()
+{
+    std::vector<Case> all = cases();
+    for (Case& c : lookupAndMemoryCases())
+        all.push_back(std::move(c));
+    return all;
+}
+
 // Statuses a reader may give, by the child's exit code less 10.
 const int s_statuses[] = {0, STATUS_FAILED, STATUS_INPUT_UNREADABLE, STATUS_OUT_OF_MEMORY,
                           STATUS_MALFORMED_INPUT};
 constexpr int kStatusCount = sizeof(s_statuses) / sizeof(s_statuses[0]);
+
+// Preferences of a front end whose built-in scheme is empty.
+class BenchPrefs : public XAP_Prefs
+{
+public:
+    explicit BenchPrefs(const char* path) : XAP_Prefs(nullptr), m_path(path)
+    {
+        addScheme(new XAP_PrefsScheme(this, "_builtin_"));
+    }
+    const char* getBuiltinSchemeName() const override { return "_builtin_"; }
+    const char* getPrefsPathname() const override { return m_path.c_str(); }
+
+private:
+    std::string m_path;
+};
+
+int readPrefs(const char* path)
+{
+    BenchPrefs prefs(path);
+    return prefs.loadPrefsFile() ? 0 : STATUS_FAILED;
+}
+
+// Reads a native file and writes it as RTF next to it.
+int exportToRtf(const char* path)
+{
+    PD_Document doc;
+    const int status = doc.readFromFile(path, FILETYPE_NATIVE);
+    if (status != 0)
+        return status;
+    const std::string out = std::string(path) + ".rtf";
+    const int saved = doc.saveAs(out.c_str(), FILETYPE_RTF);
+    std::remove(out.c_str());
+    return saved;
+}
 
 // The child: reads one file and exits with 10 plus the place of the
 // reader's status in s_statuses (10 plus the count for any other status).
@@ -228,6 +308,10 @@ int readFile(Reader reader, const char* path)
     }
     else if (reader == RTF_PASTE || reader == TEXT_PASTE)
         status = pasteFile(reader, path);
+    else if (reader == PREFS)
+        status = readPrefs(path);
+    else if (reader == NATIVE_TO_RTF)
+        status = exportToRtf(path);
     else
     {
         static const int s_types[] = {0, FILETYPE_UTF8, FILETYPE_RTF, FILETYPE_NATIVE,
@@ -318,7 +402,7 @@ int main(int argc, char** argv)
     std::printf("%-24s %-10s %12s %-15s %12s %9s %10s\n", "input", "reader", "count", "unit", "file bytes",
                 "seconds", "peak MB");
     bool crashed = false;
-    for (const Case& c : cases())
+    for (const Case& c : allCases())
     {
         if (!only.empty() && only != c.name)
             continue;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,6 +45,23 @@ size_t contentHash(const PP_AttrProp* set)
 // Bound on the remembered attribute lists of a document with very many
 // different formats; the memory then goes back and remembering starts over.
 const size_t kMaxRememberedLists = 4096;
+
+// Longer lists are not remembered: their copy would cost as much as the set
+// made of them, and a list met again saves little against its length.
+const size_t kMaxRememberedText = 1024;
+
+bool isShortList(const char** attributes)
+{
+    size_t length = 0;
+    for (const char** p = attributes; p[0]; p += 2)
+    {
+        length += strnlen(p[0], kMaxRememberedText + 1) + 2;
+        length += p[1] ? strnlen(p[1], kMaxRememberedText + 1) + 2 : 2;
+        if (length > kMaxRememberedText)
+            return false;
+    }
+    return true;
+}
 
 // The text of an attribute list, one entry per different list: every name
 // and value is followed by a zero byte, and a value is marked as given or
@@ -235,6 +253,11 @@ UT_Boolean pt_VarSet::storeAP(const char** attributes, APIndex* out)
         if (out)
             *out = 0;
         return UT_TRUE;
+    }
+    if (!isShortList(attributes))
+    {
+        PP_AttrProp* set = readOnlySet(attributes);
+        return set ? addIfUniqueAP(set, out) : UT_FALSE;
     }
     std::string text = listText(attributes);
     const auto known = m_storedLists.find(text);

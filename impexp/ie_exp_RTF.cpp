@@ -89,6 +89,8 @@ time_t IE_Exp_RTF::currentTime()
 
 IE_Exp_RTF::IE_Exp_RTF(PD_Document* pDocument)
     : IE_Exp(pDocument), m_pListenerWriteDoc(nullptr), m_pListenerGetProps(nullptr),
+      m_iColorKeyCompares(0),
+      m_colorIndex(16, std::hash<std::string>(), _rtf_color_key_equal{&m_iColorKeyCompares}),
       m_bLastWasKeyword(UT_FALSE), m_pCapture(nullptr)
 {
     m_error = UT_FALSE;
@@ -102,25 +104,35 @@ IE_Exp_RTF::~IE_Exp_RTF()
         delete static_cast<_rtf_font_info*>(m_vecFonts.getNthItem(k));
 }
 
+bool _rtf_color_key_equal::operator()(const std::string& a, const std::string& b) const
+{
+    ++*pCompares;
+    return a == b;
+}
+
+// A document may hold a colour per run: the table is searched through its
+// index, never entry by entry.
 int IE_Exp_RTF::_findColor(const char* szColor) const
 {
     if (!szColor || !*szColor)
         return 0;
-    for (unsigned int k = 0; k < m_vecColors.getItemCount(); k++)
-    {
-        const char* sz = static_cast<const char*>(m_vecColors.getNthItem(k));
-        if (UT_stricmp(sz, szColor) == 0)
-            return static_cast<int>(k);
-    }
-    return -1;
+    const auto found = m_colorIndex.find(UT_lowerAscii(szColor));
+    return found == m_colorIndex.end() ? -1 : found->second;
 }
 
 void IE_Exp_RTF::_addColor(const char* szColor)
 {
     char* sz = nullptr;
     UT_cloneString(sz, szColor);
-    if (sz)
-        m_vecColors.addItem(sz);
+    if (!sz)
+        return;
+    unsigned int index = 0;
+    if (m_vecColors.addItem(sz, &index) != 0)
+    {
+        free(sz);
+        return;
+    }
+    m_colorIndex.emplace(UT_lowerAscii(sz), static_cast<int>(index));
 }
 
 size_t _rtf_font_info_hash::operator()(const _rtf_font_info& fi) const

@@ -4,6 +4,7 @@
 #ifndef LEKVANO_IE_EXP_RTF_H
 #define LEKVANO_IE_EXP_RTF_H
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <unordered_map>
@@ -35,6 +36,14 @@ struct _rtf_font_info_equal
     bool operator()(const _rtf_font_info& a, const _rtf_font_info& b) const;
 };
 
+// Colour values are keyed in lower case, as they are matched ignoring case.
+// Counts the keys it compares, so that a lookup's cost can be seen.
+struct _rtf_color_key_equal
+{
+    uint64_t* pCompares;
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+
 class IE_Exp_RTF : public IE_Exp, public IE_ExpRow<IE_Exp_RTF, IE_Format_RTF>
 {
 public:
@@ -55,6 +64,8 @@ public:
     void _rtf_capture(std::string* pText);
 
     int _findColor(const char* szColor) const;
+    // Colour keys compared by the lookups so far.
+    uint64_t _colorKeyCompares() const { return m_iColorKeyCompares; }
     void _addColor(const char* szColor);
     int _findFont(const _rtf_font_info* pfi) const;
     void _addFont(const _rtf_font_info* pfi);
@@ -97,6 +108,10 @@ private:
     UT_Vector m_vecFonts;  // of owned _rtf_font_info*
     // The index in m_vecFonts of each key, the first entry of a key when it was added twice.
     std::unordered_map<_rtf_font_info, int, _rtf_font_info_hash, _rtf_font_info_equal> m_fontIndex;
+    uint64_t m_iColorKeyCompares;
+    // The index in m_vecColors of each lower-cased colour value, the first
+    // entry of a value when it was added twice.
+    std::unordered_map<std::string, int, std::hash<std::string>, _rtf_color_key_equal> m_colorIndex;
     UT_Boolean m_bLastWasKeyword;
     std::string* m_pCapture; // not owned
 

@@ -14,15 +14,10 @@
 #include "ut_base64.h"
 #include "ut_ctype.h"
 #include "ut_string.h"
+#include "ut_xmlfeed.h"
 
 namespace {
 
-constexpr unsigned int kReadChunk = 4096;
-// Blocks double up to this size while a token is unfinished.  expat
-// rescans an unfinished token from its start on every block, so a huge
-// attribute value fed in blocks of one size costs its length squared over
-// the block size.
-constexpr unsigned int kMaxReadChunk = 1u << 30;
 // Open elements of any kind beyond this depth: malformed input.
 constexpr unsigned int kMaxOpenElements = 10000;
 // A gzip stream may inflate to this many times its file's size, plus the
@@ -136,24 +131,33 @@ const StateRule kEndRules[] = {
     {STATE_STYLE, STATE_STYLES},             // s
 };
 
+// Control characters XML refuses become line ends, which paragraph text
+// reads as blanks.
+void replaceRefusedControls(char* buf, int n)
+{
+    for (int k = 0; k < n; k++)
+    {
+        const unsigned char c = static_cast<unsigned char>(buf[k]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            buf[k] = '\r';
+    }
+}
+
 extern "C" void startElement(void* userData, const XML_Char* name, const XML_Char** atts)
 {
     IE_Imp_Scrivox_1* pie = static_cast<IE_Imp_Scrivox_1*>(userData);
-    pie->_countEvent();
     pie->_startElement(name, atts);
 }
 
 extern "C" void endElement(void* userData, const XML_Char* name)
 {
     IE_Imp_Scrivox_1* pie = static_cast<IE_Imp_Scrivox_1*>(userData);
-    pie->_countEvent();
     pie->_endElement(name);
 }
 
 extern "C" void charData(void* userData, const XML_Char* s, int len)
 {
     IE_Imp_Scrivox_1* pie = static_cast<IE_Imp_Scrivox_1*>(userData);
-    pie->_countEvent();
     pie->_charData(s, len);
 }
 
@@ -166,7 +170,7 @@ IE_Imp_Scrivox_1::IE_Imp_Scrivox_1(PD_Document* pDocument)
     : IE_Imp(pDocument), m_iStatus(STATUS_OK), m_iParseState(STATE_OUTSIDE), m_pendingBytes{},
       m_iPendingBytes(0), m_iExpectedBytes(0), m_bLastWasCR(UT_FALSE), m_currentDataItem(0),
       m_currentDataItemName(nullptr), m_currentDataItemMimeType(nullptr),
-      m_currentDataItemBase64(UT_TRUE), m_fp(nullptr), m_iOpenElements(0), m_iEvents(0)
+      m_currentDataItemBase64(UT_TRUE), m_fp(nullptr), m_iOpenElements(0)
 {
 }
 
@@ -257,41 +261,21 @@ StatusCode IE_Imp_Scrivox_1::importFile(const char* szFilename)
     XML_SetElementHandler(parser, startElement, endElement);
     XML_SetCharacterDataHandler(parser, charData);
 
-    // Read straight into expat's buffer, which is the one copy of the input
-    // that is held.  A block that ends no token (no callback came) doubles
-    // the next one; any other goes back to the first size.
-    unsigned int chunk = kReadChunk;
-    bool bDone = false;
-    while (!bDone && m_iStatus == STATUS_OK)
+    UT_XMLFeedSteps steps;
+    steps.read = [this](char* buf, unsigned int count) { return _readBytes(buf, count); };
+    steps.rewrite = replaceRefusedControls;
+    steps.keepGoing = [this]() { return m_iStatus == STATUS_OK; };
+    switch (UT_feedXML(parser, steps))
     {
-        char* buf = static_cast<char*>(XML_GetBuffer(parser, static_cast<int>(chunk)));
-        if (!buf)
-        {
-            m_iStatus = STATUS_OUT_OF_MEMORY;
-            break;
-        }
-        const int n = _readBytes(buf, chunk);
-        if (n < 0)
-        {
-            m_iStatus = STATUS_MALFORMED_INPUT;
-            break;
-        }
-        bDone = static_cast<unsigned int>(n) < chunk;
-        const uint64_t eventsBefore = m_iEvents;
-        // Control characters XML refuses become line ends, which paragraph
-        // text reads as blanks.
-        for (int k = 0; k < n; k++)
-        {
-            const unsigned char c = static_cast<unsigned char>(buf[k]);
-            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-                buf[k] = '\r';
-        }
-        if (!XML_ParseBuffer(parser, n, bDone ? 1 : 0))
-            m_iStatus = STATUS_MALFORMED_INPUT;
-        if (m_iEvents != eventsBefore)
-            chunk = kReadChunk;
-        else if (chunk < kMaxReadChunk)
-            chunk *= 2;
+    case UT_XMLFEED_NO_MEMORY:
+        m_iStatus = STATUS_OUT_OF_MEMORY;
+        break;
+    case UT_XMLFEED_READ_FAILED:
+    case UT_XMLFEED_MALFORMED:
+        m_iStatus = STATUS_MALFORMED_INPUT;
+        break;
+    default:
+        break;
     }
 
     XML_ParserFree(parser);

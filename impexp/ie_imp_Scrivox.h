@@ -36,8 +36,6 @@ public:
     void _startElement(const char* name, const char** attributes);
     void _endElement(const char* name);
     void _charData(const char* s, int len);
-    // Every callback counts: reading sizes its blocks by whether one came.
-    void _countEvent() { m_iEvents++; }
 
 protected:
     // Input primitives: text mode here, a gzip stream in the subclass.
@@ -82,7 +80,6 @@ private:
     UT_Boolean m_currentDataItemBase64;
     FILE* m_fp;
     unsigned int m_iOpenElements;
-    uint64_t m_iEvents;
 };
 
 class IE_Imp_GZipScrivox : public IE_Imp_Scrivox_1,

@@ -39,7 +39,7 @@ XAP_Dictionary::~XAP_Dictionary()
 {
     _closeFile();
     std::free(m_szFilename);
-    // Refused words stay in the plain table too: every entry owns its copy.
+    // Only indexed words hold a copy; refused ones hold none.
     for (int k = 0; k < m_hashWords.getEntryCount(); k++)
         delete[] static_cast<UT_UCS2Char*>(m_hashWords.getNthEntry(k)->pData);
 }
@@ -109,20 +109,24 @@ UT_Boolean XAP_Dictionary::save()
     return UT_TRUE;
 }
 
+// A refused word keeps nothing but the plain table's entry of its key, so
+// that isWord still finds it; a word whose key is already held, refused
+// or not, adds nothing at all.  A file repeating one word on every line
+// then costs no more than the word.
 UT_Boolean XAP_Dictionary::addWord(const UT_UCS2Char* word, unsigned int len)
 {
     const std::string key = makeKey(word, len, true);
+    if (m_hashWords.findEntry(key.c_str()))
+        return UT_FALSE;
     UT_UCS2Char* copy = new UT_UCS2Char[len + 1];
     for (unsigned int k = 0; k < len; k++)
         copy[k] = word[k] == UCS_RIGHT_SINGLE_QUOTE ? '\'' : word[k];
     copy[len] = 0;
     if (m_hashWords.addEntry(key.c_str(), nullptr, copy) != 0)
     {
-        // The plain table may still hold the entry: it keeps the copy, which
-        // the destructor frees.
-        const UT_HashEntry* kept = m_hashWords.findEntry(key.c_str());
-        if (!kept || kept->pData != copy)
-            delete[] copy;
+        if (UT_HashEntry* kept = m_hashWords.findEntry(key.c_str()))
+            m_hashWords.setEntry(kept, nullptr, nullptr);
+        delete[] copy;
         return UT_FALSE;
     }
     m_bDirty = UT_TRUE;

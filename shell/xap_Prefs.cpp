@@ -11,6 +11,7 @@
 #include "plat_textmode.h"
 #include "ut_growbuf.h"
 #include "ut_string.h"
+#include "ut_xmlfeed.h"
 #include "xap_App.h"
 
 namespace
@@ -501,10 +502,9 @@ void XAP_Prefs::_resetParserState()
     m_parserState.m_szSelectedSchemeName = nullptr;
 }
 
-// Feeds the file to expat in blocks of 4096 bytes; the last block is the
-// first shorter one (empty when the size is a multiple of the block).
 UT_Boolean XAP_Prefs::_readXML(const char* path, bool systemDefaults)
 {
+    m_parserState.m_feedCounts = UT_XMLFeedCounts();
     if (!path)
         return UT_FALSE;
     std::unique_ptr<FILE, FileCloser> fp(plat_fopen(path, "r"));
@@ -521,20 +521,13 @@ UT_Boolean XAP_Prefs::_readXML(const char* path, bool systemDefaults)
         XML_SetElementHandler(parser.get(), startElement, endElement);
         XML_SetCharacterDataHandler(parser.get(), charData);
     }
-    char buf[4096];
-    bool done = false;
-    while (!done)
-    {
-        const size_t len = std::fread(buf, 1, sizeof(buf), fp.get());
-        if (std::ferror(fp.get()))
-            return UT_FALSE;
-        done = len < sizeof(buf);
-        if (XML_Parse(parser.get(), buf, static_cast<int>(len), done) == XML_STATUS_ERROR)
-            return UT_FALSE;
-        if (!m_parserState.m_parserStatus)
-            return UT_FALSE;
-    }
-    return UT_TRUE;
+    UT_XMLFeedSteps steps;
+    steps.read = [&fp](char* buf, unsigned int count) {
+        const size_t len = std::fread(buf, 1, count, fp.get());
+        return std::ferror(fp.get()) ? -1 : static_cast<int>(len);
+    };
+    steps.keepGoing = [this]() { return m_parserState.m_parserStatus != UT_FALSE; };
+    return UT_feedXML(parser.get(), steps, &m_parserState.m_feedCounts) == UT_XMLFEED_DONE ? UT_TRUE : UT_FALSE;
 }
 
 UT_Boolean XAP_Prefs::loadPrefsFile()

@@ -14,6 +14,7 @@
 #include "ut_alphahash.h"
 #include "ut_types.h"
 #include "ut_vector.h"
+#include "ut_xmlfeed.h"
 
 class XAP_App;
 class XAP_Prefs;
@@ -124,6 +125,8 @@ public:
 protected:
     void _pruneRecent();
     void _sendPrefsSignal(UT_AlphaHashTable* changedKeys);
+    // What the last file read cost expat.
+    const UT_XMLFeedCounts& _lastReadCounts() const { return m_parserState.m_feedCounts; }
 
 private:
     struct ListenerRecord
@@ -162,6 +165,7 @@ private:
         UT_Boolean m_bFoundSelect;
         UT_Boolean m_bFoundRecent;
         char* m_szSelectedSchemeName;
+        UT_XMLFeedCounts m_feedCounts;
     } m_parserState;
 };
 

@@ -10,24 +10,16 @@
 
 namespace
 {
-void* slotOf(int32_t entry)
-{
-    return reinterpret_cast<void*>(static_cast<uintptr_t>(entry));
-}
-
 // Up to this many names the index is built exactly as by inserting each
 // name where it came (see _sortIndex).
 const uint32_t kPlaceOneByOne = 64;
-
-int32_t entryOf(void* slot)
-{
-    return static_cast<int32_t>(reinterpret_cast<uintptr_t>(slot));
-}
 }
 
+// One bucket to start with: the first add would otherwise make room for
+// eleven names, and most tables hold the few of one formatting set.
 UT_AlphaHashTable::UT_AlphaHashTable(int buckets)
     : UT_HashTable(buckets), m_iSorted(0), m_szProbe(nullptr),
-      m_folded(16, FoldedHash{this}, FoldedEqual{this})
+      m_folded(1, FoldedHash{this}, FoldedEqual{this})
 {
 }
 
@@ -68,7 +60,11 @@ int UT_AlphaHashTable::addEntry(const char* name, const char* value, void* data)
     {
         return -1;
     }
-    if (m_vecAlpha.addItem(slotOf(newIndex)) != 0)
+    try
+    {
+        m_vecAlpha.push_back(newIndex);
+    }
+    catch (const std::bad_alloc&)
     {
         m_folded.erase(newIndex);
         return -1;
@@ -85,12 +81,10 @@ int UT_AlphaHashTable::addEntry(const char* name, const char* value, void* data)
 // that a file of many names costs n log n comparisons instead of n squared.
 void UT_AlphaHashTable::_sortIndex() const
 {
-    const uint32_t count = m_vecAlpha.getItemCount();
+    const uint32_t count = static_cast<uint32_t>(m_vecAlpha.size());
     if (m_iSorted == count)
         return;
-    std::vector<int32_t> items(count);
-    for (uint32_t k = 0; k < count; k++)
-        items[k] = entryOf(m_vecAlpha.getNthItem(k));
+    std::vector<int32_t>& items = m_vecAlpha;
     auto before = [this](int32_t a, int32_t b) { return UT_stricmp(_nameOf(a), _nameOf(b)) < 0; };
     const size_t sorted = m_iSorted;
     if (count <= kPlaceOneByOne)
@@ -128,21 +122,19 @@ void UT_AlphaHashTable::_sortIndex() const
         if (sorted > 0)
             merge(0, sorted, count);
     }
-    for (uint32_t k = 0; k < count; k++)
-        m_vecAlpha.setNthItem(k, slotOf(items[k]), nullptr);
     m_iSorted = count;
 }
 
 UT_HashEntry* UT_AlphaHashTable::getNthEntryAlpha(int n) const
 {
-    UT_ASSERT(n >= 0 && static_cast<uint32_t>(n) < m_vecAlpha.getItemCount());
+    UT_ASSERT(n >= 0 && static_cast<size_t>(n) < m_vecAlpha.size());
     _sortIndex();
-    return getNthEntry(entryOf(m_vecAlpha.getNthItem(static_cast<uint32_t>(n))));
+    return getNthEntry(m_vecAlpha[static_cast<size_t>(n)]);
 }
 
 int UT_AlphaHashTable::getIndexCount() const
 {
-    return static_cast<int>(m_vecAlpha.getItemCount());
+    return static_cast<int>(m_vecAlpha.size());
 }
 
 UT_HashEntry* UT_AlphaHashTable::findEntryIgnoringCase(const char* name) const

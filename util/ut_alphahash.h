@@ -12,9 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_set>
+#include <vector>
 
 #include "ut_hash.h"
-#include "ut_vector.h"
 
 class UT_AlphaHashTable : public UT_HashTable
 {
@@ -30,9 +30,10 @@ public:
     UT_HashEntry* findEntryIgnoringCase(const char* name) const;
 
 protected:
-    // Entry subscripts, stored as uintptr_t; the first m_iSorted are in
-    // order, the rest wait to be merged in.
-    mutable UT_Vector m_vecAlpha;
+    // Entry subscripts; the first m_iSorted are in order, the rest wait to
+    // be merged in.  A table per formatting set: the index grows from one
+    // slot, not from a vector's first step.
+    mutable std::vector<int32_t> m_vecAlpha;
 
 private:
     struct FoldedHash

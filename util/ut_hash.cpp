@@ -7,7 +7,8 @@
 
 namespace
 {
-const int32_t kFirstEntrySpace = 8;
+// Most tables hold the few entries of one formatting set.
+const int32_t kFirstEntrySpace = 2;
 // More entries than this many per bucket, on average, and the buckets double.
 const int32_t kEntriesPerBucket = 2;
 }

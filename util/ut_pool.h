@@ -1,5 +1,6 @@
-// Append-only store of zero-terminated strings in large blocks.  A stored
-// string never moves and lives until the pool is destroyed.
+// Append-only store of zero-terminated strings in blocks that start small
+// and grow geometrically.  A stored string never moves and lives until the
+// pool is destroyed.
 #ifndef LEKVANO_UT_POOL_H
 #define LEKVANO_UT_POOL_H
 
@@ -16,6 +17,7 @@ public:
         UT_PoolBucket* m_pNext;
     };
 
+    // Takes no memory until the first string.
     UT_StringPool();
     ~UT_StringPool();
     UT_StringPool(const UT_StringPool&) = delete;
@@ -27,7 +29,11 @@ public:
     char* addString(const char* s);
 
 protected:
-    UT_PoolBucket* m_pFirstBucket;   // the newest block
+    UT_PoolBucket* m_pFirstBucket;   // the newest block, null while empty
+
+private:
+    // A block with room for need bytes.
+    UT_PoolBucket* _bucketFor(int32_t need);
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "../common/heap_bytes.h"
 #include "pp_AttrProp.h"
 #include "pt_VarSet.h"
 #include "ut_vector.h"
@@ -44,6 +45,37 @@ std::unique_ptr<PP_AttrProp> readOnlySet(const char** attrs, const char** props 
     return ap;
 }
 } // namespace
+
+// A set costs about what it holds: a file of many small formats must not
+// pay a block of fixed size for each, and one large value costs about its
+// own size.
+TEST(AttrProp, SetsCostAboutWhatTheyHold)
+{
+    using lekvano_test::heapBytesInUse;
+    const int count = 2000;
+    std::vector<std::unique_ptr<PP_AttrProp>> sets;
+    sets.reserve(count);
+    const size_t before = heapBytesInUse();
+    for (int k = 0; k < count; k++)
+    {
+        const std::string name = "style " + std::to_string(k);
+        const char* attrs[] = {"name", name.c_str(), "props", "font-size:12pt; color:ff0000", nullptr};
+        sets.push_back(readOnlySet(attrs));
+    }
+    const size_t perSet = (heapBytesInUse() - before) / count;
+    EXPECT_LE(perSet, 1536u) << perSet;
+    sets.clear();
+
+    const std::string big(8u << 20, 'v');
+    for (const char* name : {"style", "props"})
+    {
+        const std::string value = std::string(name) == "props" ? "x:" + big : big;
+        const size_t start = heapBytesInUse();
+        PP_AttrProp ap;
+        EXPECT_TRUE(ap.setAttribute(name, value.c_str()));
+        EXPECT_LE(heapBytesInUse() - start, big.size() + 65536) << name;
+    }
+}
 
 TEST(AttrProp, PropsValueIsReadAsPairs)
 {

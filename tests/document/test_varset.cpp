@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/heap_bytes.h"
 #include "pp_AttrProp.h"
 #include "pt_VarSet.h"
 #include "ut_vector.h"
@@ -126,6 +127,23 @@ TEST(VarSet, RepeatedListsKeepTheirIndex)
     ASSERT_TRUE(vs.getAP(3u + 4321)->getProperty("font-size", value));
     EXPECT_STREQ(value, "4321pt");
     EXPECT_EQ(vs.getAP(3u + 5000), nullptr);
+}
+
+// A list with one large value costs about the value's size: only the set
+// keeps a copy.  Met again, it still finds its set.
+TEST(VarSet, LargeValueIsHeldOnce)
+{
+    const std::string big(8u << 20, 'v');
+    const char* list[] = {"style", big.c_str(), nullptr};
+    pt_VarSet vs;
+    store(vs, nullptr);
+    const size_t before = lekvano_test::heapBytesInUse();
+    EXPECT_EQ(store(vs, list), 1u);
+    EXPECT_LE(lekvano_test::heapBytesInUse() - before, big.size() + 65536);
+    EXPECT_EQ(store(vs, list), 1u);
+    const char* value = nullptr;
+    ASSERT_TRUE(vs.getAP(1)->getAttribute("style", value));
+    EXPECT_EQ(big, value);
 }
 
 TEST(VarSet, TextIndexesAndContiguity)

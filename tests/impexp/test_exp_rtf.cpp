@@ -164,6 +164,45 @@ TEST_F(RtfExport, ColourTableFoldsCase)
         << out;
 }
 
+// A run per colour: each lookup compares a key or two, however many colours
+// the table already holds, and a colour met again in other letter case
+// still finds its first entry.
+TEST_F(RtfExport, ColourLookupsDoNotGrowWithTheTable)
+{
+    for (int count : {500, 5000})
+    {
+        AppendDoc doc;
+        doc.section();
+        doc.block();
+        std::vector<std::string> props;
+        for (int k = 0; k < count; k++)
+        {
+            char colour[32];
+            std::snprintf(colour, sizeof(colour), "color:%06x", 0xa00000 + k);
+            props.push_back(colour);
+        }
+        props.push_back("color:A00001; font-weight:bold");
+        for (const std::string& p : props)
+        {
+            doc.fmt({"props", p.c_str()});
+            doc.text(u"x");
+        }
+        doc.finish();
+        IE_Exp_RTF ie(&doc);
+        ASSERT_EQ(STATUS_OK, ie.writeFile(m_path.c_str()));
+        const uint64_t runs = props.size();
+        EXPECT_LE(ie._colorKeyCompares(), 2 * runs) << count << " colours";
+        EXPECT_EQ(2, ie._findColor("a00001"));
+        EXPECT_EQ(-1, ie._findColor("a00000 "));
+
+        const std::string out = readBinary(m_path);
+        char last[64];
+        std::snprintf(last, sizeof(last), "{\\cf%d\\f%d x}", count, count - 1);
+        EXPECT_NE(std::string::npos, out.find(last)) << count;
+        EXPECT_NE(std::string::npos, out.find("{\\cf2\\f" + std::to_string(count) + "\\b x}}")) << count;
+    }
+}
+
 TEST_F(RtfExport, FontEntriesAreKeyedByFormattingNotByName)
 {
     AppendDoc doc;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/heap_bytes.h"
 #include "../common/temp_dir.h"
 #include "xap_Dictionary.h"
 
@@ -181,6 +182,36 @@ TEST(Dictionary, CaseVariantInTheMiddleOfAFileKeepsEveryLaterWord)
     EXPECT_TRUE(has(d, ascii("date")));
     add(d, ascii("elder"));
     EXPECT_EQ("apple\r\nbanana\r\ncherry\r\ndate\r\nelder\r\n", savedBytes(d, path));
+}
+
+// The list's table as it holds it.
+struct PeekDictionary : XAP_Dictionary
+{
+    using XAP_Dictionary::XAP_Dictionary;
+    int entries() const { return m_hashWords.getEntryCount(); }
+};
+
+// A file that repeats a word and a case variant of it on every line keeps
+// one entry per different key, however many lines there are: refused
+// words are not held.
+TEST(Dictionary, RepeatedWordsCostNothing)
+{
+    TempDir tmp("dict-repeat");
+    ASSERT_TRUE(tmp.ok());
+    std::string text;
+    for (int k = 0; k < 20000; k++)
+        text += "a\nA\n";
+    const std::string path = tmp.write("custom.dic", text + "b\n");
+    PeekDictionary d(path.c_str());
+    const size_t before = lekvano_test::heapBytesInUse();
+    ASSERT_TRUE(d.load());
+    EXPECT_EQ(3, d.entries());
+    EXPECT_LE(lekvano_test::heapBytesInUse() - before, 64u * 1024);
+    EXPECT_TRUE(has(d, ascii("A")));
+    EXPECT_FALSE(add(d, ascii("A")));
+    EXPECT_TRUE(add(d, ascii("c")));
+    EXPECT_EQ(4, d.entries());
+    EXPECT_EQ("a\r\nb\r\nc\r\n", savedBytes(d, path));
 }
 
 TEST(Dictionary, FilesThatCannotBeOpened)

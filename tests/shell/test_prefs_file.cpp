@@ -389,6 +389,30 @@ TEST(PrefsFile, FileOfExactlyOneBlock)
     EXPECT_TRUE(longer.loadPrefsFile());
 }
 
+// The cost of reading as the preferences saw it.
+struct CountingPrefs : TestPrefs
+{
+    using TestPrefs::TestPrefs;
+    using XAP_Prefs::_lastReadCounts;
+};
+
+// A huge attribute name is scanned a few times over, not once for every
+// 4 KB of it.
+TEST(PrefsFile, HugeNameIsReadInGrowingBlocks)
+{
+    TempDir tmp("prefs-huge");
+    ASSERT_TRUE(tmp.ok());
+    TestApp app;
+    const std::string key(2u << 20, 'k');
+    const std::string text = s_head + "<Scheme name=\"Mine\" " + key + "=\"1\"/>\n</QelPreferences>\n";
+    CountingPrefs prefs(&app, tmp.write("p.xml", text));
+    prefs.addBuiltin();
+    ASSERT_TRUE(prefs.loadPrefsFile());
+    EXPECT_EQ("1", valueOf(*prefs.getScheme("Mine"), key.c_str()));
+    EXPECT_LE(prefs._lastReadCounts().blocks, 12u);
+    EXPECT_LE(prefs._lastReadCounts().bytesScanned, 3 * text.size());
+}
+
 // ---------------------------------------------------------------------------
 // System defaults
 

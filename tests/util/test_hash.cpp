@@ -43,8 +43,8 @@ struct ProbeAlpha : UT_AlphaHashTable
     std::vector<uintptr_t> slots() const
     {
         std::vector<uintptr_t> out;
-        for (uint32_t k = 0; k < m_vecAlpha.getItemCount(); k++)
-            out.push_back(reinterpret_cast<uintptr_t>(m_vecAlpha.getNthItem(k)));
+        for (int32_t entry : m_vecAlpha)
+            out.push_back(static_cast<uintptr_t>(entry));
         return out;
     }
 };
@@ -134,7 +134,7 @@ TEST(HashTable, EntryArrayDoubles)
     {
         names.push_back("name" + std::to_string(i));
         ASSERT_EQ(0, t.addEntry(names.back().c_str(), names.back().c_str(), data(i)));
-        const int expected = i < 8 ? 8 : i < 16 ? 16 : i < 32 ? 32 : 64;
+        const int expected = i < 2 ? 2 : i < 4 ? 4 : i < 8 ? 8 : i < 16 ? 16 : i < 32 ? 32 : 64;
         EXPECT_EQ(expected, t.capacity()) << "after " << i + 1 << " adds";
     }
     for (int i = 0; i < 40; i++)

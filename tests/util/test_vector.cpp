@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -224,30 +225,68 @@ TEST(Stack, PushPopViewTop)
     EXPECT_FALSE(s.pop(&out));
 }
 
-TEST(StringPool, BlockSizes)
+// Blocks as (size, used) pairs, the newest last.
+std::vector<std::pair<int, int>> blocksOf(const ProbePool& pool)
+{
+    std::vector<std::pair<int, int>> blocks;
+    for (const UT_StringPool::UT_PoolBucket* b = pool.newest(); b; b = b->m_pNext)
+        blocks.insert(blocks.begin(), {b->m_iSize, b->m_iUsed});
+    return blocks;
+}
+
+TEST(StringPool, BlocksStartSmallAndDouble)
 {
     ProbePool fresh;
-    ASSERT_EQ(1024, fresh.newest()->m_iSize);
+    EXPECT_EQ(nullptr, fresh.newest());
     fresh.addString("");
-    EXPECT_EQ(1, fresh.newest()->m_iUsed);
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{64, 1}}), blocksOf(fresh));
 
+    // Many short strings: each block twice the one before, up to 64 KB, and
+    // about as many bytes reserved as stored.
+    ProbePool many;
+    const std::string word(29, 'w');
+    const int count = 20000;
+    for (int k = 0; k < count; k++)
+        many.addString(word.c_str());
+    const auto blocks = blocksOf(many);
+    int64_t reserved = 0;
+    for (size_t k = 0; k < blocks.size(); k++)
+    {
+        EXPECT_EQ(std::min(64 << k, 64 * 1024), blocks[k].first) << k;
+        reserved += blocks[k].first;
+    }
+    EXPECT_LE(reserved, int64_t{count} * 30 * 5 / 4 + 64 * 1024);
+}
+
+TEST(StringPool, LargeStringGetsABlockOfItsOwnSize)
+{
     const std::string big(5000, 'x');
     ProbePool empty;
     const char* copy = empty.addString(big.c_str());
-    EXPECT_EQ(5001, empty.newest()->m_iSize);
-    EXPECT_EQ(5001, empty.newest()->m_iUsed);
     EXPECT_EQ(big, copy);
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{5001, 5001}, {64, 0}}), blocksOf(empty));
 
+    // The newest block goes on being filled after it.
     ProbePool used;
     used.addString("abc");
     used.addString(big.c_str());
-    EXPECT_EQ(4 + 5001, used.newest()->m_iSize);
-    // The used bytes of the full block count in the new block's size.
+    used.addString("de");
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{5001, 5001}, {64, 7}}), blocksOf(used));
+
+    // A string that fits the next block starts that block.
     ProbePool full;
-    full.addString(std::string(1000, 'y').c_str());
+    full.addString(std::string(60, 'y').c_str());
     full.addString(std::string(30, 'z').c_str());
-    EXPECT_EQ(1001 + 31, full.newest()->m_iSize);
-    EXPECT_EQ(31, full.newest()->m_iUsed);
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{64, 61}, {128, 31}}), blocksOf(full));
+
+    // One value of 8 MB reserves its own size and the first block.
+    ProbePool huge;
+    huge.addString("style");
+    huge.addString(std::string(8u << 20, 'v').c_str());
+    int64_t reserved = 0;
+    for (const auto& block : blocksOf(huge))
+        reserved += block.first;
+    EXPECT_EQ((8 << 20) + 1 + 64, reserved);
 }
 
 TEST(StringPool, StringsNeverMove)
