@@ -371,9 +371,9 @@ TEST(OutsideReadersCheck, Utf8FaultsAreFound)
 TEST(OutsideReadersCheck, PdfFaultsAreFound)
 {
     EXPECT_EQ("", missingCharacters("a--b \xc3\xa9 fi\xe2\x82\xac\xc2\xad x\n", "x\n\na--b\n\xc3\xa9 \xef\xac\x81 1"));
-    EXPECT_EQ("U+45 x2 ", missingCharacters("a--b", "a\xe2\x80\x93" "b"));
-    EXPECT_EQ("U+39 x1 U+96 x1 ", missingCharacters("'`", "\xe2\x80\x99\xe2\x80\x98"));
-    EXPECT_EQ("U+97 x1 ", missingCharacters("aa", "a"));
+    EXPECT_EQ("U+002D x2 ", missingCharacters("a--b", "a\xe2\x80\x93" "b"));
+    EXPECT_EQ("U+0027 x1 U+0060 x1 ", missingCharacters("'`", "\xe2\x80\x99\xe2\x80\x98"));
+    EXPECT_EQ("U+0061 x1 ", missingCharacters("aa", "a"));
     EXPECT_EQ(0.0, widestOverfullBox("Underfull \\hbox (badness 10000)"));
     EXPECT_EQ(32130.5, widestOverfullBox("Overfull \\hbox (1.5pt too wide) in paragraph\n"
                                          "Overfull \\hbox (32130.5pt too wide) in paragraph"));
