@@ -4,7 +4,8 @@
 // positions past the end come too); the rest is pasted.  A paste past the
 // end must be refused with the document unchanged; any paste must leave no
 // text behind a section mark, and the document must save in the native
-// format and read back with the same content.
+// format and read back with the same content (less the control characters
+// the native writer leaves out).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -50,14 +51,32 @@ public:
     }
 };
 
-// The content without formatting marks, which a native save may drop.
+// Control characters that XML cannot carry and the native writer leaves
+// out: every C0 character but tab, line feed, vertical tab, page break and
+// carriage return, DEL and the C1 range.
+bool nativeLeavesOut(unsigned code)
+{
+    return (code < 0x20 && (code < 0x09 || code > 0x0D)) || (code >= 0x7F && code <= 0x9F);
+}
+
+// The content without formatting marks, which a native save may drop, and
+// without the control characters it leaves out.
 std::string content(PD_Document& doc)
 {
-    std::string s = sketch(doc);
+    const std::string s = sketch(doc);
     std::string out;
-    for (char c : s)
-        if (c != '^')
-            out += c;
+    for (size_t i = 0; i < s.size(); i++)
+    {
+        if (s[i] == '^')
+            continue;
+        if (s.compare(i, 2, "\\u") == 0 && i + 6 <= s.size() &&
+            nativeLeavesOut(static_cast<unsigned>(std::strtoul(s.substr(i + 2, 4).c_str(), nullptr, 16))))
+        {
+            i += 5;
+            continue;
+        }
+        out += s[i];
+    }
     return out;
 }
 
