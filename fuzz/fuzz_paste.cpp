@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fuzz_tmp.h"
 #include "ie_imp_RTF.h"
@@ -80,6 +81,25 @@ std::string content(PD_Document& doc)
     return out;
 }
 
+// Whether a block mark follows every section mark, formatting marks aside.
+// Read from the units, since the sketch shows a pasted "#" as a section
+// mark too.
+bool everySectionOpensAParagraph(PD_Document& doc)
+{
+    const std::vector<std::string> units = listUnits(doc);
+    for (size_t i = 0; i < units.size(); i++)
+    {
+        if (units[i].compare(0, 2, "S#") != 0)
+            continue;
+        size_t next = i + 1;
+        while (next < units.size() && units[next].compare(0, 2, "M^") == 0)
+            next++;
+        if (next == units.size() || units[next].compare(0, 2, "B/") != 0)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -110,10 +130,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (pos > end && (status != STATUS_FAILED || content(doc) != before))
         abort();
 
+    if (!everySectionOpensAParagraph(doc))
+        abort();
     const std::string after = content(doc);
-    for (size_t i = 0; i < after.size(); i++)
-        if (after[i] == '#' && (i + 1 == after.size() || after[i + 1] != '/'))
-            abort();
     PD_Document back;
     if (doc.saveAs(s_native.c_str(), FILETYPE_NATIVE) != STATUS_OK ||
         back.readFromFile(s_native.c_str(), FILETYPE_NATIVE) != STATUS_OK ||
