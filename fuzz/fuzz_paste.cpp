@@ -53,15 +53,16 @@ public:
 };
 
 // Control characters that XML cannot carry and the native writer leaves
-// out: every C0 character but tab, line feed, vertical tab, page break and
-// carriage return, DEL and the C1 range.
+// out: every C0 character but the cell mark (written as a tab), tab, line
+// feed, vertical tab, page break and carriage return, DEL and the C1 range.
 bool nativeLeavesOut(unsigned code)
 {
-    return (code < 0x20 && (code < 0x09 || code > 0x0D)) || (code >= 0x7F && code <= 0x9F);
+    return (code < 0x20 && code != 0x07 && (code < 0x09 || code > 0x0D)) ||
+           (code >= 0x7F && code <= 0x9F);
 }
 
 // The content without formatting marks, which a native save may drop, and
-// without the control characters it leaves out.
+// without the control characters it leaves out; a cell mark as a tab.
 std::string content(PD_Document& doc)
 {
     const std::string s = sketch(doc);
@@ -70,11 +71,15 @@ std::string content(PD_Document& doc)
     {
         if (s[i] == '^')
             continue;
-        if (s.compare(i, 2, "\\u") == 0 && i + 6 <= s.size() &&
-            nativeLeavesOut(static_cast<unsigned>(std::strtoul(s.substr(i + 2, 4).c_str(), nullptr, 16))))
+        if (s.compare(i, 2, "\\u") == 0 && i + 6 <= s.size())
         {
-            i += 5;
-            continue;
+            const auto code = static_cast<unsigned>(std::strtoul(s.substr(i + 2, 4).c_str(), nullptr, 16));
+            if (nativeLeavesOut(code) || code == 0x07)
+            {
+                out += code == 0x07 ? "\\u0009" : "";
+                i += 5;
+                continue;
+            }
         }
         out += s[i];
     }
