@@ -53,35 +53,39 @@ public:
 };
 
 // Control characters that XML cannot carry and the native writer leaves
-// out: every C0 character but the cell mark (written as a tab), tab, line
-// feed, vertical tab, page break and carriage return, DEL and the C1 range.
+// out: every C0 character but tab, line feed, vertical tab, page break and
+// carriage return (a cell mark it writes as a tab), DEL and the C1 range.
 bool nativeLeavesOut(unsigned code)
 {
-    return (code < 0x20 && code != 0x07 && (code < 0x09 || code > 0x0D)) ||
-           (code >= 0x7F && code <= 0x9F);
+    return (code < 0x20 && (code < 0x09 || code > 0x0D)) || (code >= 0x7F && code <= 0x9F);
 }
 
 // The content without formatting marks, which a native save may drop, and
-// without the control characters it leaves out; a cell mark as a tab.
+// without the control characters it leaves out; a cell mark as a tab.  Read
+// from the units, where pasted text that spells an escape cannot pass for
+// one.
 std::string content(PD_Document& doc)
 {
-    const std::string s = sketch(doc);
     std::string out;
-    for (size_t i = 0; i < s.size(); i++)
+    for (const std::string& unit : listUnits(doc))
     {
-        if (s[i] == '^')
-            continue;
-        if (s.compare(i, 2, "\\u") == 0 && i + 6 <= s.size())
+        if (unit[0] != 'T')
         {
-            const auto code = static_cast<unsigned>(std::strtoul(s.substr(i + 2, 4).c_str(), nullptr, 16));
-            if (nativeLeavesOut(code) || code == 0x07)
-            {
-                out += code == 0x07 ? "\\u0009" : "";
-                i += 5;
-                continue;
-            }
+            if (unit.compare(0, 2, "M^") != 0)
+                out += unit.substr(0, 2);
+            continue;
         }
-        out += s[i];
+        const bool escaped = unit.size() > 7 && unit.compare(1, 2, "\\u") == 0 && unit[7] == ' ';
+        if (!escaped)
+        {
+            out += unit.substr(0, 2);
+            continue;
+        }
+        const auto code = static_cast<unsigned>(std::strtoul(unit.substr(3, 4).c_str(), nullptr, 16));
+        if (code == 0x07)
+            out += "T\\u0009";
+        else if (!nativeLeavesOut(code))
+            out += unit.substr(0, 7);
     }
     return out;
 }
