@@ -4,10 +4,10 @@
 // positions past the end come too); the rest is pasted.  A paste past the
 // end must be refused with the document unchanged; any paste must leave no
 // text behind a section mark, and the document must save in the native
-// format and read back with the same content (less the control characters
-// the native writer leaves out).
+// format and read back with the same content, as the native file holds it.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -60,32 +60,51 @@ bool nativeLeavesOut(unsigned code)
     return (code < 0x20 && (code < 0x09 || code > 0x0D)) || (code >= 0x7F && code <= 0x9F);
 }
 
-// The content without formatting marks, which a native save may drop, and
-// without the control characters it leaves out; a cell mark as a tab.  Read
-// from the units, where pasted text that spells an escape cannot pass for
-// one.
+// The character of a text unit, or -1 for any other unit.
+long unitCode(const std::string& unit)
+{
+    if (unit[0] != 'T')
+        return -1;
+    if (unit.size() > 7 && unit.compare(1, 2, "\\u") == 0 && unit[7] == ' ')
+        return static_cast<long>(std::strtoul(unit.substr(3, 4).c_str(), nullptr, 16));
+    return static_cast<unsigned char>(unit[1]);
+}
+
+bool isHigh(long code) { return code >= 0xD800 && code <= 0xDBFF; }
+bool isLow(long code) { return code >= 0xDC00 && code <= 0xDFFF; }
+
+// The content without formatting marks, which a native save may drop, as
+// the native file holds it: without the control characters it leaves out, a
+// cell mark as a tab and half a surrogate pair without its partner as
+// U+FFFD.  Read from the units, where pasted text that spells an escape
+// cannot pass for one.
 std::string content(PD_Document& doc)
 {
+    const std::vector<std::string> units = listUnits(doc);
+    std::vector<long> codes;
+    for (const std::string& unit : units)
+        codes.push_back(unitCode(unit));
     std::string out;
-    for (const std::string& unit : listUnits(doc))
+    for (size_t i = 0; i < units.size(); i++)
     {
-        if (unit[0] != 'T')
+        long code = codes[i];
+        if (code < 0)
         {
-            if (unit.compare(0, 2, "M^") != 0)
-                out += unit.substr(0, 2);
+            if (units[i].compare(0, 2, "M^") != 0)
+                out += units[i].substr(0, 2);
             continue;
         }
-        const bool escaped = unit.size() > 7 && unit.compare(1, 2, "\\u") == 0 && unit[7] == ' ';
-        if (!escaped)
-        {
-            out += unit.substr(0, 2);
+        const bool paired = (isHigh(code) && i + 1 < codes.size() && isLow(codes[i + 1])) ||
+                            (isLow(code) && i > 0 && isHigh(codes[i - 1]));
+        if ((isHigh(code) || isLow(code)) && !paired)
+            code = 0xFFFD;
+        else if (code == 0x07)
+            code = 0x09;
+        else if (nativeLeavesOut(code))
             continue;
-        }
-        const auto code = static_cast<unsigned>(std::strtoul(unit.substr(3, 4).c_str(), nullptr, 16));
-        if (code == 0x07)
-            out += "T\\u0009";
-        else if (!nativeLeavesOut(code))
-            out += unit.substr(0, 7);
+        char text[24];
+        std::snprintf(text, sizeof text, "T%04lX", code);
+        out += text;
     }
     return out;
 }
