@@ -73,6 +73,19 @@ void waitFor(Running& r, const std::string& path)
         std::this_thread::yield();
 }
 
+bool carriesRunMark(const std::string& path)
+{
+    return getxattr(path.c_str(), "user.lekvano.run", nullptr, 0) > 0;
+}
+
+// A run creates its files first and marks them a moment later; only a
+// marked file is known to be a run's.
+void waitForMark(Running& r, const std::string& path)
+{
+    while (!carriesRunMark(path) && !r.ended())
+        std::this_thread::yield();
+}
+
 // The program's child, the reading process, once it runs; 0 when the
 // program ends first.
 pid_t childOf(Running& r)
@@ -307,9 +320,9 @@ TEST_F(RunSafety, KilledRunsTemporaryFileIsReplaced)
     launch.cwd = work();
     TempDir firstCapture("lekvano-killed");
     Running killed(launch, firstCapture.dir());
-    waitFor(killed, at("x.tmp"));
+    waitForMark(killed, at("x.tmp"));
     killed.signal(SIGSTOP);
-    ASSERT_TRUE(exists(at("x.tmp")));
+    ASSERT_TRUE(carriesRunMark(at("x.tmp")));
 
     copyFixture("cyrillic.doc", "x.doc");
     Outcome refused = run({"x.doc"});
@@ -349,14 +362,21 @@ TEST_F(RunSafety, KilledRunsHiddenOutputIsRemovedByTheNext)
                 return true;
         return false;
     };
+    auto markedLeftover = [this]() {
+        for (const std::string& name : listDir(work()))
+            if (name.compare(0, 9, ".lekvano-") == 0 && name != ".lekvano-0123456789abcdef" &&
+                carriesRunMark(at(name)))
+                return true;
+        return false;
+    };
     // The rewrite is short: a run is killed as soon as its hidden output
-    // is seen, until one is killed before the rename.
+    // carries its mark, until one is killed before the rename.
     for (int attempt = 0; attempt < 20 && !leftover(); attempt++)
     {
         Running r(launch, capture());
         bool seen = false;
         while (!seen && !r.ended())
-            seen = leftover();
+            seen = markedLeftover();
         if (seen)
             r.signal(SIGKILL);
         r.wait();
