@@ -165,14 +165,23 @@ const long kLastQuote = 0x201F;
 const long kLeftGuillemet = 0x00AB;
 const long kRightGuillemet = 0x00BB;
 
-// The single-byte code a Unicode character is written with, or -1 when the
-// output's code page lacks it.
-int searchCode(long n)
+// The code a character folded on purpose is written with, or -1.
+int foldedCode(long n)
 {
     if (n >= kFirstDash && n <= kLastDash)
         return '-';
     if ((n >= kFirstQuote && n <= kLastQuote) || n == kLeftGuillemet || n == kRightGuillemet)
         return '"';
+    return -1;
+}
+
+// The single-byte code a Unicode character is written with, or -1 when the
+// output's code page lacks it.
+int searchCode(long n)
+{
+    const int folded = foldedCode(n);
+    if (folded >= 0)
+        return folded;
     return n < 0 ? -1 : UT_unicodeToWindows1251(static_cast<uint32_t>(n));
 }
 
@@ -183,10 +192,23 @@ class CodeTable
 public:
     static const long kSize = 0x500;
 
+    // Built from the code page's characters rather than by a search for
+    // each code, which every run would pay for, however short its input.
+    // Of two bytes of one character the lower is the one searchCode()
+    // finds.
     CodeTable()
     {
+        for (int16_t& code : m_code)
+            code = -1;
+        for (int byte = 0xFF; byte >= 0; byte--)
+        {
+            const uint32_t n = UT_windowsByteToUnicode(static_cast<unsigned char>(byte), true);
+            if (n < kSize)
+                m_code[n] = static_cast<int16_t>(byte);
+        }
         for (long n = 0; n < kSize; n++)
-            m_code[n] = static_cast<int16_t>(searchCode(n));
+            if (foldedCode(n) >= 0)
+                m_code[n] = static_cast<int16_t>(foldedCode(n));
     }
     int operator[](long n) const { return m_code[n]; }
 
