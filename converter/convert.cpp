@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "cause.h"
 #include "exit_status.h"
@@ -304,9 +305,9 @@ size_t hexEscape(const char* p, Writer& out)
 
 struct Rewrite
 {
-    const char* word;       // control word letters
-    const char* number;     // its parameter
-    const char* replacement;
+    std::string_view word;    // control word letters
+    std::string_view number;  // its parameter
+    std::string_view replacement;
 };
 
 // The exporter declares the Western code page and character set; the
@@ -316,12 +317,24 @@ const Rewrite s_rewrites[] = {
     {"fcharset", "0", "\\fcharset204"},
 };
 
+// Whether word begins with the len bytes at text.  The words are short,
+// and most differ at their first or second byte.
+bool beginsWith(std::string_view word, const char* text, size_t len)
+{
+    if (len > word.size())
+        return false;
+    for (size_t i = 0; i < len; i++)
+        if (word[i] != text[i])
+            return false;
+    return true;
+}
+
 // The rewrite whose word begins with the len letters at text, if any.
 const Rewrite* candidate(const char* text, size_t len)
 {
     const Rewrite* cand = nullptr;
     for (const Rewrite& r : s_rewrites)
-        if (std::strlen(r.word) >= len && std::strncmp(r.word, text, len) == 0)
+        if (beginsWith(r.word, text, len))
             cand = &r;
     return cand;
 }
@@ -348,16 +361,16 @@ size_t controlWord(const char* p, Writer& out)
     } while (UT_isLetter(c));
 
     const size_t wordLen = len;
-    if (std::strlen(cand->word) != wordLen)
+    if (cand->word.size() != wordLen)
     {
         out.putShort(p, 1 + len);
         return 1 + len;
     }
-    const size_t numLen = std::strlen(cand->number);
+    const size_t numLen = cand->number.size();
     while (UT_isDigit(c))
     {
         len++;
-        if (len - wordLen > numLen || std::strncmp(cand->number, text + wordLen, len - wordLen) != 0)
+        if (!beginsWith(cand->number, text + wordLen, len - wordLen))
         {
             out.putShort(p, 1 + len);
             return 1 + len;
@@ -365,7 +378,7 @@ size_t controlWord(const char* p, Writer& out)
         c = byteAt(p, 1 + len);
     }
     if (len - wordLen == numLen)
-        out.put(cand->replacement);
+        out.put(cand->replacement.data(), cand->replacement.size());
     else
         out.putShort(p, 1 + len);
     return 1 + len;
@@ -379,10 +392,9 @@ struct Place
 };
 
 // Whether the control word at p is the whole word given.
-bool isWord(const char* p, const char* word)
+bool isWord(const char* p, std::string_view word)
 {
-    const size_t len = std::strlen(word);
-    return std::strncmp(p + 1, word, len) == 0 && !UT_isLetter(byteAt(p, 1 + len));
+    return beginsWith(word, p + 1, word.size()) && !UT_isLetter(byteAt(p, 1 + word.size()));
 }
 
 size_t escape(const char* p, size_t n, Writer& out, Place& place)
