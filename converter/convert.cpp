@@ -7,6 +7,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -440,11 +441,20 @@ size_t escape(const char* p, size_t n, Writer& out, Place& place)
     }
 }
 
-// Text up to the next backslash goes over as it is.
+// Text up to the next backslash goes over as it is (p is none).  Most of it
+// is a blank or two between escapes, looked for byte by byte within the
+// lookahead.
 size_t plainText(const char* p, size_t n, Writer& out)
 {
-    const void* found = std::memchr(p, '\\', n);
-    const size_t run = found ? static_cast<size_t>(static_cast<const char*>(found) - p) : n;
+    const size_t near = std::min(n, kLookahead);
+    size_t run = 1;
+    while (run < near && p[run] != '\\')
+        run++;
+    if (run == kLookahead && n > kLookahead)
+    {
+        const void* found = std::memchr(p + run, '\\', n - run);
+        run = found ? static_cast<size_t>(static_cast<const char*>(found) - p) : n;
+    }
     if (run <= kLookahead)
         out.putShort(p, run);
     else
