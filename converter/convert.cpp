@@ -74,6 +74,34 @@ private:
     size_t m_len = 0;
 };
 
+// The two hexadecimal digits of each byte, ready to be copied.
+struct HexDigits
+{
+    char pair[256][2];
+};
+
+constexpr HexDigits hexDigits()
+{
+    HexDigits digits{};
+    for (unsigned v = 0; v < 256; v++)
+    {
+        digits.pair[v][0] = UT_hexDigit(v >> 4);
+        digits.pair[v][1] = UT_hexDigit(v);
+    }
+    return digits;
+}
+
+constexpr HexDigits kHexDigits = hexDigits();
+
+// Writes the hexadecimal escape of the byte v at `to`; returns its end.
+char* writeHexEscape(char* to, unsigned v)
+{
+    to[0] = '\\';
+    to[1] = '\'';
+    std::memcpy(to + 2, kHexDigits.pair[v & 0xFF], 2);
+    return to + 4;
+}
+
 // Writes to the output through a block of its own and remembers whether
 // every write succeeded.  finish() hands over what is left.
 class Writer
@@ -110,17 +138,24 @@ public:
         std::memcpy(m_buf + m_len, s, kLookahead);
         m_len += n;
     }
-    void putHexEscape(unsigned v)
+    // The hexadecimal escape of v after the first `lead` bytes at s, lead at
+    // most 4.
+    void putHexEscape(unsigned v, const char* s = "", size_t lead = 0)
     {
-        if (sizeof(m_buf) - m_len < 4)
-            drain();
-        char* out = m_buf + m_len;
-        out[0] = '\\';
-        out[1] = '\'';
-        out[2] = UT_hexDigit(v >> 4);
-        out[3] = UT_hexDigit(v);
-        m_len += 4;
+        char* to = room(8);
+        std::memcpy(to, s, lead);
+        took(writeHexEscape(to + lead, v));
     }
+
+    // Room for at least n bytes at the end of the block (n at most its
+    // size); took() is then given the end of what was written there.
+    char* room(size_t n)
+    {
+        if (sizeof(m_buf) - m_len < n)
+            drain();
+        return m_buf + m_len;
+    }
+    void took(const char* end) { m_len = static_cast<size_t>(end - m_buf); }
 
     // "\uc0\u" and the decimal code, with a blank when the next byte would
     // otherwise be read as part of it (a digit) or as its delimiter (a blank).
@@ -220,7 +255,7 @@ private:
 
 const CodeTable s_codes;
 
-int codeFor(long n)
+inline int codeFor(long n)
 {
     return n >= 0 && n < CodeTable::kSize ? s_codes[n] : searchCode(n);
 }
@@ -246,13 +281,6 @@ size_t unicodeEscape(const char* p, size_t lead, Writer& out)
     const char* digits = p + lead + 2;
     size_t count = 0;
     long value = 0;
-    // Four digits and no more, as every Cyrillic letter has, are read at once.
-    if (UT_isDigit(byteAt(digits, 1)) && UT_isDigit(byteAt(digits, 2)) && UT_isDigit(byteAt(digits, 3)) &&
-        !UT_isDigit(byteAt(digits, 4)))
-    {
-        count = 4;
-        value = (digits[0] - '0') * 1000 + (digits[1] - '0') * 100 + (digits[2] - '0') * 10 + (digits[3] - '0');
-    }
     for (; count < 5 && UT_isDigit(byteAt(digits, count)); count++)
         value = value * 10 + (digits[count] - '0');
     const size_t end = lead + 2 + count;
@@ -265,16 +293,67 @@ size_t unicodeEscape(const char* p, size_t lead, Writer& out)
         out.putShort(p, end);
         return end;
     }
-    // The lead and the hexadecimal escape in one stretch.
-    char text[kLookahead];
-    std::memcpy(text, p, 4);
-    char* hex = text + lead;
-    hex[0] = '\\';
-    hex[1] = '\'';
-    hex[2] = UT_hexDigit(static_cast<unsigned>(code) >> 4);
-    hex[3] = UT_hexDigit(static_cast<unsigned>(code));
-    out.putShort(text, lead + 4);
+    out.putHexEscape(static_cast<unsigned>(code), p, lead);
     return end + (next == ' ' ? 1 : 0);
+}
+
+// The value of the four decimal digits at p, or -1 when they are not all
+// digits.  The four bytes are tested at once: a byte is a digit when its
+// high half is 3 and stays 3 with 6 added (0x30 to 0x39).  A byte whose sum
+// overflows into its neighbour fails by its own high half.
+long fourDigits(const char* p)
+{
+    uint32_t bytes;
+    std::memcpy(&bytes, p, sizeof(bytes));
+    const uint32_t highHalves = bytes & 0xF0F0F0F0u;
+    const uint32_t highHalvesPlus6 = (bytes + 0x06060606u) & 0xF0F0F0F0u;
+    if ((highHalves | highHalvesPlus6 >> 4) != 0x33333333u)
+        return -1;
+    return byteAt(p, 0) * 1000L + byteAt(p, 1) * 100 + byteAt(p, 2) * 10 + byteAt(p, 3) - '0' * 1111;
+}
+
+// The exporter writes nearly every letter as "\uc0\u", four digits and a
+// byte that is no digit.
+const char kLetterLead[] = "\\uc0\\u";
+const size_t kLetterLeadLen = sizeof(kLetterLead) - 1;
+const size_t kLetterLen = kLetterLeadLen + 4;
+
+// Longest stretch of such escapes rewritten at once.
+const size_t kLetterStretch = 1024;
+
+// The code of the character of such an escape at p, or -1 when p holds none
+// or the code page lacks its character.
+int letterCode(const char* p)
+{
+    if (std::memcmp(p, kLetterLead, kLetterLeadLen) != 0)
+        return -1;
+    const long value = fourDigits(p + kLetterLeadLen);
+    return value < 0 || UT_isDigit(byteAt(p, kLetterLen)) ? -1 : codeFor(value);
+}
+
+// Most of the text is runs of such escapes.  The run of them that starts at
+// p, within the first `count` bytes and of characters the code page holds,
+// is rewritten here as unicodeEscape() would rewrite each, straight into
+// the writer's block; returns the bytes used (0: p starts no such escape).
+size_t letterEscapes(const char* p, size_t count, Writer& out)
+{
+    // Each escape of ten bytes or more becomes eight: the room for the
+    // stretch taken at once holds what it becomes.
+    const size_t stretch = std::min(count, kLetterStretch);
+    char* to = out.room(stretch + 8);
+    size_t used = 0;
+    while (used < stretch)
+    {
+        const char* escape = p + used;
+        const int code = letterCode(escape);
+        if (code < 0)
+            break;
+        std::memcpy(to, kLetterLead, 4);  // "\uc0" goes out with it
+        to = writeHexEscape(to + 4, static_cast<unsigned>(code));
+        used += kLetterLen + (escape[kLetterLen] == ' ' ? 1 : 0);
+    }
+    out.took(to);
+    return used;
 }
 
 // "\'".  The exporter writes characters U+0080 to U+00FF this way: one the
@@ -470,7 +549,12 @@ size_t rewrite(const char* start, size_t n, size_t count, Writer& out, Place& pl
     while (done < count)
     {
         const char* p = start + done;
-        done += *p == '\\' ? escape(p, n - done, out, place) : plainText(p, n - done, out);
+        if (*p != '\\')
+            done += plainText(p, n - done, out);
+        else if (const size_t used = letterEscapes(p, count - done, out))
+            done += used;
+        else
+            done += escape(p, n - done, out, place);
     }
     return done;
 }
