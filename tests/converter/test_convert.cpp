@@ -157,6 +157,77 @@ TEST_F(ConvertTest, EveryCharacterOfTheCodePage)
     EXPECT_EQ(converted(input), expected);
 }
 
+// Every character below U+0500 written as the exporter writes letters: the
+// ones the code page lacks keep their escape and its blank.
+TEST_F(ConvertTest, EveryLetterEscapeUpToCyrillic)
+{
+    const std::map<int, uint32_t> table = cp1251Reference();
+    if (table.empty())
+        LEKVANO_MISSING("the C library has no CP1251 converter");
+    std::map<uint32_t, int> byteOf;
+    for (auto it = table.rbegin(); it != table.rend(); ++it)
+        byteOf[it->second] = it->first;
+    std::string input;
+    std::string expected;
+    for (uint32_t code = 0; code < 0x500; code++)
+    {
+        char escape[32];
+        snprintf(escape, sizeof(escape), "\\uc0\\u%u ", static_cast<unsigned>(code));
+        input += escape;
+        int written = byteOf.count(code) ? byteOf[code] : -1;
+        if (code == 0xab || code == 0xbb)
+            written = '"';
+        if (written >= 0)
+            snprintf(escape, sizeof(escape), "\\uc0\\'%02x", written);
+        expected += escape;
+    }
+    EXPECT_EQ(converted(input), expected);
+}
+
+// The exporter's letters and the forms that only nearly are one: more or
+// fewer digits, bytes next to the digits, a following blank.
+TEST_F(ConvertTest, LetterEscapesAndNearMisses)
+{
+    const Case cases[] = {
+        {"\\uc0\\u1072 \\uc0\\u1103\\uc0\\u1025", "\\uc0\\'e0\\uc0\\'ff\\uc0\\'a8"},
+        {"\\uc0\\u1072  x", "\\uc0\\'e0 x"},
+        {"\\uc0\\u1072\\uc0\\u1234 \\uc0\\u1072", "\\uc0\\'e0\\uc0\\u1234 \\uc0\\'e0"},
+        {"\\uc0\\u10720 \\uc0\\u01072 ", "\\uc0\\u10720 \\uc0\\'e0"},
+        {"\\uc0\\u0065\\uc0\\u065 \\uc0\\u0192 ", "\\uc0\\'41\\uc0\\'41\\uc0\\u0192 "},
+        {"\\uc0\\u8212 \\uc0\\u8220\\uc0\\u8470 ", "\\uc0\\'2d\\uc0\\'22\\uc0\\'b9"},
+        // A byte beside a digit in value ends the number early.
+        {"\\uc0\\u10:2\\uc0\\u10/2", "\\uc0\\'0a:2\\uc0\\'0a/2"},
+        {"\\uc0\\u1\xfa" "72 \\uc0\\u107\xff", "\\uc0\\'01\xfa" "72 \\uc0\\'6b\xff"},
+        {"\\uc0\\u\xff\xff\xff\xff", "\\uc0\\u\xff\xff\xff\xff"},
+        {"\\uc0 \\u1072\\uc1\\u1072 ", "\\uc0 \\'e0\\uc1\\'e0"},
+        // The input ends right after the escape.
+        {"\\uc0\\u1072", "\\uc0\\'e0"},
+        {"x\\uc0\\u1072 ", "x\\uc0\\'e0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(converted(c.in), c.out) << "input: " << c.in;
+}
+
+// Runs of letters longer than a read or write block, starting at each offset
+// near the read block's edge, some with the blank that ends a word.
+TEST_F(ConvertTest, LongRunsOfLettersAcrossBlocks)
+{
+    std::string letters;
+    std::string rewritten;
+    for (int i = 0; i < 20000; i++)
+    {
+        const bool blank = i % 7 == 6;
+        letters += blank ? "\\uc0\\u1103  " : "\\uc0\\u1072";
+        rewritten += blank ? "\\uc0\\'ff " : "\\uc0\\'e0";
+    }
+    for (size_t lead = 65520; lead < 65540; lead++)
+    {
+        const std::string in = std::string(lead, 'a') + letters + "\\'ab";
+        const std::string out = std::string(lead, 'a') + rewritten + "\\'22";
+        EXPECT_EQ(converted(in), out) << lead;
+    }
+}
+
 TEST_F(ConvertTest, DeclaresCyrillicCodePage)
 {
     const Case cases[] = {
