@@ -297,19 +297,20 @@ size_t unicodeEscape(const char* p, size_t lead, Writer& out)
     return end + (next == ' ' ? 1 : 0);
 }
 
-// The value of the four decimal digits at p, or -1 when they are not all
-// digits.  The four bytes are tested at once: a byte is a digit when its
-// high half is 3 and stays 3 with 6 added (0x30 to 0x39).  A byte whose sum
-// overflows into its neighbour fails by its own high half.
-long fourDigits(const char* p)
+// Whether the four bytes at p are decimal digits; `value` is then theirs.
+// They are tested at once: a byte is a digit when its high half is 3 and
+// stays 3 with 6 added (0x30 to 0x39).  A byte whose sum overflows into its
+// neighbour fails by its own high half.
+bool fourDigits(const char* p, unsigned& value)
 {
     uint32_t bytes;
     std::memcpy(&bytes, p, sizeof(bytes));
     const uint32_t highHalves = bytes & 0xF0F0F0F0u;
     const uint32_t highHalvesPlus6 = (bytes + 0x06060606u) & 0xF0F0F0F0u;
     if ((highHalves | highHalvesPlus6 >> 4) != 0x33333333u)
-        return -1;
-    return byteAt(p, 0) * 1000L + byteAt(p, 1) * 100 + byteAt(p, 2) * 10 + byteAt(p, 3) - '0' * 1111;
+        return false;
+    value = ((byteAt(p, 0) * 10u + byteAt(p, 1)) * 10 + byteAt(p, 2)) * 10 + byteAt(p, 3) - '0' * 1111u;
+    return true;
 }
 
 // The exporter writes nearly every letter as "\uc0\u", four digits and a
@@ -327,8 +328,10 @@ int letterCode(const char* p)
 {
     if (std::memcmp(p, kLetterLead, kLetterLeadLen) != 0)
         return -1;
-    const long value = fourDigits(p + kLetterLeadLen);
-    return value < 0 || UT_isDigit(byteAt(p, kLetterLen)) ? -1 : codeFor(value);
+    unsigned value;
+    if (!fourDigits(p + kLetterLeadLen, value) || UT_isDigit(byteAt(p, kLetterLen)))
+        return -1;
+    return codeFor(value);
 }
 
 // Most of the text is runs of such escapes.  The run of them that starts at
