@@ -639,7 +639,9 @@ StatusCode IE_Imp_MsWord_97::_beginParagraph(const void* props)
         return STATUS_OK;
 
     static const char* const kAlign[] = {"left", "center", "right", "justify", "justify"};
-    std::string text = "text-align:";
+    // Kept between paragraphs, so that its buffer is not made anew each time.
+    std::string& text = m_paraProps;
+    text = "text-align:";
     if (pap->jc < 5)
         text += kAlign[pap->jc];
     text += ';';
@@ -716,10 +718,12 @@ void IE_Imp_MsWord_97::_appendFontFamily(_wvParseStruct* ps, int fontCode, std::
                     family += *p;
             free(name);
         }
-        found = m_fontFamilies.emplace(fontCode, std::move(family)).first;
+        std::string piece;
+        if (!family.empty())
+            appendPiece(piece, "font-family", family);
+        found = m_fontFamilies.emplace(fontCode, std::move(piece)).first;
     }
-    if (!found->second.empty())
-        appendPiece(text, "font-family", found->second);
+    text += found->second;
 }
 
 void IE_Imp_MsWord_97::_setRunCodePage(_wvParseStruct* ps, int fontCode, uint16_t runLanguage)
@@ -745,7 +749,10 @@ StatusCode IE_Imp_MsWord_97::_beginCharRun(_wvParseStruct* ps, const void* props
     if (!chp)
         return STATUS_OK;
 
-    std::string text;
+    // Built in place: the text outlives the run for the note marks in it,
+    // and its buffer is reused by the next run.
+    std::string& text = m_runProps;
+    text.clear();
     if (chp->fBold)
         text += "font-weight:bold;";
     if (chp->fItalic)
@@ -781,7 +788,6 @@ StatusCode IE_Imp_MsWord_97::_beginCharRun(_wvParseStruct* ps, const void* props
     m_bRunDeleted = chp->fRMarkDel != 0;
 
     cutLastSeparator(text);
-    m_runProps = text;
     return _appendProps(kCharacterRun, text);
 }
 

@@ -86,8 +86,9 @@ private:
     uint16_t m_iTextRunMaxLength;
     StatusCode m_iError;
     int32_t m_iImageCount;
-    // The family text of each font code met in the file being read: the
-    // library builds a name afresh for every call.
+    // The font-family piece of each font code met in the file being read,
+    // empty for a font without a name: the library builds a name afresh for
+    // every call.
     std::unordered_map<int, std::string> m_fontFamilies;
     // The in-result flag of each open field, innermost last, and how many
     // of them are false: field instructions are not text, and neither is
@@ -105,6 +106,8 @@ private:
     // The property text of the current run, for the formats a note number
     // needs around it.
     std::string m_runProps;
+    // The property text of the paragraph being begun.
+    std::string m_paraProps;
     // Positions of the footnote and endnote references in the main text,
     // and how many references and note texts have been numbered.
     std::vector<uint32_t> m_footnoteRefs;
