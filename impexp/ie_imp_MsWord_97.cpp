@@ -331,6 +331,18 @@ void IE_Imp_MsWord_97::_flush()
     m_iTextRunLength = 0;
 }
 
+inline bool IE_Imp_MsWord_97::_appendPlainChar(const _wvParseStruct* ps, UT_UCS2Char ch, int chartype)
+{
+    // Control characters (all below a blank), 8-bit text, fields, deleted
+    // text, a failed walk and a full buffer each need more; a character
+    // with none of them is stored as it is.
+    const bool plain = chartype == 0 && ch >= 0x0020 && ps->fieldstate == 0 && !m_bRunDeleted &&
+                       !_walkFailed() && m_iTextRunLength + 1 < m_iTextRunMaxLength;
+    if (plain)
+        m_pTextRun[m_iTextRunLength++] = ch;
+    return plain;
+}
+
 void IE_Imp_MsWord_97::_appendChar(UT_UCS2Char ch)
 {
     m_pTextRun[m_iTextRunLength++] = ch;
@@ -509,6 +521,13 @@ int handleChar(IE_Imp_MsWord_97* imp, wvParseStruct* ps, U16 eachchar, U8 charty
     return 0;
 }
 
+// Out of line, so that the common case in CharProc stays a few
+// instructions without the frame all of this needs.
+[[gnu::noinline]] int handleCharGuarded(wvParseStruct* ps, U16 eachchar, U8 chartype, U16 lid) noexcept
+{
+    return guarded(ps, [&](IE_Imp_MsWord_97* imp) { return handleChar(imp, ps, eachchar, chartype, lid); });
+}
+
 int handleSpecialChar(IE_Imp_MsWord_97* imp, wvParseStruct* ps, U16 eachchar, CHP* achp)
 {
     if (isFieldMark(eachchar))
@@ -540,7 +559,10 @@ int handleSpecialChar(IE_Imp_MsWord_97* imp, wvParseStruct* ps, U16 eachchar, CH
 
 extern "C" int CharProc(wvParseStruct* ps, U16 eachchar, U8 chartype, U16 lid) noexcept
 {
-    return guarded(ps, [&](IE_Imp_MsWord_97* imp) { return handleChar(imp, ps, eachchar, chartype, lid); });
+    IE_Imp_MsWord_97* imp = importerOf(ps);
+    if (imp && imp->_appendPlainChar(ps, eachchar, chartype))
+        return 0;
+    return handleCharGuarded(ps, eachchar, chartype, lid);
 }
 
 extern "C" int SpecCharProc(wvParseStruct* ps, U16 eachchar, CHP* achp) noexcept

@@ -49,6 +49,9 @@ public:
     // Whether a character met now belongs to a field instruction.
     bool _inFieldInstruction(const _wvParseStruct* ps) const;
 
+    // Stores a character of text that needs no conversion or check, and
+    // says whether it was one; the common case, kept short.
+    bool _appendPlainChar(const _wvParseStruct* ps, UT_UCS2Char ch, int chartype);
     // Stores one character of text, flushing when the buffer is full.
     void _appendChar(UT_UCS2Char ch);
     void _flush();

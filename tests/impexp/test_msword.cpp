@@ -1308,6 +1308,19 @@ TEST_F(WordCallbacks, DeletedRunsAreLeftOut)
 }
 
 
+// Once a callback has failed, the walk that goes on stores no more text.
+TEST_F(WordCallbacks, NoTextAfterAFailedCallback)
+{
+    chars(u"kept");
+    end();
+    imp._failWalk(STATUS_OUT_OF_MEMORY);
+    chars(u"gone");
+    CharProc(&ps, 0xC0, 1, 0x0419);
+    imp._flush();
+    EXPECT_EQ(allText(walk(doc)), u"kept");
+}
+
+
 // An exception inside a callback does not unwind through the library's C
 // frames: it ends the import with the failure status (out of memory: the
 // memory status). The last allocations of an import are all made during the
