@@ -33,6 +33,10 @@ namespace
 
 const uint16_t kTextRunCapacity = 256;
 
+// Bound on the remembered run texts of a document with very many different
+// formats; the memory then goes back and remembering starts over.
+const size_t kMaxRunTexts = 4096;
+
 // Word's colour indexes 1 to 16, as red, green, blue in hex.
 const char* const word_colors[16] = {
     "000000", "0000ff", "00ffff", "00ff00", "ff00ff", "ff0000", "ffff00", "ffffff",
@@ -253,6 +257,7 @@ StatusCode IE_Imp_MsWord_97::importFile(const char* szFilename)
 
     startWordLibrary();
     m_fontFamilies.clear();  // font codes belong to one file
+    m_runTexts.clear();
     m_fieldInResult.clear();
     m_iFieldsInInstruction = 0;
     m_iRunLanguage = 0;
@@ -771,9 +776,40 @@ StatusCode IE_Imp_MsWord_97::_beginCharRun(_wvParseStruct* ps, const void* props
     if (!chp)
         return STATUS_OK;
 
-    // Built in place: the text outlives the run for the note marks in it,
-    // and its buffer is reused by the next run.
-    std::string& text = m_runProps;
+    int fontCode = -1;
+    if (ps)
+    {
+        fontCode = ps->fib.fFarEast ? chp->ftcFE : chp->ftcAscii;
+        _setRunCodePage(ps, fontCode, chp->lid);
+    }
+    m_bRunDeleted = chp->fRMarkDel != 0;
+
+    // Runs of a document share a few formats: each text is built once.
+    // The key holds every field the text is made of.
+    uint64_t key = chp->hps;
+    key = key << 17 | static_cast<uint64_t>(fontCode + 1);
+    key = key << 5 | chp->ico;
+    key = key << 3 | chp->iss;
+    key = key << 5 | chp->fBold | chp->fItalic << 1 | chp->fStrike << 2 | (chp->kul != 0) << 3 |
+          chp->fVanish << 4;
+    const auto known = m_runTexts.find(key);
+    if (known != m_runTexts.end())
+    {
+        m_runProps = known->second;
+    }
+    else
+    {
+        _buildRunProps(ps, chp, fontCode, m_runProps);
+        if (m_runTexts.size() >= kMaxRunTexts)
+            m_runTexts.clear();
+        m_runTexts.emplace(key, m_runProps);
+    }
+    return _appendProps(kCharacterRun, m_runProps);
+}
+
+void IE_Imp_MsWord_97::_buildRunProps(_wvParseStruct* ps, const _CHP* chp, int fontCode,
+                                      std::string& text)
+{
     text.clear();
     if (chp->fBold)
         text += "font-weight:bold;";
@@ -793,11 +829,7 @@ StatusCode IE_Imp_MsWord_97::_beginCharRun(_wvParseStruct* ps, const void* props
     if (chp->ico != 0 && chp->ico <= 16)
         appendPiece(text, "color", word_colors[chp->ico - 1]);
     if (ps)
-    {
-        const int fontCode = ps->fib.fFarEast ? chp->ftcFE : chp->ftcAscii;
         _appendFontFamily(ps, fontCode, text);
-        _setRunCodePage(ps, fontCode, chp->lid);
-    }
     text += "font-size:";
     appendInteger(text, chp->hps / 2);
     text += chp->hps % 2 ? ".5pt;" : "pt;";
@@ -807,10 +839,7 @@ StatusCode IE_Imp_MsWord_97::_beginCharRun(_wvParseStruct* ps, const void* props
         text += "text-position: subscript;";
     if (chp->fVanish)
         text += "display:none;";
-    m_bRunDeleted = chp->fRMarkDel != 0;
-
     cutLastSeparator(text);
-    return _appendProps(kCharacterRun, text);
 }
 
 // ---------------------------------------------------------------------------

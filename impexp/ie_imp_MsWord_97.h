@@ -75,6 +75,8 @@ private:
     void _endSection();
     StatusCode _beginParagraph(const void* props);
     StatusCode _beginCharRun(_wvParseStruct* ps, const void* props);
+    // fontCode is -1 without a parse state.
+    void _buildRunProps(_wvParseStruct* ps, const _CHP* chp, int fontCode, std::string& text);
     void _appendFontFamily(_wvParseStruct* ps, int fontCode, std::string& text);
     void _setRunCodePage(_wvParseStruct* ps, int fontCode, uint16_t runLanguage);
     void _readNoteReferences(_wvParseStruct* ps);
@@ -93,6 +95,9 @@ private:
     // empty for a font without a name: the library builds a name afresh for
     // every call.
     std::unordered_map<int, std::string> m_fontFamilies;
+    // The property text of each run format met in the file being read, by
+    // a key made of the format's fields.
+    std::unordered_map<uint64_t, std::string> m_runTexts;
     // The in-result flag of each open field, innermost last, and how many
     // of them are false: field instructions are not text, and neither is
     // anything nested in one.

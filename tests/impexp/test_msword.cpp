@@ -483,6 +483,44 @@ TEST_F(RunProperties, FontsMetAgainInOneWalk)
     }
 }
 
+// Runs of one walk that differ in one field each get the text each would
+// get alone, and a format met again gets its text again.
+TEST_F(RunProperties, RunsOfOneWalkDifferingInOneField)
+{
+    CHP base;
+    wvInitCHP(&base);
+    base.hps = 24;
+    std::vector<CHP> runs;
+    auto with = [&](void (*change)(CHP&)) {
+        runs.push_back(base);
+        change(runs.back());
+    };
+    with([](CHP&) {});
+    with([](CHP& c) { c.fBold = 1; });
+    with([](CHP& c) { c.lid = 0x0419; });
+    with([](CHP& c) { c.fItalic = 1; });
+    with([](CHP& c) { c.fStrike = 1; });
+    with([](CHP& c) { c.kul = 2; });
+    with([](CHP& c) { c.ico = 5; });
+    with([](CHP& c) { c.ico = 17; });
+    with([](CHP& c) { c.ftcAscii = 1; });
+    with([](CHP& c) { c.hps = 25; });
+    with([](CHP& c) { c.iss = 1; });
+    with([](CHP& c) { c.iss = 2; });
+    with([](CHP& c) { c.fVanish = 1; });
+    with([](CHP&) {});
+    for (CHP& chp : runs)
+    {
+        EXPECT_EQ(ElementProc(&ps, CHARPROPBEGIN, &chp, 0), 0);
+        CharProc(&ps, 'x', 0, 0x0409);
+    }
+    end();
+    const std::vector<Item> texts = itemsOfKind(walk(doc), Item::Text);
+    ASSERT_EQ(texts.size(), runs.size());
+    for (size_t i = 0; i < runs.size(); i++)
+        EXPECT_EQ(texts[i].props, runProps(runs[i])) << i;
+}
+
 TEST_F(RunProperties, FontNamesAndColourIndexesFromTheFile)
 {
     CHP chp;
