@@ -50,34 +50,28 @@ const size_t kMaxRememberedLists = 4096;
 // made of them, and a list met again saves little against its length.
 const size_t kMaxRememberedText = 1024;
 
-bool isShortList(const char** attributes)
+// The text of an attribute list into text, one text per different list:
+// every name and value is followed by a zero byte, and a value is marked as
+// given or null.  False for a list too long to remember, whose text is then
+// left incomplete.
+bool listText(const char** attributes, std::string& text)
 {
+    text.clear();
     size_t length = 0;
     for (const char** p = attributes; p[0]; p += 2)
     {
-        length += strnlen(p[0], kMaxRememberedText + 1) + 2;
-        length += p[1] ? strnlen(p[1], kMaxRememberedText + 1) + 2 : 2;
+        const size_t nameLength = strnlen(p[0], kMaxRememberedText + 1);
+        const size_t valueLength = p[1] ? strnlen(p[1], kMaxRememberedText + 1) : 0;
+        length += nameLength + 2 + valueLength + 2;
         if (length > kMaxRememberedText)
             return false;
+        text.append(p[0], nameLength).push_back('\0');
+        if (p[1])
+            text.append(1, '=').append(p[1], valueLength).push_back('\0');
+        else
+            text.append(1, '!').push_back('\0');
     }
     return true;
-}
-
-// The text of an attribute list, one entry per different list: every name
-// and value is followed by a zero byte, and a value is marked as given or
-// null.
-std::string listText(const char** attributes)
-{
-    std::string text;
-    for (const char** p = attributes; p[0]; p += 2)
-    {
-        text.append(p[0]).push_back('\0');
-        if (p[1])
-            text.append("=").append(p[1]).push_back('\0');
-        else
-            text.append("!").push_back('\0');
-    }
-    return text;
 }
 
 // A read-only set made of an attribute list (a "props" entry gives the
@@ -254,12 +248,14 @@ UT_Boolean pt_VarSet::storeAP(const char** attributes, APIndex* out)
             *out = 0;
         return UT_TRUE;
     }
-    if (!isShortList(attributes))
+    // The text is built in a buffer kept for it: most lists are met before
+    // and need no copy of their own.
+    std::string& text = m_listText;
+    if (!listText(attributes, text))
     {
         PP_AttrProp* set = readOnlySet(attributes);
         return set ? addIfUniqueAP(set, out) : UT_FALSE;
     }
-    std::string text = listText(attributes);
     const auto known = m_storedLists.find(text);
     if (known != m_storedLists.end())
     {
@@ -273,7 +269,7 @@ UT_Boolean pt_VarSet::storeAP(const char** attributes, APIndex* out)
         return UT_FALSE;
     if (m_storedLists.size() >= kMaxRememberedLists)
         m_storedLists.clear();
-    m_storedLists.emplace(std::move(text), index);
+    m_storedLists.emplace(text, index);
     if (out)
         *out = index;
     return UT_TRUE;

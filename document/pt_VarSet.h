@@ -94,6 +94,8 @@ private:
     // and each would otherwise be parsed and searched for again.  Stored
     // sets never change, so a remembered index stays right.
     std::unordered_map<std::string, APIndex> m_storedLists;
+    // The text of the list being stored.
+    std::string m_listText;
 };
 
 #endif

@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fg_Graphic.h"
@@ -32,12 +33,14 @@ namespace
 
 const uint16_t kTextRunCapacity = 256;
 
-// Word's colour indexes 1 to 16, as red, green, blue.
-const int word_colors[16][3] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xff}, {0x00, 0xff, 0xff}, {0x00, 0xff, 0x00},
-    {0xff, 0x00, 0xff}, {0xff, 0x00, 0x00}, {0xff, 0xff, 0x00}, {0xff, 0xff, 0xff},
-    {0x00, 0x00, 0x80}, {0x00, 0x80, 0x80}, {0x00, 0x80, 0x00}, {0x80, 0x00, 0x80},
-    {0x80, 0x00, 0x00}, {0x80, 0x80, 0x00}, {0x80, 0x80, 0x80}, {0xc0, 0xc0, 0xc0},
+// Bound on the remembered run texts of a document with very many different
+// formats; the memory then goes back and remembering starts over.
+const size_t kMaxRunTexts = 4096;
+
+// Word's colour indexes 1 to 16, as red, green, blue in hex.
+const char* const word_colors[16] = {
+    "000000", "0000ff", "00ffff", "00ff00", "ff00ff", "ff0000", "ffff00", "ffffff",
+    "000080", "008080", "008000", "800080", "800000", "808000", "808080", "c0c0c0",
 };
 
 // The library keeps process-wide state that has to be set up once before the
@@ -53,16 +56,32 @@ IE_Imp_MsWord_97* importerOf(wvParseStruct* ps)
     return ps ? static_cast<IE_Imp_MsWord_97*>(ps->userData) : nullptr;
 }
 
-std::string twipsAsInches(double twips)
+void appendInches(std::string& text, long long twips)
 {
-    return UT_convertInchesToDimensionString(DIM_INCH, twips / double(UT_kTwipsPerInch), "1.4");
+    UT_appendFixedRatio(text, twips, UT_kTwipsPerInch, 4);
+    text += "in";
 }
 
-void appendPiece(std::string& text, const char* name, const std::string& value)
+template <typename Integer>
+void appendInteger(std::string& text, Integer value)
+{
+    char digits[24];
+    text.append(digits, std::to_chars(digits, digits + sizeof(digits), value).ptr);
+}
+
+void appendPiece(std::string& text, std::string_view name, std::string_view value)
 {
     text += name;
     text += ':';
     text += value;
+    text += ';';
+}
+
+void appendInchesPiece(std::string& text, std::string_view name, long long twips)
+{
+    text += name;
+    text += ':';
+    appendInches(text, twips);
     text += ';';
 }
 
@@ -238,6 +257,7 @@ StatusCode IE_Imp_MsWord_97::importFile(const char* szFilename)
 
     startWordLibrary();
     m_fontFamilies.clear();  // font codes belong to one file
+    m_runTexts.clear();
     m_fieldInResult.clear();
     m_iFieldsInInstruction = 0;
     m_iRunLanguage = 0;
@@ -314,6 +334,18 @@ void IE_Imp_MsWord_97::_flush()
         return;
     _charData(m_pTextRun, m_iTextRunLength);
     m_iTextRunLength = 0;
+}
+
+inline bool IE_Imp_MsWord_97::_appendPlainChar(const _wvParseStruct* ps, UT_UCS2Char ch, int chartype)
+{
+    // Control characters (all below a blank), 8-bit text, fields, deleted
+    // text, a failed walk and a full buffer each need more; a character
+    // with none of them is stored as it is.
+    const bool plain = chartype == 0 && ch >= 0x0020 && ps->fieldstate == 0 && !m_bRunDeleted &&
+                       !_walkFailed() && m_iTextRunLength + 1 < m_iTextRunMaxLength;
+    if (plain)
+        m_pTextRun[m_iTextRunLength++] = ch;
+    return plain;
 }
 
 void IE_Imp_MsWord_97::_appendChar(UT_UCS2Char ch)
@@ -494,6 +526,13 @@ int handleChar(IE_Imp_MsWord_97* imp, wvParseStruct* ps, U16 eachchar, U8 charty
     return 0;
 }
 
+// Out of line, so that the common case in CharProc stays a few
+// instructions without the frame all of this needs.
+[[gnu::noinline]] int handleCharGuarded(wvParseStruct* ps, U16 eachchar, U8 chartype, U16 lid) noexcept
+{
+    return guarded(ps, [&](IE_Imp_MsWord_97* imp) { return handleChar(imp, ps, eachchar, chartype, lid); });
+}
+
 int handleSpecialChar(IE_Imp_MsWord_97* imp, wvParseStruct* ps, U16 eachchar, CHP* achp)
 {
     if (isFieldMark(eachchar))
@@ -525,7 +564,10 @@ int handleSpecialChar(IE_Imp_MsWord_97* imp, wvParseStruct* ps, U16 eachchar, CH
 
 extern "C" int CharProc(wvParseStruct* ps, U16 eachchar, U8 chartype, U16 lid) noexcept
 {
-    return guarded(ps, [&](IE_Imp_MsWord_97* imp) { return handleChar(imp, ps, eachchar, chartype, lid); });
+    IE_Imp_MsWord_97* imp = importerOf(ps);
+    if (imp && imp->_appendPlainChar(ps, eachchar, chartype))
+        return 0;
+    return handleCharGuarded(ps, eachchar, chartype, lid);
 }
 
 extern "C" int SpecCharProc(wvParseStruct* ps, U16 eachchar, CHP* achp) noexcept
@@ -583,16 +625,18 @@ StatusCode IE_Imp_MsWord_97::_beginSection(const void* props)
         return STATUS_OK;
 
     std::string text;
-    appendPiece(text, "page-margin-left", twipsAsInches((U32)sep->dxaLeft));
-    appendPiece(text, "page-margin-right", twipsAsInches((U32)sep->dxaRight));
-    appendPiece(text, "page-margin-top", twipsAsInches((S32)sep->dyaTop));
-    appendPiece(text, "page-margin-bottom", twipsAsInches((S32)sep->dyaBottom));
+    appendInchesPiece(text, "page-margin-left", (U32)sep->dxaLeft);
+    appendInchesPiece(text, "page-margin-right", (U32)sep->dxaRight);
+    appendInchesPiece(text, "page-margin-top", (S32)sep->dyaTop);
+    appendInchesPiece(text, "page-margin-bottom", (S32)sep->dyaBottom);
     if (sep->ccolM1 != 0)
     {
-        appendPiece(text, "columns", std::to_string(sep->ccolM1 + 1));
-        appendPiece(text, "column-gap", twipsAsInches((S32)sep->dxaColumns));
+        text += "columns:";
+        appendInteger(text, sep->ccolM1 + 1);
+        text += ';';
+        appendInchesPiece(text, "column-gap", (S32)sep->dxaColumns);
     }
-    appendPiece(text, "section-space-after", twipsAsInches((U32)sep->dzaGutter));
+    appendInchesPiece(text, "section-space-after", (U32)sep->dzaGutter);
     cutLastSeparator(text);
     m_bInRowEnd = false;
     m_bInTable = false;
@@ -622,24 +666,37 @@ StatusCode IE_Imp_MsWord_97::_beginParagraph(const void* props)
         return STATUS_OK;
 
     static const char* const kAlign[] = {"left", "center", "right", "justify", "justify"};
-    std::string text = "text-align:";
+    // Kept between paragraphs, so that its buffer is not made anew each time.
+    std::string& text = m_paraProps;
+    text = "text-align:";
     if (pap->jc < 5)
         text += kAlign[pap->jc];
     text += ';';
 
     if (pap->lspd.fMultLinespace != 0)
-        appendPiece(text, "line-height",
-                    UT_convertToDimensionlessString(pap->lspd.dyaLine / 240.0, "1.1"));
+    {
+        text += "line-height:";
+        UT_appendFixedRatio(text, pap->lspd.dyaLine, 240, 1);
+        text += ';';
+    }
     if (pap->dxaRight != 0)
-        appendPiece(text, "margin-right", twipsAsInches(pap->dxaRight));
+        appendInchesPiece(text, "margin-right", pap->dxaRight);
     if (pap->dxaLeft != 0)
-        appendPiece(text, "margin-left", twipsAsInches(pap->dxaLeft));
+        appendInchesPiece(text, "margin-left", pap->dxaLeft);
     if (pap->dxaLeft1 != 0)
-        appendPiece(text, "text-indent", twipsAsInches(pap->dxaLeft1));
+        appendInchesPiece(text, "text-indent", pap->dxaLeft1);
     if (pap->dyaBefore != 0)
-        appendPiece(text, "margin-top", std::to_string(pap->dyaBefore / UT_kTwipsPerPoint) + "pt");
+    {
+        text += "margin-top:";
+        appendInteger(text, pap->dyaBefore / UT_kTwipsPerPoint);
+        text += "pt;";
+    }
     if (pap->dyaAfter != 0)
-        appendPiece(text, "margin-bottom", std::to_string(pap->dyaAfter / UT_kTwipsPerPoint) + "pt");
+    {
+        text += "margin-bottom:";
+        appendInteger(text, pap->dyaAfter / UT_kTwipsPerPoint);
+        text += "pt;";
+    }
     if (pap->fKeep)
         text += "keep-together:yes;";
     if (pap->fKeepFollow)
@@ -655,7 +712,7 @@ StatusCode IE_Imp_MsWord_97::_beginParagraph(const void* props)
         text += "tabstops:";
         for (int i = 0; i < tabs; i++)
         {
-            text += twipsAsInches(pap->rgdxaTab[i]);
+            appendInches(text, pap->rgdxaTab[i]);
             text += '/';
             text += kTabKind[pap->rgtbd[i].jc & 7];
             text += ',';
@@ -688,10 +745,12 @@ void IE_Imp_MsWord_97::_appendFontFamily(_wvParseStruct* ps, int fontCode, std::
                     family += *p;
             free(name);
         }
-        found = m_fontFamilies.emplace(fontCode, std::move(family)).first;
+        std::string piece;
+        if (!family.empty())
+            appendPiece(piece, "font-family", family);
+        found = m_fontFamilies.emplace(fontCode, std::move(piece)).first;
     }
-    if (!found->second.empty())
-        appendPiece(text, "font-family", found->second);
+    text += found->second;
 }
 
 void IE_Imp_MsWord_97::_setRunCodePage(_wvParseStruct* ps, int fontCode, uint16_t runLanguage)
@@ -717,7 +776,41 @@ StatusCode IE_Imp_MsWord_97::_beginCharRun(_wvParseStruct* ps, const void* props
     if (!chp)
         return STATUS_OK;
 
-    std::string text;
+    int fontCode = -1;
+    if (ps)
+    {
+        fontCode = ps->fib.fFarEast ? chp->ftcFE : chp->ftcAscii;
+        _setRunCodePage(ps, fontCode, chp->lid);
+    }
+    m_bRunDeleted = chp->fRMarkDel != 0;
+
+    // Runs of a document share a few formats: each text is built once.
+    // The key holds every field the text is made of.
+    uint64_t key = chp->hps;
+    key = key << 17 | static_cast<uint64_t>(fontCode + 1);
+    key = key << 5 | chp->ico;
+    key = key << 3 | chp->iss;
+    key = key << 5 | chp->fBold | chp->fItalic << 1 | chp->fStrike << 2 | (chp->kul != 0) << 3 |
+          chp->fVanish << 4;
+    const auto known = m_runTexts.find(key);
+    if (known != m_runTexts.end())
+    {
+        m_runProps = known->second;
+    }
+    else
+    {
+        _buildRunProps(ps, chp, fontCode, m_runProps);
+        if (m_runTexts.size() >= kMaxRunTexts)
+            m_runTexts.clear();
+        m_runTexts.emplace(key, m_runProps);
+    }
+    return _appendProps(kCharacterRun, m_runProps);
+}
+
+void IE_Imp_MsWord_97::_buildRunProps(_wvParseStruct* ps, const _CHP* chp, int fontCode,
+                                      std::string& text)
+{
+    text.clear();
     if (chp->fBold)
         text += "font-weight:bold;";
     if (chp->fItalic)
@@ -734,30 +827,19 @@ StatusCode IE_Imp_MsWord_97::_beginCharRun(_wvParseStruct* ps, const void* props
     }
     // The index is a 5-bit field; only 1 to 16 name a colour.
     if (chp->ico != 0 && chp->ico <= 16)
-    {
-        const int* rgb = word_colors[chp->ico - 1];
-        char colour[16];
-        snprintf(colour, sizeof(colour), "%02x%02x%02x", rgb[0], rgb[1], rgb[2]);
-        appendPiece(text, "color", colour);
-    }
+        appendPiece(text, "color", word_colors[chp->ico - 1]);
     if (ps)
-    {
-        const int fontCode = ps->fib.fFarEast ? chp->ftcFE : chp->ftcAscii;
         _appendFontFamily(ps, fontCode, text);
-        _setRunCodePage(ps, fontCode, chp->lid);
-    }
-    appendPiece(text, "font-size", std::to_string(chp->hps / 2) + (chp->hps % 2 ? ".5pt" : "pt"));
+    text += "font-size:";
+    appendInteger(text, chp->hps / 2);
+    text += chp->hps % 2 ? ".5pt;" : "pt;";
     if (chp->iss == 1)
         text += "text-position: superscript;";
     else if (chp->iss == 2)
         text += "text-position: subscript;";
     if (chp->fVanish)
         text += "display:none;";
-    m_bRunDeleted = chp->fRMarkDel != 0;
-
     cutLastSeparator(text);
-    m_runProps = text;
-    return _appendProps(kCharacterRun, text);
 }
 
 // ---------------------------------------------------------------------------

@@ -49,6 +49,9 @@ public:
     // Whether a character met now belongs to a field instruction.
     bool _inFieldInstruction(const _wvParseStruct* ps) const;
 
+    // Stores a character of text that needs no conversion or check, and
+    // says whether it was one; the common case, kept short.
+    bool _appendPlainChar(const _wvParseStruct* ps, UT_UCS2Char ch, int chartype);
     // Stores one character of text, flushing when the buffer is full.
     void _appendChar(UT_UCS2Char ch);
     void _flush();
@@ -72,6 +75,8 @@ private:
     void _endSection();
     StatusCode _beginParagraph(const void* props);
     StatusCode _beginCharRun(_wvParseStruct* ps, const void* props);
+    // fontCode is -1 without a parse state.
+    void _buildRunProps(_wvParseStruct* ps, const _CHP* chp, int fontCode, std::string& text);
     void _appendFontFamily(_wvParseStruct* ps, int fontCode, std::string& text);
     void _setRunCodePage(_wvParseStruct* ps, int fontCode, uint16_t runLanguage);
     void _readNoteReferences(_wvParseStruct* ps);
@@ -86,9 +91,13 @@ private:
     uint16_t m_iTextRunMaxLength;
     StatusCode m_iError;
     int32_t m_iImageCount;
-    // The family text of each font code met in the file being read: the
-    // library builds a name afresh for every call.
+    // The font-family piece of each font code met in the file being read,
+    // empty for a font without a name: the library builds a name afresh for
+    // every call.
     std::unordered_map<int, std::string> m_fontFamilies;
+    // The property text of each run format met in the file being read, by
+    // a key made of the format's fields.
+    std::unordered_map<uint64_t, std::string> m_runTexts;
     // The in-result flag of each open field, innermost last, and how many
     // of them are false: field instructions are not text, and neither is
     // anything nested in one.
@@ -105,6 +114,8 @@ private:
     // The property text of the current run, for the formats a note number
     // needs around it.
     std::string m_runProps;
+    // The property text of the paragraph being begun.
+    std::string m_paraProps;
     // Positions of the footnote and endnote references in the main text,
     // and how many references and note texts have been numbered.
     std::vector<uint32_t> m_footnoteRefs;

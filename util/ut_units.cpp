@@ -1,5 +1,7 @@
 #include "ut_units.h"
 
+#include <algorithm>
+#include <charconv>
 #include <climits>
 #include <clocale>
 #include <cmath>
@@ -298,6 +300,60 @@ const char* UT_formatDimensionedValue(double value, const char* units, const cha
     formatInto(number, value, choosePrecision(precision, ""), "");
     std::snprintf(s_buf, sizeof(s_buf), "%s%s", number, units ? units : "");
     return s_buf;
+}
+
+// The whole ratio is scaled to an integer count of the last decimal place.
+// Where it lies exactly halfway, printf decides by the double nearest the
+// ratio, which lies above, below or on the halfway point: the sign of the
+// exact remainder fma gives says which.  Elsewhere the double is too close
+// to the ratio to round otherwise, for numerators of up to 33 bits.
+void UT_appendFixedRatio(std::string& out, long long numerator, long long denominator,
+                         int decimals)
+{
+    const long long kMaxNumerator = 1LL << 32;
+    const long long kMaxDenominator = 1LL << 20;
+    const int kMaxDecimals = 6;
+    if (denominator <= 0 || denominator > kMaxDenominator || decimals < 0 ||
+        decimals > kMaxDecimals || numerator < -kMaxNumerator || numerator > kMaxNumerator)
+    {
+        char buf[100];
+        const std::string precision = "." + std::to_string(std::clamp(decimals, 0, 99));
+        formatInto(buf, static_cast<double>(numerator) / static_cast<double>(denominator),
+                   precision.c_str(), "");
+        out += buf;
+        return;
+    }
+    const unsigned long long n = numerator < 0 ? -numerator : numerator;
+    const unsigned long long d = denominator;
+    unsigned long long scale = 1;
+    for (int i = 0; i < decimals; i++)
+        scale *= 10;
+    unsigned long long units = n * scale / d;
+    const unsigned long long twiceRest = 2 * (n * scale % d);
+    if (twiceRest > d)
+        units++;
+    else if (twiceRest == d)
+    {
+        const double nearest = static_cast<double>(n) / static_cast<double>(d);
+        const double above = std::fma(nearest, static_cast<double>(d), -static_cast<double>(n));
+        if (above > 0 || (above == 0 && units % 2 == 1))
+            units++;
+    }
+
+    char buf[32];
+    char* end = buf;
+    if (numerator < 0)
+        *end++ = '-';
+    end = std::to_chars(end, buf + sizeof(buf), units / scale).ptr;
+    if (decimals > 0)
+    {
+        *end++ = '.';
+        unsigned long long fraction = units % scale;
+        for (int i = decimals; i > 0; i--, fraction /= 10)
+            end[i - 1] = static_cast<char>('0' + fraction % 10);
+        end += decimals;
+    }
+    out.append(buf, end);
 }
 
 int UT_layoutUnitsFromPaperUnits(int n)

@@ -4,6 +4,8 @@
 #ifndef LEKVANO_UT_UNITS_H
 #define LEKVANO_UT_UNITS_H
 
+#include <string>
+
 #include "ut_types.h"
 
 // Twips, the unit of RTF and Word measures and of layout units.
@@ -54,6 +56,12 @@ const char* UT_formatDimensionString(_ut_dimension dim, double value,
 const char* UT_convertToDimensionlessString(double value, const char* precision = nullptr);
 const char* UT_formatDimensionedValue(double value, const char* units,
                                       const char* precision = nullptr);
+
+// Appends what "%.<decimals>f" makes of numerator / double(denominator),
+// "." as the decimal point, without the cost of printf for the whole
+// numbers that measures come in.
+void UT_appendFixedRatio(std::string& out, long long numerator, long long denominator,
+                         int decimals);
 
 int UT_layoutUnitsFromPaperUnits(int n);
 int UT_paperUnitsFromLayoutUnits(int n);

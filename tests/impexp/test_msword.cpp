@@ -483,6 +483,44 @@ TEST_F(RunProperties, FontsMetAgainInOneWalk)
     }
 }
 
+// Runs of one walk that differ in one field each get the text each would
+// get alone, and a format met again gets its text again.
+TEST_F(RunProperties, RunsOfOneWalkDifferingInOneField)
+{
+    CHP base;
+    wvInitCHP(&base);
+    base.hps = 24;
+    std::vector<CHP> runs;
+    auto with = [&](void (*change)(CHP&)) {
+        runs.push_back(base);
+        change(runs.back());
+    };
+    with([](CHP&) {});
+    with([](CHP& c) { c.fBold = 1; });
+    with([](CHP& c) { c.lid = 0x0419; });
+    with([](CHP& c) { c.fItalic = 1; });
+    with([](CHP& c) { c.fStrike = 1; });
+    with([](CHP& c) { c.kul = 2; });
+    with([](CHP& c) { c.ico = 5; });
+    with([](CHP& c) { c.ico = 17; });
+    with([](CHP& c) { c.ftcAscii = 1; });
+    with([](CHP& c) { c.hps = 25; });
+    with([](CHP& c) { c.iss = 1; });
+    with([](CHP& c) { c.iss = 2; });
+    with([](CHP& c) { c.fVanish = 1; });
+    with([](CHP&) {});
+    for (CHP& chp : runs)
+    {
+        EXPECT_EQ(ElementProc(&ps, CHARPROPBEGIN, &chp, 0), 0);
+        CharProc(&ps, 'x', 0, 0x0409);
+    }
+    end();
+    const std::vector<Item> texts = itemsOfKind(walk(doc), Item::Text);
+    ASSERT_EQ(texts.size(), runs.size());
+    for (size_t i = 0; i < runs.size(); i++)
+        EXPECT_EQ(texts[i].props, runProps(runs[i])) << i;
+}
+
 TEST_F(RunProperties, FontNamesAndColourIndexesFromTheFile)
 {
     CHP chp;
@@ -1308,10 +1346,24 @@ TEST_F(WordCallbacks, DeletedRunsAreLeftOut)
 }
 
 
+// Once a callback has failed, the walk that goes on stores no more text.
+TEST_F(WordCallbacks, NoTextAfterAFailedCallback)
+{
+    chars(u"kept");
+    end();
+    imp._failWalk(STATUS_OUT_OF_MEMORY);
+    chars(u"gone");
+    CharProc(&ps, 0xC0, 1, 0x0419);
+    imp._flush();
+    EXPECT_EQ(allText(walk(doc)), u"kept");
+}
+
+
 // An exception inside a callback does not unwind through the library's C
 // frames: it ends the import with the failure status (out of memory: the
 // memory status). The last allocations of an import are all made during the
-// walk, through the callbacks.
+// walk, through the callbacks.  The points chosen miss the index of a
+// formatting set's names, whose own failure leaves the name out and goes on.
 TEST(WordImport, ExceptionInACallbackEndsTheImport)
 {
     const std::string path = fixture("notes.doc");
@@ -1329,8 +1381,8 @@ TEST(WordImport, ExceptionInACallbackEndsTheImport)
         long fromEnd;
         bool other;
         StatusCode expected;
-    } cases[] = {{1, false, STATUS_OUT_OF_MEMORY}, {40, false, STATUS_OUT_OF_MEMORY},
-                 {90, false, STATUS_OUT_OF_MEMORY}, {40, true, STATUS_FAILED}};
+    } cases[] = {{1, false, STATUS_OUT_OF_MEMORY}, {45, false, STATUS_OUT_OF_MEMORY},
+                 {90, false, STATUS_OUT_OF_MEMORY}, {45, true, STATUS_FAILED}};
     for (const auto& c : cases)
     {
         LoadingDoc doc;

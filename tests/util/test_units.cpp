@@ -150,6 +150,131 @@ TEST(Units, Format)
     EXPECT_STREQ(UT_formatDimensionedValue(3, "%", ".0"), "3%");
 }
 
+// The fixed formatter against printf, which it stands in for.  Where the
+// ratio lies exactly halfway between two last places, printf follows the
+// double nearest the ratio, so every such case is worth a look.
+namespace
+{
+std::string fixedRatio(long long numerator, long long denominator, int decimals)
+{
+    std::string text;
+    UT_appendFixedRatio(text, numerator, denominator, decimals);
+    return text;
+}
+
+std::string printfRatio(long long numerator, long long denominator, int decimals)
+{
+    char buf[400];
+    std::snprintf(buf, sizeof(buf), "%.*f", decimals,
+                  static_cast<double>(numerator) / static_cast<double>(denominator));
+    return buf;
+}
+
+// Counts the numerators from first to last, step apart, whose text differs,
+// and keeps the first of them.
+struct Differences
+{
+    long long count = 0;
+    long long first = 0;
+};
+
+template <typename Old, typename New>
+Differences compareRange(long long first, long long last, long long step, Old oldText, New newText)
+{
+    Differences found;
+    for (long long n = first; n <= last; n += step)
+        if (oldText(n) != newText(n) && found.count++ == 0)
+            found.first = n;
+    return found;
+}
+} // namespace
+
+TEST(Units, FixedRatioMatchesTheDimensionStrings)
+{
+    // Twips as inches to four places, around every length a page can have
+    // and well past it.
+    const Differences inches = compareRange(
+        -(1LL << 18), 1LL << 18, 1,
+        [](long long t) {
+            return std::string(UT_convertInchesToDimensionString(DIM_INCH, t / double(1440), "1.4"));
+        },
+        [](long long t) { return fixedRatio(t, 1440, 4) + "in"; });
+    EXPECT_EQ(inches.count, 0) << "first at " << inches.first << " twips";
+
+    // Line spacing in 240ths to one place, over all 16-bit values.
+    const Differences lines = compareRange(
+        -32768, 32767, 1,
+        [](long long d) { return std::string(UT_convertToDimensionlessString(d / 240.0, "1.1")); },
+        [](long long d) { return fixedRatio(d, 240, 1); });
+    EXPECT_EQ(lines.count, 0) << "first at " << lines.first;
+}
+
+TEST(Units, FixedRatioMatchesPrintf)
+{
+    struct Case
+    {
+        long long numerator;
+        long long denominator;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {0, 1440, 4, "0.0000"},
+        {45, 1440, 4, "0.0312"},     // exactly halfway: to even
+        {135, 1440, 4, "0.0938"},    // exactly halfway: to even
+        {63, 1440, 4, "0.0437"},     // halfway in decimals, the double below
+        {81, 1440, 4, "0.0563"},     // halfway in decimals, the double above
+        {-1, 240, 1, "-0.0"},        // the sign of a negative that rounds to 0
+        {-60, 240, 1, "-0.2"},
+        {7, 2, 0, "4"},
+        {5, 2, 0, "2"},
+        {1, 3, 6, "0.333333"},
+        {4294967295LL, 1440, 4, "2982616.1771"},
+        {-(1LL << 32), 1440, 4, "-2982616.1778"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(fixedRatio(c.numerator, c.denominator, c.decimals), c.text)
+            << c.numerator << "/" << c.denominator;
+        EXPECT_EQ(printfRatio(c.numerator, c.denominator, c.decimals), c.text);
+    }
+
+    // Every numerator halfway between last places to four, up to the 32-bit
+    // range, sampled; and a spread of denominators and places.
+    const Differences halfway = compareRange(
+        -238609294LL * 18, 1LL << 32, 18 * 9973,
+        [](long long t) { return printfRatio(t + 9, 1440, 4); },
+        [](long long t) { return fixedRatio(t + 9, 1440, 4); });
+    EXPECT_EQ(halfway.count, 0) << "first at " << halfway.first + 9;
+    for (long long denominator : {1LL, 2LL, 7LL, 20LL, 240LL, 1440LL, 1LL << 20})
+        for (int decimals = 0; decimals <= 6; decimals++)
+        {
+            const Differences spread = compareRange(
+                -(1LL << 32), 1LL << 32, 7919 * 127,
+                [&](long long n) { return printfRatio(n, denominator, decimals); },
+                [&](long long n) { return fixedRatio(n, denominator, decimals); });
+            EXPECT_EQ(spread.count, 0)
+                << denominator << " " << decimals << ": first at " << spread.first;
+        }
+}
+
+TEST(Units, FixedRatioOutsideItsRangeStillMatchesPrintf)
+{
+    struct Case
+    {
+        long long numerator;
+        long long denominator;
+        int decimals;
+    } cases[] = {
+        {1LL << 40, 1440, 4}, {-(1LL << 50), 3, 2}, {12345, 1LL << 30, 4},
+        {5, 3, 9},            {1, 0, 2},            {-1, 0, 2},
+        {0, 0, 1},            {7, -2, 1},           {LLONG_MIN, 1440, 4},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fixedRatio(c.numerator, c.denominator, c.decimals),
+                  printfRatio(c.numerator, c.denominator, c.decimals))
+            << c.numerator << "/" << c.denominator << " " << c.decimals;
+}
+
 TEST(Units, EachFormatterKeepsItsOwnBuffer)
 {
     const char* a = UT_convertInchesToDimensionString(DIM_INCH, 1.0, nullptr);
