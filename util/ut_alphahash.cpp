@@ -50,16 +50,12 @@ int UT_AlphaHashTable::addEntry(const char* name, const char* value, void* data)
     if (UT_HashTable::addEntry(name, value, data) != 0)
         return -1;
 
+    // Out of memory here fails as the plain table's own allocations do: an
+    // entry left out of the index would be missing from every walk by name
+    // while the caller took it for stored.
     const int32_t newIndex = m_iEntryCount - 1;
-    try
-    {
-        if (!m_folded.insert(newIndex).second)
-            return -1;   // the entry stays in the plain table, unindexed
-    }
-    catch (const std::bad_alloc&)
-    {
-        return -1;
-    }
+    if (!m_folded.insert(newIndex).second)
+        return -1;   // the entry stays in the plain table, unindexed
     try
     {
         m_vecAlpha.push_back(newIndex);
@@ -67,7 +63,7 @@ int UT_AlphaHashTable::addEntry(const char* name, const char* value, void* data)
     catch (const std::bad_alloc&)
     {
         m_folded.erase(newIndex);
-        return -1;
+        throw;
     }
     return 0;
 }

@@ -1362,8 +1362,7 @@ TEST_F(WordCallbacks, NoTextAfterAFailedCallback)
 // An exception inside a callback does not unwind through the library's C
 // frames: it ends the import with the failure status (out of memory: the
 // memory status). The last allocations of an import are all made during the
-// walk, through the callbacks.  The points chosen miss the index of a
-// formatting set's names, whose own failure leaves the name out and goes on.
+// walk, through the callbacks.
 TEST(WordImport, ExceptionInACallbackEndsTheImport)
 {
     const std::string path = fixture("notes.doc");
@@ -1381,8 +1380,8 @@ TEST(WordImport, ExceptionInACallbackEndsTheImport)
         long fromEnd;
         bool other;
         StatusCode expected;
-    } cases[] = {{1, false, STATUS_OUT_OF_MEMORY}, {45, false, STATUS_OUT_OF_MEMORY},
-                 {90, false, STATUS_OUT_OF_MEMORY}, {45, true, STATUS_FAILED}};
+    } cases[] = {{1, false, STATUS_OUT_OF_MEMORY}, {40, false, STATUS_OUT_OF_MEMORY},
+                 {90, false, STATUS_OUT_OF_MEMORY}, {40, true, STATUS_FAILED}};
     for (const auto& c : cases)
     {
         LoadingDoc doc;
