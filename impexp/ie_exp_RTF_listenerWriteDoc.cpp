@@ -195,8 +195,10 @@ inline char* writeLow(char* p, UT_UCS2Char c, UT_Boolean& bKeyword)
 
 // c above U+00FF, a control word whose number is c as a signed 16-bit
 // number.
-inline char* writeWide(char* p, UT_UCS2Char c)
+_rtf_wide_escape wideEscape(UT_UCS2Char c)
 {
+    _rtf_wide_escape escape{};
+    char* p = escape.m_text;
     memcpy(p, "\\uc0\\u", 6);
     p += 6;
     unsigned int v = c;
@@ -205,7 +207,20 @@ inline char* writeWide(char* p, UT_UCS2Char c)
         *p++ = '-';
         v = 0x10000 - v;
     }
-    return writeDecimal(p, v);
+    escape.m_length = static_cast<uint8_t>(writeDecimal(p, v) - escape.m_text);
+    escape.m_char = c;
+    return escape;
+}
+
+using WideEscapes = std::array<_rtf_wide_escape, 256>;
+
+inline char* writeWide(char* p, UT_UCS2Char c, WideEscapes& kept)
+{
+    _rtf_wide_escape& escape = kept[c & 0xff];
+    if (escape.m_char != c)
+        escape = wideEscape(c);
+    memcpy(p, escape.m_text, sizeof(escape.m_text));
+    return p + escape.m_length;
 }
 
 // The text of a run and its escapes, assembled here and handed to the
@@ -213,7 +228,10 @@ inline char* writeWide(char* p, UT_UCS2Char c)
 class RtfTextPieces
 {
 public:
-    explicit RtfTextPieces(IE_Exp_RTF* pie) : m_pie(pie), m_bKeyword(pie->_rtf_last_was_keyword()) {}
+    RtfTextPieces(IE_Exp_RTF* pie, WideEscapes& wideEscapes)
+        : m_pie(pie), m_wideEscapes(wideEscapes), m_bKeyword(pie->_rtf_last_was_keyword())
+    {
+    }
 
     // Hands over what is gathered when what one joined unit may add would
     // not fit.
@@ -241,7 +259,7 @@ public:
                 break;
             else
             {
-                out = writeWide(out, c);
+                out = writeWide(out, c, m_wideEscapes);
                 bKeyword = UT_TRUE;
             }
         }
@@ -277,11 +295,12 @@ public:
 private:
     void wide(UT_UCS2Char c)
     {
-        m_used = static_cast<unsigned int>(writeWide(m_buf + m_used, c) - m_buf);
+        m_used = static_cast<unsigned int>(writeWide(m_buf + m_used, c, m_wideEscapes) - m_buf);
         m_bKeyword = UT_TRUE;
     }
 
     IE_Exp_RTF* m_pie;
+    WideEscapes& m_wideEscapes;
     UT_Boolean m_bKeyword;
     unsigned int m_used = 0;
     char m_buf[kBufSize];
@@ -610,7 +629,7 @@ void s_RTF_ListenerWriteDoc::_outputData(const UT_UCS2Char* data, unsigned int l
 {
     // The joiner is only needed around surrogate halves; other units go
     // straight to the pieces, a stretch at a time.
-    RtfTextPieces pieces(m_pie);
+    RtfTextPieces pieces(m_pie, m_wideEscapes);
     const UT_UCS2Char* const end = data + length;
     while (data < end)
     {
