@@ -543,11 +543,14 @@ void s_RTF_ListenerWriteDoc::_openSpan(APIndex apiSpan)
     if (m_bInSpan && m_apiLastSpan == apiSpan)
         return;
     _closeSpan();
-    m_pie->_rtf_open_brace();
-    // A group's keywords depend only on its three formatting sets.
+    // A group's keywords depend only on its three formatting sets; its
+    // brace is kept with them, so that both take one write.
     writeKept(m_pie, m_spanKeywords,
               std::array<APIndex, 3>{m_apiThisSection, m_apiThisBlock, apiSpan},
-              [this, apiSpan]() { _rtf_span_keywords(apiSpan); });
+              [this, apiSpan]() {
+                  m_pie->_rtf_open_brace();
+                  _rtf_span_keywords(apiSpan);
+              });
     m_bInSpan = UT_TRUE;
     m_apiLastSpan = apiSpan;
 }
