@@ -1,6 +1,7 @@
 #include "ie_exp_RTF_listenerWriteDoc.h"
 
-#include <charconv>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,11 +22,15 @@
 
 namespace {
 
-// Text is gathered here and handed over whenever this much is pending; the
-// longest piece one character adds is a surrogate pair's two escapes
-// ("\\uc0\\u-10179\\uc0\\u-8192", 24 bytes), so the buffer never fills.
+// Text is gathered here and handed over in long pieces.
 constexpr unsigned int kBufSize = 4096;
-constexpr unsigned int kFlushAt = kBufSize - 32;
+// The longest text one 16-bit unit becomes ("\\uc0\\u-32768"); no store
+// for a unit reaches further, so a stretch of units that fits in the
+// buffer is written without looking at the space left.
+constexpr unsigned int kMaxUnitBytes = 12;
+// A unit given to the joiner may bring out two characters: a lone half's
+// replacement and the unit, or a pair's two escapes.
+constexpr unsigned int kMaxJoinedBytes = 2 * kMaxUnitBytes;
 
 // Longest position text of a tab stop that is looked at.
 constexpr size_t kMaxTabPosition = 31;
@@ -77,6 +82,229 @@ void writeKept(IE_Exp_RTF* pie, std::map<Key, _rtf_kept_keywords>& kept, const K
     pie->_rtf_prepared(keywords.m_text.data(), static_cast<unsigned int>(keywords.m_text.size()),
                        keywords.m_bEndsWithKeyword);
 }
+
+// How a character up to U+00FF is written, and what it does to the blank
+// rule: text after a control word gets a blank, text after a control
+// symbol or "\'" does not.
+enum class LowKind : uint8_t
+{
+    Text,    // written as it is, or escaped with a backslash
+    Symbol,  // a control symbol: \'xx or \~
+    Keyword, // a control word
+    Dropped, // a control character readers drop; raw it would be malformed
+};
+
+struct LowEscape
+{
+    char text[8]; // copied whole; only the first length bytes count
+    uint8_t length;
+    LowKind kind;
+};
+
+constexpr LowEscape lowEscape(unsigned int c)
+{
+    switch (c)
+    {
+    case '\\':
+    case '{':
+    case '}': return {{'\\', static_cast<char>(c)}, 2, LowKind::Text};
+    case 0x07: // a table cell mark keeps the cells' texts apart
+    case 0x09: return {"\\tab", 4, LowKind::Keyword};
+    case 0x0a: return {"\\line", 5, LowKind::Keyword};
+    case 0x0b: return {"\\column", 7, LowKind::Keyword};
+    case 0x0c: return {"\\page", 5, LowKind::Keyword};
+    case 0xa0: return {"\\~", 2, LowKind::Symbol};
+    default: break;
+    }
+    if (c < 0x20)
+        return {"", 0, LowKind::Dropped};
+    if (c >= 0x80)
+        return {{'\\', '\'', UT_hexDigit(c >> 4), UT_hexDigit(c)}, 4, LowKind::Symbol};
+    return {{static_cast<char>(c)}, 1, LowKind::Text};
+}
+
+constexpr std::array<LowEscape, 256> makeLowEscapes()
+{
+    std::array<LowEscape, 256> table{};
+    for (unsigned int c = 0; c < table.size(); c++)
+        table[c] = lowEscape(c);
+    return table;
+}
+
+constexpr std::array<LowEscape, 256> kLowEscapes = makeLowEscapes();
+
+// "00" to "99", so that numbers are written two digits at a time.
+constexpr std::array<char, 200> makeDigitPairs()
+{
+    std::array<char, 200> pairs{};
+    for (unsigned int k = 0; k < 100; k++)
+    {
+        pairs[2 * k] = static_cast<char>('0' + k / 10);
+        pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
+    }
+    return pairs;
+}
+
+constexpr std::array<char, 200> kDigitPairs = makeDigitPairs();
+
+inline char* writeTwoDigits(char* p, unsigned int v)
+{
+    memcpy(p, &kDigitPairs[2 * v], 2);
+    return p + 2;
+}
+
+// v below 100,000, without leading zeros.
+inline char* writeDecimal(char* p, unsigned int v)
+{
+    if (v >= 10000)
+    {
+        *p++ = static_cast<char>('0' + v / 10000);
+        v %= 10000;
+        p = writeTwoDigits(p, v / 100);
+        return writeTwoDigits(p, v % 100);
+    }
+    if (v >= 1000)
+        return writeTwoDigits(writeTwoDigits(p, v / 100), v % 100);
+    if (v >= 100)
+    {
+        *p++ = static_cast<char>('0' + v / 100);
+        return writeTwoDigits(p, v % 100);
+    }
+    if (v >= 10)
+        return writeTwoDigits(p, v);
+    *p++ = static_cast<char>('0' + v);
+    return p;
+}
+
+bool isSurrogate(UT_UCS2Char c)
+{
+    return c >= 0xD800 && c <= 0xDFFF;
+}
+
+// c up to U+00FF; bKeyword follows the blank rule.
+inline char* writeLow(char* p, UT_UCS2Char c, UT_Boolean& bKeyword)
+{
+    const LowEscape& escape = kLowEscapes[c];
+    if (escape.kind == LowKind::Text && bKeyword)
+        *p++ = ' ';
+    memcpy(p, escape.text, sizeof(escape.text));
+    if (escape.kind != LowKind::Dropped)
+        bKeyword = escape.kind == LowKind::Keyword;
+    return p + escape.length;
+}
+
+// c above U+00FF, a control word whose number is c as a signed 16-bit
+// number.
+_rtf_wide_escape wideEscape(UT_UCS2Char c)
+{
+    _rtf_wide_escape escape{};
+    char* p = escape.m_text;
+    memcpy(p, "\\uc0\\u", 6);
+    p += 6;
+    unsigned int v = c;
+    if (v >= 0x8000)
+    {
+        *p++ = '-';
+        v = 0x10000 - v;
+    }
+    escape.m_length = static_cast<uint8_t>(writeDecimal(p, v) - escape.m_text);
+    escape.m_char = c;
+    return escape;
+}
+
+using WideEscapes = std::array<_rtf_wide_escape, 256>;
+
+inline char* writeWide(char* p, UT_UCS2Char c, WideEscapes& kept)
+{
+    _rtf_wide_escape& escape = kept[c & 0xff];
+    if (escape.m_char != c)
+        escape = wideEscape(c);
+    memcpy(p, escape.m_text, sizeof(escape.m_text));
+    return p + escape.m_length;
+}
+
+// The text of a run and its escapes, assembled here and handed to the
+// writer in long pieces, with the blank rule carried across them.
+class RtfTextPieces
+{
+public:
+    RtfTextPieces(IE_Exp_RTF* pie, WideEscapes& wideEscapes)
+        : m_pie(pie), m_wideEscapes(wideEscapes), m_bKeyword(pie->_rtf_last_was_keyword())
+    {
+    }
+
+    // Hands over what is gathered when what one joined unit may add would
+    // not fit.
+    void makeRoomForJoined()
+    {
+        if (kBufSize - m_used < kMaxJoinedBytes)
+            flush();
+    }
+
+    // Writes the units from p on up to the first surrogate half, the end,
+    // or as many as fit; returns where it stopped.  The position and the
+    // blank rule stay in locals while the stretch lasts.
+    const UT_UCS2Char* units(const UT_UCS2Char* p, const UT_UCS2Char* end)
+    {
+        const size_t fit = (kBufSize - m_used) / kMaxUnitBytes;
+        const UT_UCS2Char* stop = static_cast<size_t>(end - p) > fit ? p + fit : end;
+        char* out = m_buf + m_used;
+        UT_Boolean bKeyword = m_bKeyword;
+        for (; p < stop; ++p)
+        {
+            const UT_UCS2Char c = *p;
+            if (c <= 0xff)
+                out = writeLow(out, c, bKeyword);
+            else if (isSurrogate(c))
+                break;
+            else
+            {
+                out = writeWide(out, c, m_wideEscapes);
+                bKeyword = UT_TRUE;
+            }
+        }
+        m_used = static_cast<unsigned int>(out - m_buf);
+        m_bKeyword = bKeyword;
+        return p;
+    }
+
+    // A character from the joiner.  A pair is written as the two escapes
+    // of its halves, as readers expect; a half without its partner arrives
+    // as the replacement character, which is what the other writers give
+    // for it too.
+    void character(uint32_t code)
+    {
+        if (code >= 0x10000)
+        {
+            wide(static_cast<UT_UCS2Char>(0xD800 + ((code - 0x10000) >> 10)));
+            wide(static_cast<UT_UCS2Char>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+        }
+        else if (code > 0xff)
+            wide(static_cast<UT_UCS2Char>(code));
+        else
+            m_used = static_cast<unsigned int>(
+                writeLow(m_buf + m_used, static_cast<UT_UCS2Char>(code), m_bKeyword) - m_buf);
+    }
+
+    void flush()
+    {
+        m_pie->_rtf_prepared(m_buf, m_used, m_bKeyword);
+        m_used = 0;
+    }
+
+private:
+    void wide(UT_UCS2Char c)
+    {
+        m_used = static_cast<unsigned int>(writeWide(m_buf + m_used, c, m_wideEscapes) - m_buf);
+        m_bKeyword = UT_TRUE;
+    }
+
+    IE_Exp_RTF* m_pie;
+    WideEscapes& m_wideEscapes;
+    UT_Boolean m_bKeyword;
+    unsigned int m_used = 0;
+    char m_buf[kBufSize];
+};
 
 } // namespace
 
@@ -315,11 +543,14 @@ void s_RTF_ListenerWriteDoc::_openSpan(APIndex apiSpan)
     if (m_bInSpan && m_apiLastSpan == apiSpan)
         return;
     _closeSpan();
-    m_pie->_rtf_open_brace();
-    // A group's keywords depend only on its three formatting sets.
+    // A group's keywords depend only on its three formatting sets; its
+    // brace is kept with them, so that both take one write.
     writeKept(m_pie, m_spanKeywords,
               std::array<APIndex, 3>{m_apiThisSection, m_apiThisBlock, apiSpan},
-              [this, apiSpan]() { _rtf_span_keywords(apiSpan); });
+              [this, apiSpan]() {
+                  m_pie->_rtf_open_brace();
+                  _rtf_span_keywords(apiSpan);
+              });
     m_bInSpan = UT_TRUE;
     m_apiLastSpan = apiSpan;
 }
@@ -399,86 +630,19 @@ void s_RTF_ListenerWriteDoc::_closeSection()
 
 void s_RTF_ListenerWriteDoc::_outputData(const UT_UCS2Char* data, unsigned int length)
 {
-    // The text and its escapes are assembled here and handed over in long
-    // pieces; bKeyword follows the writer's blank rule: text after a control
-    // word gets a blank, text after a control symbol or "\'" does not.
-    char buf[kBufSize];
-    unsigned int used = 0;
-    UT_Boolean bKeyword = m_pie->_rtf_last_was_keyword();
-    auto put = [&](const char* sz, unsigned int n) {
-        memcpy(buf + used, sz, n);
-        used += n;
-    };
-    auto keyword = [&](const char* sz, unsigned int n) {
-        put(sz, n);
-        bKeyword = UT_TRUE;
-    };
-    auto text = [&](char c) {
-        if (bKeyword)
-            buf[used++] = ' ';
-        bKeyword = UT_FALSE;
-        buf[used++] = c;
-    };
-
-    auto unit = [&](UT_UCS2Char c) {
-        if (c > 0xff)
-        {
-            put("\\uc0\\u", 6);
-            const int n = static_cast<int>(static_cast<int16_t>(c));
-            used = static_cast<unsigned int>(std::to_chars(buf + used, buf + kBufSize, n).ptr - buf);
-            bKeyword = UT_TRUE;
-            return;
-        }
-        switch (c)
-        {
-        case '\\':
-        case '{':
-        case '}':
-            text('\\');
-            buf[used++] = static_cast<char>(c);
-            return;
-        case 0x07: // a table cell mark keeps the cells' texts apart
-        case 0x09: keyword("\\tab", 4); return;
-        case 0x0a: keyword("\\line", 5); return;
-        case 0x0b: keyword("\\column", 7); return;
-        case 0x0c: keyword("\\page", 5); return;
-        case 0xa0: put("\\~", 2); bKeyword = UT_FALSE; return;
-        default: break;
-        }
-        if (c < 0x20)
-            return; // readers drop other control characters; raw they are malformed
-        if (c >= 0x80)
-        {
-            const char hex[4] = {'\\', '\'', UT_hexDigit(c >> 4), UT_hexDigit(c)};
-            put(hex, sizeof(hex));
-            bKeyword = UT_FALSE;
-        }
-        else
-            text(static_cast<char>(c));
-    };
-    // A pair is written as the two escapes of its halves, as readers expect;
-    // a half without its partner arrives as the replacement character, which
-    // is what the other writers give for it too.
-    auto character = [&](uint32_t code) {
-        if (code >= 0x10000)
-        {
-            unit(static_cast<UT_UCS2Char>(0xD800 + ((code - 0x10000) >> 10)));
-            unit(static_cast<UT_UCS2Char>(0xDC00 + ((code - 0x10000) & 0x3FF)));
-        }
-        else
-            unit(static_cast<UT_UCS2Char>(code));
-    };
-
-    for (unsigned int k = 0; k < length; k++)
+    // The joiner is only needed around surrogate halves; other units go
+    // straight to the pieces, a stretch at a time.
+    RtfTextPieces pieces(m_pie, m_wideEscapes);
+    const UT_UCS2Char* const end = data + length;
+    while (data < end)
     {
-        if (used >= kFlushAt)
-        {
-            m_pie->_rtf_prepared(buf, used, bKeyword);
-            used = 0;
-        }
-        m_joiner.put(data[k], character);
+        pieces.makeRoomForJoined();
+        if (m_joiner.pending() || isSurrogate(*data))
+            m_joiner.put(*data++, [&pieces](uint32_t code) { pieces.character(code); });
+        else
+            data = pieces.units(data, end);
     }
-    m_pie->_rtf_prepared(buf, used, bKeyword);
+    pieces.flush();
 }
 
 // ---------------------------------------------------------------------------

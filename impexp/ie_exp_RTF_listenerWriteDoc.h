@@ -4,6 +4,7 @@
 #define LEKVANO_IE_EXP_RTF_LISTENERWRITEDOC_H
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -20,6 +21,14 @@ struct _rtf_kept_keywords
 {
     std::string m_text;
     UT_Boolean m_bEndsWithKeyword;
+};
+
+// The escape of a character above U+00FF, kept for the next time it comes.
+struct _rtf_wide_escape
+{
+    char m_text[12]; // "\\uc0\\u" and the number; only m_length bytes count
+    uint8_t m_length;
+    UT_UCS2Char m_char; // 0: nothing kept
 };
 
 class s_RTF_ListenerWriteDoc : public IE_Exp_Listener
@@ -54,6 +63,9 @@ private:
     IE_Exp_RTF* m_pie;
     UT_Boolean m_bInSpan;
     IE_Exp_Utf16Joiner m_joiner; // joins a surrogate pair split between pieces
+    // By the character's low byte: text in one script needs the same few
+    // escapes again and again.
+    std::array<_rtf_wide_escape, 256> m_wideEscapes{};
     UT_Boolean m_bJustStartingDoc;     // the next section writes no \sect
     UT_Boolean m_bJustStartingSection; // the next paragraph writes no \par
     APIndex m_apiLastSpan;

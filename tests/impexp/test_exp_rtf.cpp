@@ -287,6 +287,8 @@ TEST_F(RtfExport, TextEscapes)
         {u"\U0001F600", "{\\f0\\uc0\\u-10179\\uc0\\u-8704}}"},
         {u"a\xD83D" u"b\xDE00" u"c\xD83D", "{\\f0 a\\uc0\\u-3 b\\uc0\\u-3 c\\uc0\\u-3}}"},
         {u"\u0100", "{\\f0\\uc0\\u256}}"},
+        // Characters whose escapes share their low byte, one after another.
+        {u"\u0410\uF810\u0410\u0510", "{\\f0\\uc0\\u1040\\uc0\\u-2032\\uc0\\u1040\\uc0\\u1296}}"},
         {u"\uF0B7", "{\\f0\\uc0\\u-3913}}"},
         {u"\u00E9t\u00E9", "{\\f0\\'e9t\\'e9}}"},
         {u"\u00A0x", "{\\f0\\~x}}"},
@@ -342,6 +344,54 @@ TEST_F(RtfExport, LongKeywordRunsAreHandedOverInPieces)
     text += u"!";
     doc.text(text);
     EXPECT_EQ(expected + " !}}", body(doc));
+}
+
+// Pairs, lone halves and text after them fall at every place of the pieces
+// the text is handed over in.
+TEST_F(RtfExport, LongMixedRunsAreHandedOverInPieces)
+{
+    AppendDoc doc;
+    doc.section();
+    doc.block();
+    std::u16string text;
+    std::string expected = "\\pard{\\f0";
+    for (int k = 0; k < 700; k++)
+    {
+        text += u"\U0001F600x\xD83Dy\u0410\u0510z";
+        expected += "\\uc0\\u-10179\\uc0\\u-8704 x\\uc0\\u-3 y\\uc0\\u1040\\uc0\\u1296 z";
+    }
+    doc.text(text);
+    EXPECT_EQ(expected + "}}", body(doc));
+}
+
+// A pair's halves in two runs of text are one character when nothing but
+// a field comes between them in the same formatting; a half left when the
+// group ends is written in it.
+TEST_F(RtfExport, PairSplitBetweenRuns)
+{
+    struct Case
+    {
+        bool field;
+        bool bold;
+        std::string written;
+    } cases[] = {
+        {false, false, "{\\f0 a\\uc0\\u-10179\\uc0\\u-8704 b}}"},
+        {true, false, "{\\f0 a\\uc0\\u-10179\\uc0\\u-8704 b}}"},
+        {false, true, "{\\f0 a\\uc0\\u-3}{\\f1\\b\\uc0\\u-3 b}}"},
+    };
+    for (const Case& c : cases)
+    {
+        AppendDoc doc;
+        doc.section();
+        doc.block();
+        doc.text(u"a\xD83D");
+        if (c.field)
+            doc.object(OBJECT_FIELD, {"type", "page_number"});
+        if (c.bold)
+            doc.fmt({"props", "font-weight:bold"});
+        doc.text(u"\xDE00" u"b");
+        EXPECT_EQ("\\pard" + c.written, body(doc)) << c.field << c.bold;
+    }
 }
 
 TEST_F(RtfExport, BlankRule)
