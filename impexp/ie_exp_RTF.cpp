@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "gr_Graphics.h"
@@ -21,6 +22,10 @@
 IE_Exp_RTF::TimeSource IE_Exp_RTF::s_timeSource = nullptr;
 
 namespace {
+
+// The size of the blocks the output is handed over in: below 4 KiB, from
+// which the C library copies a block into the stream a byte at a time.
+constexpr unsigned int kOutputSize = 4000;
 
 // RTF family keywords, indexed by GR_Font::FontFamilyEnum.
 const char* const t_ff[] = {"fnil",   "froman", "fswiss", "fmodern",
@@ -91,7 +96,7 @@ IE_Exp_RTF::IE_Exp_RTF(PD_Document* pDocument)
     : IE_Exp(pDocument), m_pListenerWriteDoc(nullptr), m_pListenerGetProps(nullptr),
       m_iColorKeyCompares(0),
       m_colorIndex(16, std::hash<std::string>(), _rtf_color_key_equal{&m_iColorKeyCompares}),
-      m_bLastWasKeyword(UT_FALSE), m_pCapture(nullptr)
+      m_bLastWasKeyword(UT_FALSE), m_pCapture(nullptr), m_iOutputUsed(0)
 {
     m_error = UT_FALSE;
 }
@@ -193,6 +198,8 @@ void IE_Exp_RTF::write(const char* sz)
 {
     if (m_pCapture)
         m_pCapture->append(sz);
+    else if (m_pOutput)
+        write(sz, static_cast<unsigned int>(strlen(sz)));
     else
         IE_Exp::write(sz);
 }
@@ -200,9 +207,27 @@ void IE_Exp_RTF::write(const char* sz)
 void IE_Exp_RTF::write(const char* sz, unsigned int length)
 {
     if (m_pCapture)
+    {
         m_pCapture->append(sz, length);
-    else
+        return;
+    }
+    if (m_pOutput && length > kOutputSize - m_iOutputUsed)
+        _rtf_flush_output();
+    if (!m_pOutput || length > kOutputSize)
+    {
         IE_Exp::write(sz, length);
+        return;
+    }
+    memcpy(m_pOutput.get() + m_iOutputUsed, sz, length);
+    m_iOutputUsed += length;
+}
+
+void IE_Exp_RTF::_rtf_flush_output()
+{
+    if (!m_iOutputUsed)
+        return;
+    IE_Exp::write(m_pOutput.get(), m_iOutputUsed);
+    m_iOutputUsed = 0;
 }
 
 void IE_Exp_RTF::_rtf_capture(std::string* pText)
@@ -414,12 +439,14 @@ UT_Boolean IE_Exp_RTF::_write_rtf_header()
     _rtf_keyword("kerning", 0);
     _rtf_keyword("cf", 0);
 
+    _rtf_flush_output();
     return m_error ? UT_FALSE : UT_TRUE;
 }
 
 UT_Boolean IE_Exp_RTF::_write_rtf_trailer()
 {
     _rtf_close_brace();
+    _rtf_flush_output();
     return m_error ? UT_FALSE : UT_TRUE;
 }
 
@@ -433,6 +460,16 @@ StatusCode IE_Exp_RTF::_writeDocument()
     delete m_pListenerGetProps;
     m_pListenerGetProps = nullptr;
 
+    m_pOutput.reset(new (std::nothrow) char[kOutputSize]);
+    m_iOutputUsed = 0;
+    const StatusCode status = _rtf_write_output();
+    _rtf_flush_output();
+    m_pOutput.reset();
+    return status;
+}
+
+StatusCode IE_Exp_RTF::_rtf_write_output()
+{
     if (!_write_rtf_header())
         return STATUS_OUTPUT_FAILED;
 

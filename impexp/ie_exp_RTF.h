@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -114,6 +115,16 @@ private:
     std::unordered_map<std::string, int, std::hash<std::string>, _rtf_color_key_equal> m_colorIndex;
     UT_Boolean m_bLastWasKeyword;
     std::string* m_pCapture; // not owned
+    // While a document is written, its bytes gather here and reach the
+    // base's write in large blocks: a stream call for every keyword and
+    // piece of text costs more than the copy.  Null at other times, and
+    // when it could not be had; then every write goes straight through.
+    std::unique_ptr<char[]> m_pOutput;
+    unsigned int m_iOutputUsed;
+    // Hands what is gathered to the base's write.
+    void _rtf_flush_output();
+    // The header, the body's walk and the trailer.
+    StatusCode _rtf_write_output();
 
     static TimeSource s_timeSource;
 };
