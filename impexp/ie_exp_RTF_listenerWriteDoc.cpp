@@ -64,9 +64,8 @@ const PP_AttrProp* lookupAP(PD_Document* pDoc, APIndex api)
 // Writes the keywords kept under key; the first time, work writes them and
 // they are kept.  What work writes may depend only on the key, never on
 // what was written before it.
-template <typename Key, typename Work>
-void writeKept(IE_Exp_RTF* pie, std::map<Key, _rtf_kept_keywords>& kept, const Key& key,
-               Work work)
+template <typename Kept, typename Work>
+void writeKept(IE_Exp_RTF* pie, Kept& kept, const typename Kept::key_type& key, Work work)
 {
     auto found = kept.find(key);
     if (found == kept.end())

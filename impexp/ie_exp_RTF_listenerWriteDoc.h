@@ -5,8 +5,9 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
+#include <cstddef>
 #include <string>
+#include <unordered_map>
 
 #include "ie_exp_RTF.h"
 #include "pt_Types.h"
@@ -29,6 +30,20 @@ struct _rtf_wide_escape
     char m_text[12]; // "\\uc0\\u" and the number; only m_length bytes count
     uint8_t m_length;
     UT_UCS2Char m_char; // 0: nothing kept
+};
+
+// Formatting sets of one walk, as a key of the kept keywords: found at
+// every run, so a hash rather than an ordered search.
+struct _rtf_api_hash
+{
+    template <size_t N>
+    size_t operator()(const std::array<APIndex, N>& key) const
+    {
+        size_t h = 0;
+        for (const APIndex api : key)
+            h = h * 0x9e3779b97f4a7c15ULL + api;
+        return h;
+    }
 };
 
 class s_RTF_ListenerWriteDoc : public IE_Exp_Listener
@@ -73,9 +88,9 @@ private:
     APIndex m_apiThisBlock;
     bool m_bBlockEmpty = false; // nothing of the open paragraph written yet
     // By section and paragraph formatting sets.
-    std::map<std::array<APIndex, 2>, _rtf_kept_keywords> m_blockKeywords;
+    std::unordered_map<std::array<APIndex, 2>, _rtf_kept_keywords, _rtf_api_hash> m_blockKeywords;
     // By section, paragraph and run formatting sets.
-    std::map<std::array<APIndex, 3>, _rtf_kept_keywords> m_spanKeywords;
+    std::unordered_map<std::array<APIndex, 3>, _rtf_kept_keywords, _rtf_api_hash> m_spanKeywords;
 };
 
 // Orders tab stop records by position for UT_Vector::qsort.
