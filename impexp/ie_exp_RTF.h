@@ -4,6 +4,8 @@
 #ifndef LEKVANO_IE_EXP_RTF_H
 #define LEKVANO_IE_EXP_RTF_H
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -43,6 +45,20 @@ struct _rtf_color_key_equal
 {
     uint64_t* pCompares;
     bool operator()(const std::string& a, const std::string& b) const;
+};
+
+// Formatting set indexes of one walk as a key: the walks look one up at
+// every run, so a hash rather than an ordered search.
+struct _rtf_api_hash
+{
+    template <size_t N>
+    size_t operator()(const std::array<APIndex, N>& key) const
+    {
+        size_t h = 0;
+        for (const APIndex api : key)
+            h = h * 0x9e3779b97f4a7c15ULL + api;
+        return h;
+    }
 };
 
 class IE_Exp_RTF : public IE_Exp, public IE_ExpRow<IE_Exp_RTF, IE_Format_RTF>

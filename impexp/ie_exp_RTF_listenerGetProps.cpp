@@ -42,17 +42,21 @@ void s_RTF_ListenerGetProps::_openSpan(APIndex apiSpan)
     if (m_bInSpan && m_apiLastSpan == apiSpan)
         return;
     _closeSpan();
+    m_bInSpan = UT_TRUE;
+    m_apiLastSpan = apiSpan;
 
+    const std::array<APIndex, 3> key{m_apiThisSection, m_apiThisBlock, apiSpan};
+    if (m_done.count(key))
+        return;
     const PP_AttrProp* pSpanAP = nullptr;
     const PP_AttrProp* pBlockAP = nullptr;
     const PP_AttrProp* pSectionAP = nullptr;
     m_pDocument->getAttrProp(m_apiThisSection, &pSectionAP);
     m_pDocument->getAttrProp(m_apiThisBlock, &pBlockAP);
     m_pDocument->getAttrProp(apiSpan, &pSpanAP);
-    _compute_span_properties(pSpanAP, pBlockAP, pSectionAP);
-
-    m_bInSpan = UT_TRUE;
-    m_apiLastSpan = apiSpan;
+    // An entry the table could not take is tried again the next time.
+    if (_compute_span_properties(pSpanAP, pBlockAP, pSectionAP))
+        m_done.insert(key);
 }
 
 void s_RTF_ListenerGetProps::_closeSpan()
@@ -76,18 +80,19 @@ void s_RTF_ListenerGetProps::_closeSection()
     m_apiThisSection = 0;
 }
 
-void s_RTF_ListenerGetProps::_compute_span_properties(const PP_AttrProp* pSpanAP,
-                                                      const PP_AttrProp* pBlockAP,
-                                                      const PP_AttrProp* pSectionAP)
+UT_Boolean s_RTF_ListenerGetProps::_compute_span_properties(const PP_AttrProp* pSpanAP,
+                                                            const PP_AttrProp* pBlockAP,
+                                                            const PP_AttrProp* pSectionAP)
 {
     // A combination met before has put its colour into the table then.
     _rtf_font_info fi = {pSpanAP, pBlockAP, pSectionAP};
     if (m_pie->_findFont(&fi) != -1)
-        return;
+        return UT_TRUE;
 
     const char* szColor =
         PP_evalProperty("color", pSpanAP, pBlockAP, pSectionAP, m_pDocument, UT_TRUE);
     if (m_pie->_findColor(szColor) == -1)
         m_pie->_addColor(szColor);
     m_pie->_addFont(&fi);
+    return m_pie->_findFont(&fi) != -1 ? UT_TRUE : UT_FALSE;
 }

@@ -3,6 +3,9 @@
 #ifndef LEKVANO_IE_EXP_RTF_LISTENERGETPROPS_H
 #define LEKVANO_IE_EXP_RTF_LISTENERGETPROPS_H
 
+#include <array>
+#include <unordered_set>
+
 #include "ie_exp_RTF.h"
 #include "pt_Types.h"
 
@@ -27,8 +30,9 @@ protected:
 
 private:
     void _openSpan(APIndex apiSpan);
-    void _compute_span_properties(const PP_AttrProp* pSpanAP, const PP_AttrProp* pBlockAP,
-                                  const PP_AttrProp* pSectionAP);
+    // Whether the combination's font entry is in the table afterwards.
+    UT_Boolean _compute_span_properties(const PP_AttrProp* pSpanAP, const PP_AttrProp* pBlockAP,
+                                        const PP_AttrProp* pSectionAP);
 
     PD_Document* m_pDocument;
     IE_Exp_RTF* m_pie;
@@ -38,6 +42,9 @@ private:
     APIndex m_apiLastSpan;
     APIndex m_apiThisSection;
     APIndex m_apiThisBlock;
+    // Section, paragraph and run sets whose entries are in the tables: a
+    // run met again needs neither its sets nor the font table's search.
+    std::unordered_set<std::array<APIndex, 3>, _rtf_api_hash> m_done;
 };
 
 #endif

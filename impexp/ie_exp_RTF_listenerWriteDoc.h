@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstddef>
 #include <string>
 #include <unordered_map>
 
@@ -30,20 +29,6 @@ struct _rtf_wide_escape
     char m_text[12]; // "\\uc0\\u" and the number; only m_length bytes count
     uint8_t m_length;
     UT_UCS2Char m_char; // 0: nothing kept
-};
-
-// Formatting sets of one walk, as a key of the kept keywords: found at
-// every run, so a hash rather than an ordered search.
-struct _rtf_api_hash
-{
-    template <size_t N>
-    size_t operator()(const std::array<APIndex, N>& key) const
-    {
-        size_t h = 0;
-        for (const APIndex api : key)
-            h = h * 0x9e3779b97f4a7c15ULL + api;
-        return h;
-    }
 };
 
 class s_RTF_ListenerWriteDoc : public IE_Exp_Listener
