@@ -31,6 +31,8 @@ constexpr unsigned int kMaxUnitBytes = 12;
 // A unit given to the joiner may bring out two characters: a lone half's
 // replacement and the unit, or a pair's two escapes.
 constexpr unsigned int kMaxJoinedBytes = 2 * kMaxUnitBytes;
+// A kept escape is copied whole, past the bytes that count.
+constexpr unsigned int kCopySlack = sizeof(_rtf_wide_escape::m_text) - kMaxUnitBytes;
 
 // Longest position text of a tab stop that is looked at.
 constexpr size_t kMaxTabPosition = 31;
@@ -302,7 +304,7 @@ private:
     WideEscapes& m_wideEscapes;
     UT_Boolean m_bKeyword;
     unsigned int m_used = 0;
-    char m_buf[kBufSize];
+    char m_buf[kBufSize + kCopySlack];
 };
 
 } // namespace

@@ -24,9 +24,11 @@ struct _rtf_kept_keywords
 };
 
 // The escape of a character above U+00FF, kept for the next time it comes.
-struct _rtf_wide_escape
+struct alignas(32) _rtf_wide_escape
 {
-    char m_text[12]; // "\\uc0\\u" and the number; only m_length bytes count
+    // "\\uc0\\u" and the number; only m_length bytes count, but all are
+    // copied, at once.
+    char m_text[16];
     uint8_t m_length;
     UT_UCS2Char m_char; // 0: nothing kept
 };
