@@ -652,6 +652,35 @@ TEST_F(RtfExport, WriteFailureInTheMiddle)
     EXPECT_EQ(crlf(kHelloWorld.substr(0, limit)), readBinary(m_path));
 }
 
+// A long output reaches the file in blocks; a failure anywhere in it, at
+// a block's edge or in a later block, still leaves exactly the bytes
+// before it, and nothing is written after it.
+TEST_F(RtfExport, WriteFailureInALongDocument)
+{
+    AppendDoc doc;
+    doc.section();
+    for (int k = 0; k < 300; k++)
+    {
+        doc.block();
+        doc.text(u"Some text of a paragraph, \u0410\u0411\u0412 {and} \u00E9.");
+    }
+    doc.finish();
+    UT_ByteBuf buf(0);
+    IE_Exp_RTF whole(&doc);
+    ASSERT_EQ(STATUS_OK, whole.copyToBuffer(nullptr, &buf));
+    const std::string all(reinterpret_cast<const char*>(buf.getPointer(0)), buf.getLength());
+    ASSERT_GT(all.size(), 20000u);
+
+    const size_t limits[] = {0, 1, 3999, 4000, 4001, 8000, 12345, all.size() - 1};
+    for (const size_t limit : limits)
+    {
+        ShortRtf ie(&doc, static_cast<unsigned int>(limit));
+        EXPECT_EQ(STATUS_OUTPUT_FAILED, ie.writeFile(m_path.c_str())) << limit;
+        EXPECT_EQ(0u, ie.m_callsAfterFailure) << limit;
+        EXPECT_EQ(crlf(all.substr(0, limit)), readBinary(m_path)) << limit;
+    }
+}
+
 TEST_F(RtfExport, FullDeviceIsAFailedWrite)
 {
     std::ifstream probe("/dev/full");
