@@ -28,16 +28,6 @@ UT_Boolean pf_Frag_Text::createSpecialChangeRecord(PX_ChangeRecord** ppcr, DocPo
     return UT_TRUE;
 }
 
-PX_ChangeRecord_Span pf_Frag_Text::spanRecord(DocPos dpos, unsigned int blockOffset,
-                                              unsigned int startOffset,
-                                              unsigned int endOffset) const
-{
-    // Storage indexes within one half are consecutive for a run.
-    return PX_ChangeRecord_Span(PX_ChangeRecord::CR_INSERT_SPAN, dpos + startOffset, m_indexAP,
-                                m_bufIndex + startOffset, endOffset - startOffset,
-                                blockOffset + startOffset);
-}
-
 void pf_Frag_Text::changeLength(unsigned int newLength)
 {
     const unsigned int oldLength = m_length;

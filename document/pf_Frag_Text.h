@@ -23,9 +23,14 @@ public:
                                                  unsigned int endOffset) const;
 
     // The same part as a record of its own, for a caller that keeps it on
-    // its stack.
+    // its stack.  Storage indexes within one half are consecutive for a run.
     PX_ChangeRecord_Span spanRecord(DocPos dpos, unsigned int blockOffset,
-                                    unsigned int startOffset, unsigned int endOffset) const;
+                                    unsigned int startOffset, unsigned int endOffset) const
+    {
+        return PX_ChangeRecord_Span(PX_ChangeRecord::CR_INSERT_SPAN, dpos + startOffset,
+                                    m_indexAP, m_bufIndex + startOffset,
+                                    endOffset - startOffset, blockOffset + startOffset);
+    }
 
     BufIndex getBufIndex() const { return m_bufIndex; }
     APIndex getIndexAP() const { return m_indexAP; }
