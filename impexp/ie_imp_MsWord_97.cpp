@@ -344,9 +344,10 @@ inline bool IE_Imp_MsWord_97::_appendPlainChar(const _wvParseStruct* ps, UT_UCS2
 {
     // Control characters (all below a blank), 8-bit text, fields, deleted
     // text and a full buffer each need more; a character with none of them
-    // is stored as it is; after a failed walk it is never added.
+    // is stored as it is; after a failed walk it is never added.  The
+    // buffer keeps the size it was made with: its room is a constant here.
     const bool plain = chartype == 0 && ch >= 0x0020 && ps->fieldstate == 0 && !m_bRunDeleted &&
-                       m_iTextRunLength + 1 < m_iTextRunMaxLength;
+                       m_iTextRunLength + 1 < kTextRunCapacity;
     if (plain)
         m_pTextRun[m_iTextRunLength++] = ch;
     return plain;
