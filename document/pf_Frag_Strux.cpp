@@ -14,9 +14,13 @@ pf_Frag_Strux::~pf_Frag_Strux() = default;
 
 UT_Boolean pf_Frag_Strux::createSpecialChangeRecord(PX_ChangeRecord** ppcr, DocPos dpos) const
 {
-    *ppcr = new PX_ChangeRecord_Strux(PX_ChangeRecord::CR_INSERT_STRUX, dpos, m_indexAP,
-                                      m_struxType);
+    *ppcr = new PX_ChangeRecord_Strux(struxRecord(dpos));
     return UT_TRUE;
+}
+
+PX_ChangeRecord_Strux pf_Frag_Strux::struxRecord(DocPos dpos) const
+{
+    return PX_ChangeRecord_Strux(PX_ChangeRecord::CR_INSERT_STRUX, dpos, m_indexAP, m_struxType);
 }
 
 FmtHandle pf_Frag_Strux::getFmtHandle(ListenerId lid) const

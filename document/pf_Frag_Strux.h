@@ -4,6 +4,7 @@
 #define LEKVANO_PF_FRAG_STRUX_H
 
 #include "pf_Frag.h"
+#include "px_CR_Strux.h"
 #include "ut_vector.h"
 
 class pf_Frag_Strux : public pf_Frag
@@ -14,6 +15,8 @@ public:
     ~pf_Frag_Strux() override;
 
     UT_Boolean createSpecialChangeRecord(PX_ChangeRecord** ppcr, DocPos dpos) const override;
+    // The same record, for a caller that keeps it on its stack.
+    PX_ChangeRecord_Strux struxRecord(DocPos dpos) const;
 
     _PTStruxType getStruxType() const { return m_struxType; }
     APIndex getIndexAP() const { return m_indexAP; }

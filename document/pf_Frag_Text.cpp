@@ -24,10 +24,7 @@ UT_Boolean pf_Frag_Text::createSpecialChangeRecord(PX_ChangeRecord** ppcr, DocPo
                                                    unsigned int startOffset,
                                                    unsigned int endOffset) const
 {
-    // Storage indexes within one half are consecutive for a run.
-    *ppcr = new PX_ChangeRecord_Span(PX_ChangeRecord::CR_INSERT_SPAN, dpos + startOffset,
-                                     m_indexAP, m_bufIndex + startOffset,
-                                     endOffset - startOffset, blockOffset + startOffset);
+    *ppcr = new PX_ChangeRecord_Span(spanRecord(dpos, blockOffset, startOffset, endOffset));
     return UT_TRUE;
 }
 

@@ -4,6 +4,7 @@
 #define LEKVANO_PF_FRAG_TEXT_H
 
 #include "pf_Frag.h"
+#include "px_CR_Span.h"
 
 class pf_Frag_Text : public pf_Frag
 {
@@ -20,6 +21,16 @@ public:
                                                  unsigned int blockOffset,
                                                  unsigned int startOffset,
                                                  unsigned int endOffset) const;
+
+    // The same part as a record of its own, for a caller that keeps it on
+    // its stack.  Storage indexes within one half are consecutive for a run.
+    PX_ChangeRecord_Span spanRecord(DocPos dpos, unsigned int blockOffset,
+                                    unsigned int startOffset, unsigned int endOffset) const
+    {
+        return PX_ChangeRecord_Span(PX_ChangeRecord::CR_INSERT_SPAN, dpos + startOffset,
+                                    m_indexAP, m_bufIndex + startOffset,
+                                    endOffset - startOffset, blockOffset + startOffset);
+    }
 
     BufIndex getBufIndex() const { return m_bufIndex; }
     APIndex getIndexAP() const { return m_indexAP; }

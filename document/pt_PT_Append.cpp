@@ -127,14 +127,10 @@ struct ListenerWalk
 
 UT_Boolean s_tellStrux(ListenerWalk& walk, pf_Frag_Strux* pfs)
 {
-    PX_ChangeRecord* pcr = nullptr;
-    pfs->createSpecialChangeRecord(&pcr, walk.sum);
-    if (!pcr)
-        return UT_FALSE;
+    const PX_ChangeRecord_Strux record = pfs->struxRecord(walk.sum);
     walk.sfh = nullptr;
     const UT_Boolean bResult =
-        walk.pListener->populateStrux(static_cast<StruxHandle>(pfs), pcr, &walk.sfh);
-    delete pcr;
+        walk.pListener->populateStrux(static_cast<StruxHandle>(pfs), &record, &walk.sfh);
     // The handle is kept even when the listener refuses the mark.
     if (walk.bAdd)
         pfs->setFmtHandle(walk.listenerId, walk.sfh);
@@ -153,10 +149,13 @@ UT_Boolean s_tellFrag(ListenerWalk& walk, pf_Frag* pf, unsigned int partStart,
     switch (pf->getType())
     {
     case pf_Frag::FRAG_TEXT:
-        static_cast<pf_Frag_Text*>(pf)->createSpecialChangeRecord(&pcr, walk.sum, walk.blockOffset,
-                                                                  partStart, partEnd);
+    {
+        // Runs are most of a document: their records need no allocation.
+        const PX_ChangeRecord_Span record = static_cast<pf_Frag_Text*>(pf)->spanRecord(
+            walk.sum, walk.blockOffset, partStart, partEnd);
         walk.blockOffset += pf->getLength();
-        return s_populate(walk.pListener, walk.sfh, pcr);
+        return walk.pListener->populate(walk.sfh, &record);
+    }
     case pf_Frag::FRAG_OBJECT:
         static_cast<pf_Frag_Object*>(pf)->createSpecialChangeRecord(&pcr, walk.sum,
                                                                     walk.blockOffset);

@@ -53,10 +53,13 @@ const size_t kMaxRememberedText = 1024;
 // The text of an attribute list into text, one text per different list:
 // every name and value is followed by a zero byte, and a value is marked as
 // given or null.  False for a list too long to remember, whose text is then
-// left incomplete.
+// left as it was.
 bool listText(const char** attributes, std::string& text)
 {
-    text.clear();
+    // Written on the stack and copied once: appending piece by piece costs
+    // more than the pieces.
+    char buffer[kMaxRememberedText];
+    char* out = buffer;
     size_t length = 0;
     for (const char** p = attributes; p[0]; p += 2)
     {
@@ -65,12 +68,13 @@ bool listText(const char** attributes, std::string& text)
         length += nameLength + 2 + valueLength + 2;
         if (length > kMaxRememberedText)
             return false;
-        text.append(p[0], nameLength).push_back('\0');
-        if (p[1])
-            text.append(1, '=').append(p[1], valueLength).push_back('\0');
-        else
-            text.append(1, '!').push_back('\0');
+        out = std::copy_n(p[0], nameLength, out);
+        *out++ = '\0';
+        *out++ = p[1] ? '=' : '!';
+        out = std::copy_n(p[1] ? p[1] : "", valueLength, out);
+        *out++ = '\0';
     }
+    text.assign(buffer, static_cast<size_t>(out - buffer));
     return true;
 }
 

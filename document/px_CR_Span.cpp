@@ -1,14 +1,5 @@
 #include "px_CR_Span.h"
 
-PX_ChangeRecord_Span::PX_ChangeRecord_Span(_PXType type, DocPos position, APIndex indexAP,
-                                           BufIndex bufIndex, UT_uint32 length, UT_uint32 blockOffset)
-    : PX_ChangeRecord(type, position, indexAP),
-      m_bufIndex(bufIndex),
-      m_length(length),
-      m_blockOffset(blockOffset)
-{
-}
-
 PX_ChangeRecord_Span::~PX_ChangeRecord_Span() = default;
 
 PX_ChangeRecord* PX_ChangeRecord_Span::reverse() const

@@ -9,7 +9,13 @@ class PX_ChangeRecord_Span : public PX_ChangeRecord
 {
 public:
     PX_ChangeRecord_Span(_PXType type, DocPos position, APIndex indexAP, BufIndex bufIndex,
-                         UT_uint32 length, UT_uint32 blockOffset);
+                         UT_uint32 length, UT_uint32 blockOffset)
+        : PX_ChangeRecord(type, position, indexAP),
+          m_bufIndex(bufIndex),
+          m_length(length),
+          m_blockOffset(blockOffset)
+    {
+    }
     ~PX_ChangeRecord_Span() override;
 
     PX_ChangeRecord* reverse() const override;

@@ -1,10 +1,5 @@
 #include "px_ChangeRecord.h"
 
-PX_ChangeRecord::PX_ChangeRecord(_PXType type, DocPos position, APIndex indexAP)
-    : m_type(type), m_position(position), m_indexAP(indexAP), m_persistant(UT_TRUE)
-{
-}
-
 PX_ChangeRecord::~PX_ChangeRecord() = default;
 
 PX_ChangeRecord* PX_ChangeRecord::reverse() const

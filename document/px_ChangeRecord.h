@@ -27,7 +27,11 @@ public:
         CR_CHANGE_POINT = 12
     };
 
-    PX_ChangeRecord(_PXType type, DocPos position, APIndex indexAP);
+    // Inline: a walk makes a record for every fragment it passes.
+    PX_ChangeRecord(_PXType type, DocPos position, APIndex indexAP)
+        : m_type(type), m_position(position), m_indexAP(indexAP), m_persistant(UT_TRUE)
+    {
+    }
     virtual ~PX_ChangeRecord();
 
     // A new record that undoes this one; the caller owns it.

@@ -307,6 +307,9 @@ void IE_Imp_MsWord_97::_failWalk(StatusCode status)
 {
     if (m_iWalkFailure == STATUS_OK)
         m_iWalkFailure = status;
+    // The text of a failed walk is never added; forgotten, it cannot reach
+    // a later import either.
+    m_iTextRunLength = 0;
 }
 
 void IE_Imp_MsWord_97::_readNoteReferences(_wvParseStruct* ps)
@@ -330,7 +333,8 @@ int IE_Imp_MsWord_97::_charData(UT_UCS2Char* pText, int len)
 
 void IE_Imp_MsWord_97::_flush()
 {
-    if (m_iTextRunLength == 0)
+    // Characters may still be stored after a failed walk, never added.
+    if (m_iTextRunLength == 0 || _walkFailed())
         return;
     _charData(m_pTextRun, m_iTextRunLength);
     m_iTextRunLength = 0;
@@ -339,10 +343,11 @@ void IE_Imp_MsWord_97::_flush()
 inline bool IE_Imp_MsWord_97::_appendPlainChar(const _wvParseStruct* ps, UT_UCS2Char ch, int chartype)
 {
     // Control characters (all below a blank), 8-bit text, fields, deleted
-    // text, a failed walk and a full buffer each need more; a character
-    // with none of them is stored as it is.
+    // text and a full buffer each need more; a character with none of them
+    // is stored as it is; after a failed walk it is never added.  The
+    // buffer keeps the size it was made with: its room is a constant here.
     const bool plain = chartype == 0 && ch >= 0x0020 && ps->fieldstate == 0 && !m_bRunDeleted &&
-                       !_walkFailed() && m_iTextRunLength + 1 < m_iTextRunMaxLength;
+                       m_iTextRunLength + 1 < kTextRunCapacity;
     if (plain)
         m_pTextRun[m_iTextRunLength++] = ch;
     return plain;
