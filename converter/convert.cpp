@@ -222,12 +222,12 @@ int searchCode(long n)
     return n < 0 ? -1 : UT_unicodeToWindows1251(static_cast<uint32_t>(n));
 }
 
-// Nearly every escape is a character of ASCII, Latin-1 or Cyrillic: their
-// codes are looked up instead of searched for.
+// Every escape the exporter writes with four digits or fewer is of a code
+// below kSize: their codes are looked up instead of searched for.
 class CodeTable
 {
 public:
-    static const long kSize = 0x500;
+    static const long kSize = 10000;
 
     // Built from the code page's characters rather than by a search for
     // each code, which every run would pay for, however short its input.
@@ -241,16 +241,29 @@ public:
         {
             const uint32_t n = UT_windowsByteToUnicode(static_cast<unsigned char>(byte), true);
             if (n < kSize)
-                m_code[n] = static_cast<int16_t>(byte);
+                set(n, byte);
         }
-        for (long n = 0; n < kSize; n++)
-            if (foldedCode(n) >= 0)
-                m_code[n] = static_cast<int16_t>(foldedCode(n));
+        for (long n = kFirstDash; n <= kLastDash; n++)
+            set(n, foldedCode(n));
+        for (long n = kFirstQuote; n <= kLastQuote; n++)
+            set(n, foldedCode(n));
+        set(kLeftGuillemet, foldedCode(kLeftGuillemet));
+        set(kRightGuillemet, foldedCode(kRightGuillemet));
     }
     int operator[](long n) const { return m_code[n]; }
+    // The two hexadecimal digits of the code of n as they lie in memory, or
+    // 0 when the code page lacks n.
+    uint16_t hexDigits(long n) const { return m_hex[n]; }
 
 private:
+    void set(long n, int code)
+    {
+        m_code[n] = static_cast<int16_t>(code);
+        std::memcpy(&m_hex[n], kHexDigits.pair[code], sizeof(m_hex[n]));
+    }
+
     int16_t m_code[kSize];
+    uint16_t m_hex[kSize] = {};
 };
 
 const CodeTable s_codes;
@@ -297,20 +310,54 @@ size_t unicodeEscape(const char* p, size_t lead, Writer& out)
     return end + (next == ' ' ? 1 : 0);
 }
 
+// Words of memory are read in the byte order of the x86 and most others;
+// the lowest byte comes first.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "bytes are read low first");
+
+uint32_t load32(const char* p)
+{
+    uint32_t word;
+    std::memcpy(&word, p, sizeof(word));
+    return word;
+}
+
+uint64_t load64(const char* p)
+{
+    uint64_t word;
+    std::memcpy(&word, p, sizeof(word));
+    return word;
+}
+
 // Whether the four bytes at p are decimal digits; `value` is then theirs.
-// They are tested at once: a byte is a digit when its high half is 3 and
-// stays 3 with 6 added (0x30 to 0x39).  A byte whose sum overflows into its
-// neighbour fails by its own high half.
+// They are tested at once: less '0', each byte of a digit is at most 9,
+// and stays below 0x80 with 0x76 added; a byte below '0' borrows from its
+// neighbour but fails by its own high bit.  The digits are then joined in
+// pairs, and the pairs into the number, each step within the word.
 bool fourDigits(const char* p, unsigned& value)
 {
-    uint32_t bytes;
-    std::memcpy(&bytes, p, sizeof(bytes));
-    const uint32_t highHalves = bytes & 0xF0F0F0F0u;
-    const uint32_t highHalvesPlus6 = (bytes + 0x06060606u) & 0xF0F0F0F0u;
-    if ((highHalves | highHalvesPlus6 >> 4) != 0x33333333u)
+    const uint32_t digits = load32(p) - 0x30303030u;
+    if (((digits | (digits + 0x76767676u)) & 0x80808080u) != 0)
         return false;
-    value = ((byteAt(p, 0) * 10u + byteAt(p, 1)) * 10 + byteAt(p, 2)) * 10 + byteAt(p, 3) - '0' * 1111u;
+    const uint32_t pairs = (digits * 10 + (digits >> 8)) & 0x00FF00FFu;  // bytes 0 and 2
+    value = pairs * (1 + (100u << 16)) >> 16;  // the first pair times 100, and the second
     return true;
+}
+
+// The offset of the first backslash among the kLookahead bytes at p, or
+// kLookahead when there is none.  A word's bytes are compared at once: a
+// byte that equals the backslash leaves a zero behind, whose borrow sets
+// its high bit; the lowest such bit is always a true one.
+size_t backslashWithin(const char* p)
+{
+    const uint64_t ones = 0x0101010101010101u;
+    for (size_t at = 0; at < kLookahead; at += sizeof(uint64_t))
+    {
+        const uint64_t differ = load64(p + at) ^ (ones * '\\');
+        const uint64_t zeros = (differ - ones) & ~differ & (ones * 0x80);
+        if (zeros != 0)
+            return at + static_cast<size_t>(__builtin_ctzll(zeros)) / 8;
+    }
+    return kLookahead;
 }
 
 // The exporter writes nearly every letter as "\uc0\u", four digits and a
@@ -320,43 +367,66 @@ const size_t kLetterLeadLen = sizeof(kLetterLead) - 1;
 const size_t kLetterLen = kLetterLeadLen + 4;
 
 // Longest stretch of such escapes rewritten at once.
-const size_t kLetterStretch = 1024;
+const size_t kLetterStretch = 4096;
 
-// The code of the character of such an escape at p, or -1 when p holds none
-// or the code page lacks its character.
-int letterCode(const char* p)
+// What such an escape becomes: its "\uc0" and the hexadecimal escape of its
+// code, eight bytes, of which the first six are fixed.
+const uint64_t kLetterOut = 0x275C3063755Cu;  // "\uc0\'"
+const uint64_t kLeadMask = 0xFFFFFFFFFFFFu;
+const uint64_t kLeadBytes = 0x755C3063755Cu;  // "\uc0\u"
+
+// The two hexadecimal digits of the code of the character of such an
+// escape at p, as they lie in memory, or 0 when p holds none or the code
+// page lacks its character.
+uint16_t letterHexDigits(const char* p)
 {
-    if (std::memcmp(p, kLetterLead, kLetterLeadLen) != 0)
-        return -1;
+    if ((load64(p) & kLeadMask) != kLeadBytes)
+        return 0;
     unsigned value;
     if (!fourDigits(p + kLetterLeadLen, value) || UT_isDigit(byteAt(p, kLetterLen)))
-        return -1;
-    return codeFor(value);
+        return 0;
+    return s_codes.hexDigits(value);
 }
 
-// Most of the text is runs of such escapes.  The run of them that starts at
-// p, within the first `count` bytes and of characters the code page holds,
-// is rewritten here as unicodeEscape() would rewrite each, straight into
+// Most of the text is runs of such escapes, of characters the code page
+// holds, with a blank or a mark of punctuation between words.  The run that
+// starts at p, within the first `count` bytes, is rewritten here as
+// unicodeEscape() and plainText() would rewrite its pieces, straight into
 // the writer's block; returns the bytes used (0: p starts no such escape).
-size_t letterEscapes(const char* p, size_t count, Writer& out)
+// Text without a backslash in the lookahead is left to plainText().
+// Kept out of rewrite(), whose other paths would take the registers that
+// the loop's constants live in.
+[[gnu::noinline]] size_t letterEscapes(const char* p, size_t count, Writer& out)
 {
-    // Each escape of ten bytes or more becomes eight: the room for the
-    // stretch taken at once holds what it becomes.
-    const size_t stretch = std::min(count, kLetterStretch);
-    char* to = out.room(stretch + 8);
-    size_t used = 0;
-    while (used < stretch)
+    // Each escape of ten bytes or more becomes eight, and text is copied a
+    // lookahead at a time: the room for the stretch taken at once holds
+    // what it becomes.
+    const char* const end = p + std::min(count, kLetterStretch);
+    char* to = out.room(static_cast<size_t>(end - p) + kLookahead);
+    const char* at = p;
+    while (at < end)
     {
-        const char* escape = p + used;
-        const int code = letterCode(escape);
-        if (code < 0)
+        if (const uint16_t hex = letterHexDigits(at))
+        {
+            const uint64_t escaped = kLetterOut | static_cast<uint64_t>(hex) << 48;
+            std::memcpy(to, &escaped, sizeof(escaped));
+            to += sizeof(escaped);
+            at += kLetterLen + (at[kLetterLen] == ' ' ? 1 : 0);
+            continue;
+        }
+        if (*at == '\\')
             break;
-        std::memcpy(to, kLetterLead, 4);  // "\uc0" goes out with it
-        to = writeHexEscape(to + 4, static_cast<unsigned>(code));
-        used += kLetterLen + (escape[kLetterLen] == ' ' ? 1 : 0);
+        // Bytes past the input's end are zeros: a backslash found lies
+        // within it.
+        const size_t text = backslashWithin(at);
+        if (text == kLookahead)
+            break;
+        std::memcpy(to, at, kLookahead);
+        to += text;
+        at += text;
     }
     out.took(to);
-    return used;
+    return static_cast<size_t>(at - p);
 }
 
 // "\'".  The exporter writes characters U+0080 to U+00FF this way: one the
@@ -528,10 +598,7 @@ size_t escape(const char* p, size_t n, Writer& out, Place& place)
 // lookahead.
 size_t plainText(const char* p, size_t n, Writer& out)
 {
-    const size_t near = std::min(n, kLookahead);
-    size_t run = 1;
-    while (run < near && p[run] != '\\')
-        run++;
+    size_t run = std::min(backslashWithin(p), n);
     if (run == kLookahead && n > kLookahead)
     {
         const void* found = std::memchr(p + run, '\\', n - run);
@@ -554,7 +621,7 @@ size_t rewrite(const char* start, size_t n, size_t count, Writer& out, Place& pl
         const char* p = start + done;
         if (*p != '\\')
             done += plainText(p, n - done, out);
-        else if (const size_t used = letterEscapes(p, count - done, out))
+        else if (const size_t used = p[1] == 'u' ? letterEscapes(p, count - done, out) : 0)
             done += used;
         else
             done += escape(p, n - done, out, place);
