@@ -251,19 +251,22 @@ public:
         set(kRightGuillemet, foldedCode(kRightGuillemet));
     }
     int operator[](long n) const { return m_code[n]; }
-    // The two hexadecimal digits of the code of n as they lie in memory, or
-    // 0 when the code page lacks n.
-    uint16_t hexDigits(long n) const { return m_hex[n]; }
+    // What "\uc0\u" and the code n become, "\uc0" and the hexadecimal
+    // escape of its code, eight bytes as they lie in memory; 0 when the code
+    // page lacks n.
+    uint64_t letterEscape(long n) const { return m_letter[n]; }
 
 private:
     void set(long n, int code)
     {
         m_code[n] = static_cast<int16_t>(code);
-        std::memcpy(&m_hex[n], kHexDigits.pair[code], sizeof(m_hex[n]));
+        char text[sizeof(uint64_t)] = {'\\', 'u', 'c', '0'};
+        writeHexEscape(text + 4, static_cast<unsigned>(code));
+        std::memcpy(&m_letter[n], text, sizeof(text));
     }
 
     int16_t m_code[kSize];
-    uint16_t m_hex[kSize] = {};
+    uint64_t m_letter[kSize] = {};
 };
 
 const CodeTable s_codes;
@@ -369,23 +372,28 @@ const size_t kLetterLen = kLetterLeadLen + 4;
 // Longest stretch of such escapes rewritten at once.
 const size_t kLetterStretch = 4096;
 
-// What such an escape becomes: its "\uc0" and the hexadecimal escape of its
-// code, eight bytes, of which the first six are fixed.
-const uint64_t kLetterOut = 0x275C3063755Cu;  // "\uc0\'"
-const uint64_t kLeadMask = 0xFFFFFFFFFFFFu;
-const uint64_t kLeadBytes = 0x755C3063755Cu;  // "\uc0\u"
+// The first n bytes of s as a word read from memory would hold them.
+constexpr uint64_t wordOf(const char* s, size_t n)
+{
+    uint64_t word = 0;
+    while (n > 0)
+        word = word << 8 | static_cast<unsigned char>(s[--n]);
+    return word;
+}
 
-// The two hexadecimal digits of the code of the character of such an
-// escape at p, as they lie in memory, or 0 when p holds none or the code
-// page lacks its character.
-uint16_t letterHexDigits(const char* p)
+const uint64_t kLeadBytes = wordOf(kLetterLead, kLetterLeadLen);
+const uint64_t kLeadMask = (uint64_t{1} << 8 * kLetterLeadLen) - 1;
+
+// What such an escape at p becomes (CodeTable::letterEscape()), or 0 when
+// p holds none or the code page lacks its character.
+uint64_t letterEscape(const char* p)
 {
     if ((load64(p) & kLeadMask) != kLeadBytes)
         return 0;
     unsigned value;
     if (!fourDigits(p + kLetterLeadLen, value) || UT_isDigit(byteAt(p, kLetterLen)))
         return 0;
-    return s_codes.hexDigits(value);
+    return s_codes.letterEscape(value);
 }
 
 // Most of the text is runs of such escapes, of characters the code page
@@ -406,9 +414,8 @@ uint16_t letterHexDigits(const char* p)
     const char* at = p;
     while (at < end)
     {
-        if (const uint16_t hex = letterHexDigits(at))
+        if (const uint64_t escaped = letterEscape(at))
         {
-            const uint64_t escaped = kLetterOut | static_cast<uint64_t>(hex) << 48;
             std::memcpy(to, &escaped, sizeof(escaped));
             to += sizeof(escaped);
             at += kLetterLen + (at[kLetterLen] == ' ' ? 1 : 0);
