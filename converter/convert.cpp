@@ -489,59 +489,25 @@ bool beginsWith(std::string_view word, const char* text, size_t len)
     return true;
 }
 
-// The rewrite whose word begins with the len letters at text, if any.
-const Rewrite* candidate(const char* text, size_t len)
-{
-    const Rewrite* cand = nullptr;
-    for (const Rewrite& r : s_rewrites)
-        if (beginsWith(r.word, text, len))
-            cand = &r;
-    return cand;
-}
-
-// A backslash and a letter.  Reads a control word only as far as it can
-// still be one of the rewritten ones; what was read is written unchanged
-// unless the whole word and parameter match.
+// A backslash and a letter.  One of the rewritten words with its parameter,
+// and no further digit, is replaced.  Of any other control word only the
+// backslash and the letter are taken: the letters and digits after them go
+// over as text, as they are, just as the word would.
 size_t controlWord(const char* p, Writer& out)
 {
     const char* text = p + 1;
-    size_t len = 0;
-    const Rewrite* cand = nullptr;
-    int c;
-    do
+    for (const Rewrite& r : s_rewrites)
     {
-        len++;
-        cand = candidate(text, len);
-        if (!cand)
+        const size_t len = r.word.size() + r.number.size();
+        if (beginsWith(r.word, text, r.word.size()) &&
+            beginsWith(r.number, text + r.word.size(), r.number.size()) && !UT_isDigit(byteAt(text, len)))
         {
-            out.putShort(p, 1 + len);
+            out.put(r.replacement.data(), r.replacement.size());
             return 1 + len;
         }
-        c = byteAt(p, 1 + len);
-    } while (UT_isLetter(c));
-
-    const size_t wordLen = len;
-    if (cand->word.size() != wordLen)
-    {
-        out.putShort(p, 1 + len);
-        return 1 + len;
     }
-    const size_t numLen = cand->number.size();
-    while (UT_isDigit(c))
-    {
-        len++;
-        if (!beginsWith(cand->number, text + wordLen, len - wordLen))
-        {
-            out.putShort(p, 1 + len);
-            return 1 + len;
-        }
-        c = byteAt(p, 1 + len);
-    }
-    if (len - wordLen == numLen)
-        out.put(cand->replacement.data(), cand->replacement.size());
-    else
-        out.putShort(p, 1 + len);
-    return 1 + len;
+    out.putShort(p, 2);
+    return 2;
 }
 
 // The exporter writes font names in the output's code page already: the
