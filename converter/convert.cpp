@@ -317,13 +317,6 @@ size_t unicodeEscape(const char* p, size_t lead, Writer& out)
 // the lowest byte comes first.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "bytes are read low first");
 
-uint32_t load32(const char* p)
-{
-    uint32_t word;
-    std::memcpy(&word, p, sizeof(word));
-    return word;
-}
-
 uint64_t load64(const char* p)
 {
     uint64_t word;
@@ -331,17 +324,21 @@ uint64_t load64(const char* p)
     return word;
 }
 
-// Whether the four bytes at p are decimal digits; `value` is then theirs.
-// They are tested at once: less '0', each byte of a digit is at most 9,
-// and stays below 0x80 with 0x76 added; a byte below '0' borrows from its
-// neighbour but fails by its own high bit.  The digits are then joined in
-// pairs, and the pairs into the number, each step within the word.
-bool fourDigits(const char* p, unsigned& value)
+// Whether the five bytes at p are four decimal digits and a byte that is
+// no digit; `value` is then the digits' number.  They are tested at once:
+// less '0', a digit is at most 9 and stays below 0x80 with 0x76 added, and
+// any other byte ends up with its high bit set.  A byte borrows from or
+// carries into its neighbour only when it is no digit itself.  The digits
+// are then joined in pairs, and the pairs into the number, each step within
+// the word.
+bool fourDigitsAlone(const char* p, unsigned& value)
 {
-    const uint32_t digits = load32(p) - 0x30303030u;
-    if (((digits | (digits + 0x76767676u)) & 0x80808080u) != 0)
+    const uint64_t ones = 0x0101010101u;  // one for each of the five bytes
+    const uint64_t digits = load64(p) - ones * '0';
+    if (((digits | (digits + ones * 0x76)) & ones * 0x80) != uint64_t{0x80} << 32)
         return false;
-    const uint32_t pairs = (digits * 10 + (digits >> 8)) & 0x00FF00FFu;  // bytes 0 and 2
+    const uint32_t four = static_cast<uint32_t>(digits);
+    const uint32_t pairs = (four * 10 + (four >> 8)) & 0x00FF00FFu;  // bytes 0 and 2
     value = pairs * (1 + (100u << 16)) >> 16;  // the first pair times 100, and the second
     return true;
 }
@@ -391,7 +388,7 @@ uint64_t letterEscape(const char* p)
     if ((load64(p) & kLeadMask) != kLeadBytes)
         return 0;
     unsigned value;
-    if (!fourDigits(p + kLetterLeadLen, value) || UT_isDigit(byteAt(p, kLetterLen)))
+    if (!fourDigitsAlone(p + kLetterLeadLen, value))
         return 0;
     return s_codes.letterEscape(value);
 }
@@ -423,9 +420,11 @@ uint64_t letterEscape(const char* p)
         }
         if (*at == '\\')
             break;
-        // Bytes past the input's end are zeros: a backslash found lies
-        // within it.
-        const size_t text = backslashWithin(at);
+        // Between words is a byte or two, looked for one by one.  Bytes
+        // past the input's end are zeros: a backslash found lies within it.
+        size_t text = 1;
+        while (text < kLookahead && at[text] != '\\')
+            text++;
         if (text == kLookahead)
             break;
         std::memcpy(to, at, kLookahead);
