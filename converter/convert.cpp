@@ -488,11 +488,30 @@ bool beginsWith(std::string_view word, const char* text, size_t len)
     return true;
 }
 
+// A control word or symbol at p that is not rewritten goes over as it is,
+// and with it the text after it as far as the next backslash within the
+// lookahead: what that text would become by itself.  Bytes past the
+// input's end are zeros, which no backslash is found among.
+size_t asItIs(const char* p, size_t n)
+{
+    size_t run = 2;
+    while (run < kLookahead && p[run] != '\\')
+        run++;
+    return std::min(run, n);
+}
+
+size_t putAsItIs(const char* p, size_t n, Writer& out)
+{
+    const size_t run = asItIs(p, n);
+    out.putShort(p, run);
+    return run;
+}
+
 // A backslash and a letter.  One of the rewritten words with its parameter,
 // and no further digit, is replaced.  Of any other control word only the
 // backslash and the letter are taken: the letters and digits after them go
 // over as text, as they are, just as the word would.
-size_t controlWord(const char* p, Writer& out)
+size_t controlWord(const char* p, size_t n, Writer& out)
 {
     const char* text = p + 1;
     for (const Rewrite& r : s_rewrites)
@@ -505,8 +524,7 @@ size_t controlWord(const char* p, Writer& out)
             return 1 + len;
         }
     }
-    out.putShort(p, 2);
-    return 2;
+    return putAsItIs(p, n, out);
 }
 
 // The exporter writes font names in the output's code page already: the
@@ -539,29 +557,24 @@ size_t escape(const char* p, size_t n, Writer& out, Place& place)
         const size_t lead = uc0 && p[5] == 'u' ? 4 : 0;
         if (UT_isDigit(byteAt(p, lead + 2)))
             return unicodeEscape(p, lead, out);
-        const size_t used = uc0 ? 4 : 2;
-        out.putShort(p, used);
-        return used;
+        return putAsItIs(p, n, out);
     }
     case '\'':
         if (!place.inFontTable)
             return hexEscape(p, out);
-        out.putShort(p, 2);
-        return 2;
+        return putAsItIs(p, n, out);
     case 'f':
         if (isWord(p, "fonttbl"))
             place.inFontTable = true;
-        return controlWord(p, out);
+        return controlWord(p, n, out);
     case 'a':
-        return controlWord(p, out);
+        return controlWord(p, n, out);
     case 'c':
         if (isWord(p, "colortbl"))
             place.inFontTable = false;
-        out.putShort(p, 2);
-        return 2;
+        return putAsItIs(p, n, out);
     default:
-        out.putShort(p, 2);
-        return 2;
+        return putAsItIs(p, n, out);
     }
 }
 
