@@ -579,8 +579,7 @@ size_t escape(const char* p, size_t n, Writer& out, Place& place)
 }
 
 // Text up to the next backslash goes over as it is (p is none).  Most of it
-// is a blank or two between escapes, looked for byte by byte within the
-// lookahead.
+// is short, looked for within the lookahead first.
 size_t plainText(const char* p, size_t n, Writer& out)
 {
     size_t run = std::min(backslashWithin(p), n);
