@@ -222,12 +222,12 @@ int searchCode(long n)
     return n < 0 ? -1 : UT_unicodeToWindows1251(static_cast<uint32_t>(n));
 }
 
-// Nearly every escape is a character of ASCII, Latin-1 or Cyrillic: their
-// codes are looked up instead of searched for.
+// Every escape the exporter writes with four digits or fewer is of a code
+// below kSize: their codes are looked up instead of searched for.
 class CodeTable
 {
 public:
-    static const long kSize = 0x500;
+    static const long kSize = 10000;
 
     // Built from the code page's characters rather than by a search for
     // each code, which every run would pay for, however short its input.
@@ -241,16 +241,32 @@ public:
         {
             const uint32_t n = UT_windowsByteToUnicode(static_cast<unsigned char>(byte), true);
             if (n < kSize)
-                m_code[n] = static_cast<int16_t>(byte);
+                set(n, byte);
         }
-        for (long n = 0; n < kSize; n++)
-            if (foldedCode(n) >= 0)
-                m_code[n] = static_cast<int16_t>(foldedCode(n));
+        for (long n = kFirstDash; n <= kLastDash; n++)
+            set(n, foldedCode(n));
+        for (long n = kFirstQuote; n <= kLastQuote; n++)
+            set(n, foldedCode(n));
+        set(kLeftGuillemet, foldedCode(kLeftGuillemet));
+        set(kRightGuillemet, foldedCode(kRightGuillemet));
     }
     int operator[](long n) const { return m_code[n]; }
+    // What "\uc0\u" and the code n become, "\uc0" and the hexadecimal
+    // escape of its code, eight bytes as they lie in memory; 0 when the code
+    // page lacks n.
+    uint64_t letterEscape(long n) const { return m_letter[n]; }
 
 private:
+    void set(long n, int code)
+    {
+        m_code[n] = static_cast<int16_t>(code);
+        char text[sizeof(uint64_t)] = {'\\', 'u', 'c', '0'};
+        writeHexEscape(text + 4, static_cast<unsigned>(code));
+        std::memcpy(&m_letter[n], text, sizeof(text));
+    }
+
     int16_t m_code[kSize];
+    uint64_t m_letter[kSize] = {};
 };
 
 const CodeTable s_codes;
@@ -297,20 +313,51 @@ size_t unicodeEscape(const char* p, size_t lead, Writer& out)
     return end + (next == ' ' ? 1 : 0);
 }
 
-// Whether the four bytes at p are decimal digits; `value` is then theirs.
-// They are tested at once: a byte is a digit when its high half is 3 and
-// stays 3 with 6 added (0x30 to 0x39).  A byte whose sum overflows into its
-// neighbour fails by its own high half.
-bool fourDigits(const char* p, unsigned& value)
+// Words of memory are read in the byte order of the x86 and most others;
+// the lowest byte comes first.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "bytes are read low first");
+
+uint64_t load64(const char* p)
 {
-    uint32_t bytes;
-    std::memcpy(&bytes, p, sizeof(bytes));
-    const uint32_t highHalves = bytes & 0xF0F0F0F0u;
-    const uint32_t highHalvesPlus6 = (bytes + 0x06060606u) & 0xF0F0F0F0u;
-    if ((highHalves | highHalvesPlus6 >> 4) != 0x33333333u)
+    uint64_t word;
+    std::memcpy(&word, p, sizeof(word));
+    return word;
+}
+
+// Whether the five bytes at p are four decimal digits and a byte that is
+// no digit; `value` is then the digits' number.  They are tested at once:
+// less '0', a digit is at most 9 and stays below 0x80 with 0x76 added, and
+// any other byte ends up with its high bit set.  A byte borrows from or
+// carries into its neighbour only when it is no digit itself.  The digits
+// are then joined in pairs, and the pairs into the number, each step within
+// the word.
+bool fourDigitsAlone(const char* p, unsigned& value)
+{
+    const uint64_t ones = 0x0101010101u;  // one for each of the five bytes
+    const uint64_t digits = load64(p) - ones * '0';
+    if (((digits | (digits + ones * 0x76)) & ones * 0x80) != uint64_t{0x80} << 32)
         return false;
-    value = ((byteAt(p, 0) * 10u + byteAt(p, 1)) * 10 + byteAt(p, 2)) * 10 + byteAt(p, 3) - '0' * 1111u;
+    const uint32_t four = static_cast<uint32_t>(digits);
+    const uint32_t pairs = (four * 10 + (four >> 8)) & 0x00FF00FFu;  // bytes 0 and 2
+    value = pairs * (1 + (100u << 16)) >> 16;  // the first pair times 100, and the second
     return true;
+}
+
+// The offset of the first backslash among the kLookahead bytes at p, or
+// kLookahead when there is none.  A word's bytes are compared at once: a
+// byte that equals the backslash leaves a zero behind, whose borrow sets
+// its high bit; the lowest such bit is always a true one.
+size_t backslashWithin(const char* p)
+{
+    const uint64_t ones = 0x0101010101010101u;
+    for (size_t at = 0; at < kLookahead; at += sizeof(uint64_t))
+    {
+        const uint64_t differ = load64(p + at) ^ (ones * '\\');
+        const uint64_t zeros = (differ - ones) & ~differ & (ones * 0x80);
+        if (zeros != 0)
+            return at + static_cast<size_t>(__builtin_ctzll(zeros)) / 8;
+    }
+    return kLookahead;
 }
 
 // The exporter writes nearly every letter as "\uc0\u", four digits and a
@@ -320,43 +367,72 @@ const size_t kLetterLeadLen = sizeof(kLetterLead) - 1;
 const size_t kLetterLen = kLetterLeadLen + 4;
 
 // Longest stretch of such escapes rewritten at once.
-const size_t kLetterStretch = 1024;
+const size_t kLetterStretch = 4096;
 
-// The code of the character of such an escape at p, or -1 when p holds none
-// or the code page lacks its character.
-int letterCode(const char* p)
+// The first n bytes of s as a word read from memory would hold them.
+constexpr uint64_t wordOf(const char* s, size_t n)
 {
-    if (std::memcmp(p, kLetterLead, kLetterLeadLen) != 0)
-        return -1;
-    unsigned value;
-    if (!fourDigits(p + kLetterLeadLen, value) || UT_isDigit(byteAt(p, kLetterLen)))
-        return -1;
-    return codeFor(value);
+    uint64_t word = 0;
+    while (n > 0)
+        word = word << 8 | static_cast<unsigned char>(s[--n]);
+    return word;
 }
 
-// Most of the text is runs of such escapes.  The run of them that starts at
-// p, within the first `count` bytes and of characters the code page holds,
-// is rewritten here as unicodeEscape() would rewrite each, straight into
-// the writer's block; returns the bytes used (0: p starts no such escape).
-size_t letterEscapes(const char* p, size_t count, Writer& out)
+const uint64_t kLeadBytes = wordOf(kLetterLead, kLetterLeadLen);
+const uint64_t kLeadMask = (uint64_t{1} << 8 * kLetterLeadLen) - 1;
+
+// What such an escape at p becomes (CodeTable::letterEscape()), or 0 when
+// p holds none or the code page lacks its character.
+uint64_t letterEscape(const char* p)
 {
-    // Each escape of ten bytes or more becomes eight: the room for the
-    // stretch taken at once holds what it becomes.
-    const size_t stretch = std::min(count, kLetterStretch);
-    char* to = out.room(stretch + 8);
-    size_t used = 0;
-    while (used < stretch)
+    if ((load64(p) & kLeadMask) != kLeadBytes)
+        return 0;
+    unsigned value;
+    if (!fourDigitsAlone(p + kLetterLeadLen, value))
+        return 0;
+    return s_codes.letterEscape(value);
+}
+
+// Most of the text is runs of such escapes, of characters the code page
+// holds, with a blank or a mark of punctuation between words.  The run that
+// starts at p, within the first `count` bytes, is rewritten here as
+// unicodeEscape() and plainText() would rewrite its pieces, straight into
+// the writer's block; returns the bytes used (0: p starts no such escape).
+// Text without a backslash in the lookahead is left to plainText().
+// Kept out of rewrite(), whose other paths would take the registers that
+// the loop's constants live in.
+[[gnu::noinline]] size_t letterEscapes(const char* p, size_t count, Writer& out)
+{
+    // Each escape of ten bytes or more becomes eight, and text is copied a
+    // lookahead at a time: the room for the stretch taken at once holds
+    // what it becomes.
+    const char* const end = p + std::min(count, kLetterStretch);
+    char* to = out.room(static_cast<size_t>(end - p) + kLookahead);
+    const char* at = p;
+    while (at < end)
     {
-        const char* escape = p + used;
-        const int code = letterCode(escape);
-        if (code < 0)
+        if (const uint64_t escaped = letterEscape(at))
+        {
+            std::memcpy(to, &escaped, sizeof(escaped));
+            to += sizeof(escaped);
+            at += kLetterLen + (at[kLetterLen] == ' ' ? 1 : 0);
+            continue;
+        }
+        if (*at == '\\')
             break;
-        std::memcpy(to, kLetterLead, 4);  // "\uc0" goes out with it
-        to = writeHexEscape(to + 4, static_cast<unsigned>(code));
-        used += kLetterLen + (escape[kLetterLen] == ' ' ? 1 : 0);
+        // Between words is a byte or two, looked for one by one.  Bytes
+        // past the input's end are zeros: a backslash found lies within it.
+        size_t text = 1;
+        while (text < kLookahead && at[text] != '\\')
+            text++;
+        if (text == kLookahead)
+            break;
+        std::memcpy(to, at, kLookahead);
+        to += text;
+        at += text;
     }
     out.took(to);
-    return used;
+    return static_cast<size_t>(at - p);
 }
 
 // "\'".  The exporter writes characters U+0080 to U+00FF this way: one the
@@ -412,59 +488,43 @@ bool beginsWith(std::string_view word, const char* text, size_t len)
     return true;
 }
 
-// The rewrite whose word begins with the len letters at text, if any.
-const Rewrite* candidate(const char* text, size_t len)
+// A control word or symbol at p that is not rewritten goes over as it is,
+// and with it the text after it as far as the next backslash within the
+// lookahead: what that text would become by itself.  Bytes past the
+// input's end are zeros, which no backslash is found among.
+size_t asItIs(const char* p, size_t n)
 {
-    const Rewrite* cand = nullptr;
-    for (const Rewrite& r : s_rewrites)
-        if (beginsWith(r.word, text, len))
-            cand = &r;
-    return cand;
+    size_t run = 2;
+    while (run < kLookahead && p[run] != '\\')
+        run++;
+    return std::min(run, n);
 }
 
-// A backslash and a letter.  Reads a control word only as far as it can
-// still be one of the rewritten ones; what was read is written unchanged
-// unless the whole word and parameter match.
-size_t controlWord(const char* p, Writer& out)
+size_t putAsItIs(const char* p, size_t n, Writer& out)
+{
+    const size_t run = asItIs(p, n);
+    out.putShort(p, run);
+    return run;
+}
+
+// A backslash and a letter.  One of the rewritten words with its parameter,
+// and no further digit, is replaced.  Of any other control word only the
+// backslash and the letter are taken: the letters and digits after them go
+// over as text, as they are, just as the word would.
+size_t controlWord(const char* p, size_t n, Writer& out)
 {
     const char* text = p + 1;
-    size_t len = 0;
-    const Rewrite* cand = nullptr;
-    int c;
-    do
+    for (const Rewrite& r : s_rewrites)
     {
-        len++;
-        cand = candidate(text, len);
-        if (!cand)
+        const size_t len = r.word.size() + r.number.size();
+        if (beginsWith(r.word, text, r.word.size()) &&
+            beginsWith(r.number, text + r.word.size(), r.number.size()) && !UT_isDigit(byteAt(text, len)))
         {
-            out.putShort(p, 1 + len);
+            out.put(r.replacement.data(), r.replacement.size());
             return 1 + len;
         }
-        c = byteAt(p, 1 + len);
-    } while (UT_isLetter(c));
-
-    const size_t wordLen = len;
-    if (cand->word.size() != wordLen)
-    {
-        out.putShort(p, 1 + len);
-        return 1 + len;
     }
-    const size_t numLen = cand->number.size();
-    while (UT_isDigit(c))
-    {
-        len++;
-        if (!beginsWith(cand->number, text + wordLen, len - wordLen))
-        {
-            out.putShort(p, 1 + len);
-            return 1 + len;
-        }
-        c = byteAt(p, 1 + len);
-    }
-    if (len - wordLen == numLen)
-        out.put(cand->replacement.data(), cand->replacement.size());
-    else
-        out.putShort(p, 1 + len);
-    return 1 + len;
+    return putAsItIs(p, n, out);
 }
 
 // The exporter writes font names in the output's code page already: the
@@ -497,41 +557,32 @@ size_t escape(const char* p, size_t n, Writer& out, Place& place)
         const size_t lead = uc0 && p[5] == 'u' ? 4 : 0;
         if (UT_isDigit(byteAt(p, lead + 2)))
             return unicodeEscape(p, lead, out);
-        const size_t used = uc0 ? 4 : 2;
-        out.putShort(p, used);
-        return used;
+        return putAsItIs(p, n, out);
     }
     case '\'':
         if (!place.inFontTable)
             return hexEscape(p, out);
-        out.putShort(p, 2);
-        return 2;
+        return putAsItIs(p, n, out);
     case 'f':
         if (isWord(p, "fonttbl"))
             place.inFontTable = true;
-        return controlWord(p, out);
+        return controlWord(p, n, out);
     case 'a':
-        return controlWord(p, out);
+        return controlWord(p, n, out);
     case 'c':
         if (isWord(p, "colortbl"))
             place.inFontTable = false;
-        out.putShort(p, 2);
-        return 2;
+        return putAsItIs(p, n, out);
     default:
-        out.putShort(p, 2);
-        return 2;
+        return putAsItIs(p, n, out);
     }
 }
 
 // Text up to the next backslash goes over as it is (p is none).  Most of it
-// is a blank or two between escapes, looked for byte by byte within the
-// lookahead.
+// is short, looked for within the lookahead first.
 size_t plainText(const char* p, size_t n, Writer& out)
 {
-    const size_t near = std::min(n, kLookahead);
-    size_t run = 1;
-    while (run < near && p[run] != '\\')
-        run++;
+    size_t run = std::min(backslashWithin(p), n);
     if (run == kLookahead && n > kLookahead)
     {
         const void* found = std::memchr(p + run, '\\', n - run);
@@ -554,7 +605,7 @@ size_t rewrite(const char* start, size_t n, size_t count, Writer& out, Place& pl
         const char* p = start + done;
         if (*p != '\\')
             done += plainText(p, n - done, out);
-        else if (const size_t used = letterEscapes(p, count - done, out))
+        else if (const size_t used = p[1] == 'u' ? letterEscapes(p, count - done, out) : 0)
             done += used;
         else
             done += escape(p, n - done, out, place);

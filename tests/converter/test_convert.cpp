@@ -228,6 +228,39 @@ TEST_F(ConvertTest, LongRunsOfLettersAcrossBlocks)
     }
 }
 
+// Words of letters with text between them, of every length around the
+// lookahead, and control words with text after them.
+TEST_F(ConvertTest, TextBetweenLetters)
+{
+    const Case cases[] = {
+        {"\\uc0\\u1072  \\uc0\\u1072, \\uc0\\u1072 ", "\\uc0\\'e0 \\uc0\\'e0, \\uc0\\'e0"},
+        {"\\uc0\\u1072 x\\uc0\\u1072x", "\\uc0\\'e0x\\uc0\\'e0x"},
+        {"\\uc0\\u1072}{\\f2\\fs28 \\uc0\\u1072", "\\uc0\\'e0}{\\f2\\fs28 \\uc0\\'e0"},
+        {"\\uc0\\u1072 1\\uc0\\u1072 \\u1072", "\\uc0\\'e01\\uc0\\'e0\\'e0"},
+        {"\\uc0\\u1072 \\'ab\\'e9 \\uc0\\u1072", "\\uc0\\'e0\\'22\\uc0\\u233  \\uc0\\'e0"},
+        {"\\pard\\sa40 x\\par\\ansicpg1252 \\fcharset0x", "\\pard\\sa40 x\\par\\ansicpg1251 \\fcharset204x"},
+        {"\\fs\\fcharset0\\fcharset01\\ansicpg1252", "\\fs\\fcharset204\\fcharset01\\ansicpg1251"},
+        {"\\uc0\\u1072\\\\uc0\\u1072 ", "\\uc0\\'e0\\\\uc0\\'e0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(converted(c.in), c.out) << "input: " << c.in;
+
+    for (size_t gap = 1; gap < 40; gap++)
+    {
+        const std::string text(gap, '.');
+        std::string in;
+        std::string out;
+        for (int i = 0; i < 3000; i++)
+        {
+            in += "\\uc0\\u1072\\uc0\\u1103 " + text;
+            out += "\\uc0\\'e0\\uc0\\'ff" + text;
+        }
+        EXPECT_EQ(converted(in), out) << gap;
+        // The input ends within the text, or within an escape.
+        EXPECT_EQ(converted(in + "\\uc0\\u10"), out + "\\uc0\\'0a") << gap;
+    }
+}
+
 TEST_F(ConvertTest, DeclaresCyrillicCodePage)
 {
     const Case cases[] = {
