@@ -1,7 +1,7 @@
 // Measures a whole conversion against two bare walks of the Word library
 // over the same file.
 //
-//   bench_convert [--lekvano PATH] [--runs N] [--cpu-limit SECONDS] [--batch] FILE.doc...
+//   bench_convert [--lekvano PATH] [--earlier PATH] [--runs N] [--cpu-limit SECONDS] [--batch] FILE.doc...
 //
 // For every file it runs, each in a child process of its own:
 //   walk        this program again with --walk: wvInit, wvInitParser with
@@ -11,13 +11,16 @@
 //               the memory copies of the streams that the converter's Word
 //               importer reads (the floor of any converter on this library);
 //   conversion  the lekvano binary on a copy of the file in a temporary
-//               folder (lekvano writes its temporary RTF next to the input).
+//               folder (lekvano writes its temporary RTF next to the input);
+//   earlier     with --earlier, another converter binary (one built from an
+//               earlier commit) the same way, in the same rounds, so that a
+//               change is measured before and after in pairs.
 // All children are started the same way (fork, then exec without address
 // randomisation, as under `setarch -R`, and with one fixed environment), so
 // all pay for process start-up and library loading alike.  Wall time is
 // taken with a steady clock around fork and wait4, CPU time (user and
 // system, the child's own children included) and peak memory from wait4's
-// rusage.  The three run back to back, in an order that rotates from round
+// rusage.  The legs run back to back, in an order that rotates from round
 // to round, --runs rounds after one unrecorded round; the medians of the
 // rounds' times, of their ratios and of the peaks are reported.  A shared
 // machine slows the runs of a round alike, so the median ratios hold better
@@ -183,6 +186,7 @@ private:
 
 struct Options {
     std::string lekvano;
+    std::string earlier;  // another converter measured in the same rounds
     int runs = 11;
     rlim_t cpuLimit = 600;
     bool batch = false;
@@ -207,7 +211,8 @@ std::string selfPath() {
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: bench_convert [--lekvano PATH] [--runs N] [--cpu-limit SECONDS] [--batch] FILE.doc...\n"
+                 "usage: bench_convert [--lekvano PATH] [--earlier PATH] [--runs N] [--cpu-limit SECONDS] [--batch]\n"
+                 "                     FILE.doc...\n"
                  "       bench_convert --walk FILE.doc\n"
                  "       bench_convert --walk-memory FILE.doc\n");
 }
@@ -218,6 +223,8 @@ bool parseOptions(int argc, char** argv, Options& opt) {
         const bool hasValue = i + 1 < argc;
         if (a == "--lekvano" && hasValue) {
             opt.lekvano = argv[++i];
+        } else if (a == "--earlier" && hasValue) {
+            opt.earlier = argv[++i];
         } else if (a == "--runs" && hasValue) {
             opt.runs = std::atoi(argv[++i]);
             if (opt.runs < 1 || opt.runs > 100) return false;
@@ -249,8 +256,11 @@ struct Cost {
     }
 };
 
-// The three legs of a round.
-enum Leg { kPathWalk, kMemoryWalk, kConversion, kLegs };
+// The legs of a round: the walks, the conversion and, with --earlier, the
+// other converter's conversion.
+enum Leg { kPathWalk, kMemoryWalk, kConversion, kEarlier, kLegs };
+
+int legsOf(const Options& opt) { return opt.earlier.empty() ? kEarlier : kLegs; }
 
 // One round: the walks and the conversion run back to back, in an order
 // that rotates from round to round, so that all see the same state of the
@@ -264,7 +274,8 @@ struct Row {
     uintmax_t bytes = 0;
     size_t files = 1;
     std::vector<Round> rounds;
-    int failedRuns[kLegs] = {0, 0, 0};  // --batch only
+    bool earlier = false;               // whether the rounds have the kEarlier leg
+    int failedRuns[kLegs] = {0, 0, 0, 0};  // --batch only
     std::string failure;                // empty when every run succeeded
 };
 
@@ -283,11 +294,12 @@ double medianOf(const std::vector<Round>& rounds, Field field) {
 }
 
 // The conversion, checked for a written RTF file.
-RunResult runConversion(const Options& opt, const TempDir& dir, const std::string& input, std::string& failure) {
+RunResult runConversion(const std::string& converter, const Options& opt, const TempDir& dir,
+                        const std::string& input, std::string& failure) {
     const std::string output = dir.path() + "/output.rtf";
     std::error_code ec;
     fs::remove(output, ec);
-    const RunResult r = runChild({opt.lekvano, input, output}, dir.path() + "/lekvano.out", opt.cpuLimit);
+    const RunResult r = runChild({converter, input, output}, dir.path() + "/lekvano.out", opt.cpuLimit);
     if (!r.succeeded())
         failure = "conversion " + describe(r);
     else if (!fs::exists(output, ec) || fs::file_size(output, ec) == 0)
@@ -299,7 +311,8 @@ RunResult runConversion(const Options& opt, const TempDir& dir, const std::strin
 // nothing did.
 RunResult runLeg(Leg leg, const std::string& self, const Options& opt, const TempDir& dir,
                  const std::string& input, std::string& failure) {
-    if (leg == kConversion) return runConversion(opt, dir, input, failure);
+    if (leg == kConversion) return runConversion(opt.lekvano, opt, dir, input, failure);
+    if (leg == kEarlier) return runConversion(opt.earlier, opt, dir, input, failure);
     const char* flag = leg == kPathWalk ? "--walk" : "--walk-memory";
     const RunResult r = runChild({self, flag, input}, dir.path() + "/walk.out", opt.cpuLimit);
     if (!r.succeeded()) failure = std::string(leg == kPathWalk ? "walk " : "memory walk ") + describe(r);
@@ -330,10 +343,12 @@ void measure(const std::string& self, const std::vector<std::string>& files, con
              const TempDir& dir, Row& row) {
     const std::vector<std::string> inputs = copyInputs(files, dir, row.failure);
     if (inputs.empty()) return;
+    const int legs = legsOf(opt);
+    row.earlier = legs == kLegs;
     for (int round = 0; round <= opt.runs; ++round) {
         Round result;
-        for (int step = 0; step < kLegs; ++step) {
-            const Leg leg = static_cast<Leg>((step + round) % kLegs);
+        for (int step = 0; step < legs; ++step) {
+            const Leg leg = static_cast<Leg>((step + round) % legs);
             for (const std::string& input : inputs) {
                 std::string failure;
                 const RunResult r = runLeg(leg, self, opt, dir, input, failure);
@@ -355,6 +370,8 @@ double mb(long kb) { return kb / 1024.0; }
 struct Summary {
     Cost legs[kLegs];
     double wallToPath, cpuToPath, wallToMemory, cpuToMemory;
+    // With --earlier: that converter's ratios, and the conversion's to it.
+    double earlierWallToPath = 0, earlierWallToMemory = 0, wallToEarlier = 0, cpuToEarlier = 0;
 };
 
 Summary summarize(const Row& row) {
@@ -365,17 +382,23 @@ Summary summarize(const Row& row) {
         s.legs[leg].peakKb = static_cast<long>(
             medianOf(row.rounds, [leg](const Round& r) { return double(r.legs[leg].peakKb); }));
     }
-    auto ratio = [&row](Leg floor, bool cpu) {
-        return medianOf(row.rounds, [floor, cpu](const Round& r) {
-            const Cost& c = r.legs[kConversion];
+    auto ratio = [&row](Leg leg, Leg floor, bool cpu) {
+        return medianOf(row.rounds, [leg, floor, cpu](const Round& r) {
+            const Cost& c = r.legs[leg];
             const Cost& f = r.legs[floor];
             return cpu ? c.cpuSeconds / f.cpuSeconds : c.seconds / f.seconds;
         });
     };
-    s.wallToPath = ratio(kPathWalk, false);
-    s.cpuToPath = ratio(kPathWalk, true);
-    s.wallToMemory = ratio(kMemoryWalk, false);
-    s.cpuToMemory = ratio(kMemoryWalk, true);
+    s.wallToPath = ratio(kConversion, kPathWalk, false);
+    s.cpuToPath = ratio(kConversion, kPathWalk, true);
+    s.wallToMemory = ratio(kConversion, kMemoryWalk, false);
+    s.cpuToMemory = ratio(kConversion, kMemoryWalk, true);
+    if (row.earlier) {
+        s.earlierWallToPath = ratio(kEarlier, kPathWalk, false);
+        s.earlierWallToMemory = ratio(kEarlier, kMemoryWalk, false);
+        s.wallToEarlier = ratio(kConversion, kEarlier, false);
+        s.cpuToEarlier = ratio(kConversion, kEarlier, true);
+    }
     return s;
 }
 
@@ -391,8 +414,9 @@ void printRow(const Row& row) {
     }
     const Summary s = summarize(row);
     std::printf(", medians of %zu rounds\n", row.rounds.size());
-    static const char* const kNames[kLegs] = {"walk by path:", "walk from memory:", "whole conversion:"};
-    for (int leg = 0; leg < kLegs; ++leg) {
+    static const char* const kNames[kLegs] = {"walk by path:", "walk from memory:", "whole conversion:",
+                                              "earlier converter:"};
+    for (int leg = 0; leg < (row.earlier ? kLegs : kEarlier); ++leg) {
         std::printf("  %-18s %8.3f s wall %8.3f s CPU   peak %8.1f MB", kNames[leg], s.legs[leg].seconds,
                     s.legs[leg].cpuSeconds, mb(s.legs[leg].peakKb));
         if (row.failedRuns[leg] > 0) std::printf("   (%d runs failed)", row.failedRuns[leg]);
@@ -402,6 +426,10 @@ void printRow(const Row& row) {
                 kMaxPathRatio, verdict(s.wallToPath, kMaxPathRatio));
     std::printf("  to walk from memory: wall %5.2f  CPU %5.2f   goal wall <= %.2f: %s\n", s.wallToMemory,
                 s.cpuToMemory, kMaxMemoryRatio, verdict(s.wallToMemory, kMaxMemoryRatio));
+    if (row.earlier)
+        std::printf("  earlier converter:  wall %5.2f to walk by path, %5.2f to walk from memory;"
+                    " conversion / earlier: wall %5.2f  CPU %5.2f\n",
+                    s.earlierWallToPath, s.earlierWallToMemory, s.wallToEarlier, s.cpuToEarlier);
 }
 
 void printSummary(const std::vector<Row>& rows) {
@@ -419,6 +447,16 @@ void printSummary(const std::vector<Row>& rows) {
                     s.legs[kMemoryWalk].seconds, s.legs[kMemoryWalk].cpuSeconds, s.legs[kConversion].seconds,
                     s.legs[kConversion].cpuSeconds, s.wallToPath, s.cpuToPath, s.wallToMemory, s.cpuToMemory,
                     mb(s.legs[kPathWalk].peakKb), mb(s.legs[kMemoryWalk].peakKb), mb(s.legs[kConversion].peakKb));
+    }
+    if (rows.empty() || !rows.front().earlier) return;
+    std::printf("\n%-24s %9s %9s %7s %7s %7s %7s %8s\n", "file", "earlier s", "earl cpu", "e/path", "e/mem",
+                "w/earl", "c/earl", "earl MB");
+    for (const Row& r : rows) {
+        if (!r.failure.empty()) continue;
+        const Summary s = summarize(r);
+        std::printf("%-24s %9.3f %9.3f %7.2f %7.2f %7.2f %7.2f %8.1f\n", r.name.c_str(), s.legs[kEarlier].seconds,
+                    s.legs[kEarlier].cpuSeconds, s.earlierWallToPath, s.earlierWallToMemory, s.wallToEarlier,
+                    s.cpuToEarlier, mb(s.legs[kEarlier].peakKb));
     }
 }
 
@@ -457,6 +495,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::printf("converter: %s\n", opt.lekvano.c_str());
+    if (!opt.earlier.empty()) std::printf("earlier converter: %s\n", opt.earlier.c_str());
     std::printf("children: no address randomisation, environment PATH=/usr/bin:/bin LC_ALL=C\n");
     std::printf("load average at the start: %s\n\n", loadAverage().c_str());
 
@@ -479,6 +518,8 @@ int main(int argc, char** argv) {
         }
         if (row.failure.empty() && access(opt.lekvano.c_str(), X_OK) != 0)
             row.failure = "no lekvano binary at " + opt.lekvano;
+        if (row.failure.empty() && !opt.earlier.empty() && access(opt.earlier.c_str(), X_OK) != 0)
+            row.failure = "no converter at " + opt.earlier;
         if (row.failure.empty()) measure(self, group, opt, dir, row);
         allOk = allOk && row.failure.empty();
         printRow(row);
