@@ -5,7 +5,7 @@
 # library by path and against one over memory streams, in paired rounds,
 # with median wall and CPU times, ratios and peak memory.  Extra arguments
 # go to the benchmark program (for example --runs 21).
-#   scripts/bench.sh [--runs N] [--lekvano PATH]
+#   scripts/bench.sh [--runs N] [--lekvano PATH] [--earlier OLD/lekvano]
 # The corpus is $LEKVANO_CORPUS, by default ../shared/corpus/public beside
 # the source tree; without it the batch is left out.
 set -euo pipefail
