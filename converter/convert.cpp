@@ -360,6 +360,16 @@ size_t backslashWithin(const char* p)
     return kLookahead;
 }
 
+// The offset of the first backslash among the kLookahead bytes at p from
+// `from` on, looked for one by one (the gaps it is used for are short), or
+// kLookahead when there is none.
+size_t backslashFrom(const char* p, size_t from)
+{
+    while (from < kLookahead && p[from] != '\\')
+        from++;
+    return from;
+}
+
 // The exporter writes nearly every letter as "\uc0\u", four digits and a
 // byte that is no digit.
 const char kLetterLead[] = "\\uc0\\u";
@@ -422,9 +432,7 @@ uint64_t letterEscape(const char* p)
             break;
         // Between words is a byte or two, looked for one by one.  Bytes
         // past the input's end are zeros: a backslash found lies within it.
-        size_t text = 1;
-        while (text < kLookahead && at[text] != '\\')
-            text++;
+        const size_t text = backslashFrom(at, 1);
         if (text == kLookahead)
             break;
         std::memcpy(to, at, kLookahead);
@@ -492,17 +500,9 @@ bool beginsWith(std::string_view word, const char* text, size_t len)
 // and with it the text after it as far as the next backslash within the
 // lookahead: what that text would become by itself.  Bytes past the
 // input's end are zeros, which no backslash is found among.
-size_t asItIs(const char* p, size_t n)
-{
-    size_t run = 2;
-    while (run < kLookahead && p[run] != '\\')
-        run++;
-    return std::min(run, n);
-}
-
 size_t putAsItIs(const char* p, size_t n, Writer& out)
 {
-    const size_t run = asItIs(p, n);
+    const size_t run = std::min(backslashFrom(p, 2), n);
     out.putShort(p, run);
     return run;
 }
