@@ -231,7 +231,6 @@ IE_Imp_MsWord_97::IE_Imp_MsWord_97(PD_Document* pDocument)
     : IE_Imp(pDocument),
       m_pTextRun(static_cast<UT_UCS2Char*>(calloc(kTextRunCapacity, sizeof(UT_UCS2Char)))),
       m_iTextRunLength(0),
-      m_iTextRunMaxLength(kTextRunCapacity),
       m_iError(STATUS_OK),
       m_iImageCount(0),
       m_iFieldsInInstruction(0)
@@ -344,8 +343,7 @@ inline bool IE_Imp_MsWord_97::_appendPlainChar(const _wvParseStruct* ps, UT_UCS2
 {
     // Control characters (all below a blank), 8-bit text, fields, deleted
     // text and a full buffer each need more; a character with none of them
-    // is stored as it is; after a failed walk it is never added.  The
-    // buffer keeps the size it was made with: its room is a constant here.
+    // is stored as it is; after a failed walk it is never added.
     const bool plain = chartype == 0 && ch >= 0x0020 && ps->fieldstate == 0 && !m_bRunDeleted &&
                        m_iTextRunLength + 1 < kTextRunCapacity;
     if (plain)
@@ -356,7 +354,7 @@ inline bool IE_Imp_MsWord_97::_appendPlainChar(const _wvParseStruct* ps, UT_UCS2
 void IE_Imp_MsWord_97::_appendChar(UT_UCS2Char ch)
 {
     m_pTextRun[m_iTextRunLength++] = ch;
-    if (m_iTextRunLength >= m_iTextRunMaxLength)
+    if (m_iTextRunLength >= kTextRunCapacity)
         _flush();
 }
 

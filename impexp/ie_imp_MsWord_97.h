@@ -88,7 +88,6 @@ private:
 
     UT_UCS2Char* m_pTextRun;
     uint16_t m_iTextRunLength;
-    uint16_t m_iTextRunMaxLength;
     StatusCode m_iError;
     int32_t m_iImageCount;
     // The font-family piece of each font code met in the file being read,
