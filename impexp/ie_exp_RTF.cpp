@@ -23,8 +23,9 @@ IE_Exp_RTF::TimeSource IE_Exp_RTF::s_timeSource = nullptr;
 
 namespace {
 
-// The size of the blocks the output is handed over in: below 4 KiB, from
-// which the C library copies a block into the stream a byte at a time.
+// The size of the blocks the output is handed over in: a few KiB already
+// make the stream calls rare, and the block stays within the stream's own
+// buffer.
 constexpr unsigned int kOutputSize = 4000;
 
 // RTF family keywords, indexed by GR_Font::FontFamilyEnum.
