@@ -32,32 +32,47 @@ const size_t kLookahead = 16;
 
 // The input through a window of bytes read ahead.  The kLookahead bytes
 // after any visible byte lie inside the buffer, so that a short piece can
-// be copied as one fixed-length stretch.
+// be copied as one fixed-length stretch.  While the input is followed, its
+// end is only where its writer has come so far: more may follow.
 class Reader
 {
 public:
-    explicit Reader(FILE* fp) : m_fp(fp) {}
+    explicit Reader(int fd) : m_fd(fd) {}
+    ~Reader()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
 
     // Makes at least `want` bytes visible unless the input ends or fails
-    // first; returns how many are visible (0: the input is used up).
+    // first, or, while it is followed, has no more bytes yet; returns how
+    // many are visible (0: the input is used up).
     size_t fill(size_t want)
     {
-        if (m_len - m_pos >= want || !m_fp)
+        if (m_len - m_pos >= want || m_ended)
             return m_len - m_pos;
         std::memmove(m_buf, m_buf + m_pos, m_len - m_pos);
         m_len -= m_pos;
         m_pos = 0;
-        const size_t got = std::fread(m_buf + m_len, 1, kBlock - m_len, m_fp);
-        if (std::ferror(m_fp))
+        ssize_t got;
+        do
+            got = ::read(m_fd, m_buf + m_len, kBlock - m_len);
+        while (got < 0 && errno == EINTR);
+        if (got < 0)
         {
             m_failed = true;
             m_error = errno;
         }
-        if (got == 0 || m_failed)
-            m_fp = nullptr;   // nothing more is read
-        m_len += got;
+        if (got < 0 || (got == 0 && !m_following))
+            m_ended = true;   // nothing more is read
+        if (got > 0)
+            m_len += static_cast<size_t>(got);
         return m_len;
     }
+    // From now on, or no longer, the input may still grow.
+    void follow(bool following) { m_following = following; }
     // Whether reading stopped at an error rather than at the end.
     bool failed() const { return m_failed; }
     int error() const { return m_error; }
@@ -66,7 +81,9 @@ public:
 
 private:
     static const size_t kBlock = 65536;
-    FILE* m_fp;
+    int m_fd;
+    bool m_following = false;
+    bool m_ended = false;
     bool m_failed = false;
     int m_error = 0;  // errno of the failed read
     unsigned char m_buf[kBlock + kLookahead] = {};
@@ -613,20 +630,44 @@ size_t rewrite(const char* start, size_t n, size_t count, Writer& out, Place& pl
     return done;
 }
 
-void copy(Reader& in, Writer& out)
+// The rewrite of one input into one output, in as many steps as the input
+// comes in.  Each step takes the pieces of which a whole lookahead is
+// visible; the input's last bytes, fewer than that, go from a copy
+// followed by zeros once the input is complete.
+class Rewriting
 {
-    // Pieces are taken while a whole lookahead is visible; the input's last
-    // bytes, fewer than that, from a copy followed by zeros.
-    Place place;
-    size_t n;
-    while ((n = in.fill(kLookahead)) >= kLookahead && out.ok())
-        in.skip(rewrite(in.data(), n, n - kLookahead + 1, out, place));
-    if (n == 0 || n >= kLookahead || !out.ok())
-        return;
-    char tail[2 * kLookahead] = {};
-    std::memcpy(tail, in.data(), n);
-    in.skip(rewrite(tail, n, n, out, place));
-}
+public:
+    Rewriting(int in, FILE* out) : m_in(in), m_out(out) {}
+
+    Reader& in() { return m_in; }
+    Writer& out() { return m_out; }
+
+    void advance()
+    {
+        size_t n;
+        while ((n = m_in.fill(kLookahead)) >= kLookahead && m_out.ok())
+            m_in.skip(rewrite(m_in.data(), n, n - kLookahead + 1, m_out, m_place));
+    }
+
+    void finish()
+    {
+        m_in.follow(false);
+        advance();
+        const size_t n = m_in.fill(kLookahead);
+        if (n > 0 && n < kLookahead && m_out.ok())
+        {
+            char tail[2 * kLookahead] = {};
+            std::memcpy(tail, m_in.data(), n);
+            m_in.skip(rewrite(tail, n, n, m_out, m_place));
+        }
+        m_out.finish();
+    }
+
+private:
+    Reader m_in;
+    Writer m_out;
+    Place m_place;
+};
 
 // Where the rewritten file goes.  Over a regular file, or where nothing is,
 // a new file is written in the same folder and renamed onto it once it is
@@ -656,12 +697,17 @@ public:
     };
 
     // False when the output cannot be created; error() then says why.
-    bool open(const char* out)
+    // With onlyNew, also false, with nothing opened, when the output is
+    // not written as a new file.
+    bool open(const char* out, bool onlyNew = false)
     {
         OutputPlace place;
         if (!resolveOutput(out, place))
             return failed();
         m_target = place.path;
+        const bool isNew = place.stream < 0 && (!place.exists || S_ISREG(place.st.st_mode));
+        if (onlyNew && !isNew)
+            return false;
         int fd;
         if (place.stream >= 0)
         {
@@ -842,46 +888,21 @@ private:
 
 } // namespace
 
-int convert(char* in, char* out)
+namespace
 {
-    const int inFd = openForReading(in);
-    FILE* fin = inFd >= 0 ? ::fdopen(inFd, "rb") : nullptr;
-    if (!fin)
-    {
-        const int error = errno;
-        if (inFd >= 0)
-            ::close(inFd);
-        std::printf("\n001: File %s not found", in);
-        tellCause(in, systemError(error));
-        return CONVERT_INPUT_UNREADABLE;
-    }
-    Output output;
-    if (!output.open(out))
-    {
-        std::printf("\n002: Can not create %s ", out);
-        tellCause(out, systemError(output.error()));
-        std::fclose(fin);
-        return CONVERT_OUTPUT_NOT_CREATED;
-    }
-    FILE* fout = output.stream();
 
-    // The writer hands over whole blocks of its own.
-    std::setvbuf(fout, nullptr, _IONBF, 0);
-
-    auto reader = std::make_unique<Reader>(fin);
-    auto writer = std::make_unique<Writer>(fout);
-    copy(*reader, *writer);
-    writer->finish();
-    std::fclose(fin);
-
+// The end of a rewrite: its result, with the message of a failure.
+int complete(Rewriting& rewriting, Output& output, const char* in, const char* out)
+{
+    rewriting.finish();
     // Nothing of a failed rewrite replaces an existing output.
-    if (reader->failed())
+    if (rewriting.in().failed())
     {
         std::printf("\n005: Can not read %s ", in);
-        tellCause(in, systemError(reader->error()));
+        tellCause(in, systemError(rewriting.in().error()));
         return CONVERT_INPUT_UNREADABLE;
     }
-    switch (output.commit(writer->ok(), writer->error()))
+    switch (output.commit(rewriting.out().ok(), rewriting.out().error()))
     {
     case Output::COMMITTED:
         return CONVERT_DONE;
@@ -895,4 +916,72 @@ int convert(char* in, char* out)
     std::printf("\n002: Can not create %s ", out);
     tellCause(out, systemError(output.error()));
     return CONVERT_OUTPUT_NOT_CREATED;
+}
+
+} // namespace
+
+int convert(char* in, char* out)
+{
+    const int inFd = openForReading(in);
+    if (inFd < 0)
+    {
+        const int error = errno;
+        std::printf("\n001: File %s not found", in);
+        tellCause(in, systemError(error));
+        return CONVERT_INPUT_UNREADABLE;
+    }
+    Output output;
+    if (!output.open(out))
+    {
+        std::printf("\n002: Can not create %s ", out);
+        tellCause(out, systemError(output.error()));
+        ::close(inFd);
+        return CONVERT_OUTPUT_NOT_CREATED;
+    }
+    // The writer hands over whole blocks of its own.
+    std::setvbuf(output.stream(), nullptr, _IONBF, 0);
+    const auto rewriting = std::make_unique<Rewriting>(inFd, output.stream());
+    return complete(*rewriting, output, in, out);
+}
+
+struct FollowedConvert::State
+{
+    Output output;
+    std::unique_ptr<Rewriting> rewriting;
+};
+
+FollowedConvert::FollowedConvert() = default;
+FollowedConvert::~FollowedConvert() = default;
+
+bool FollowedConvert::follow(const char* in, const char* out)
+{
+    auto state = std::make_unique<State>();
+    const int inFd = openForReading(in);
+    if (inFd < 0)
+        return false;
+    if (!state->output.open(out, true))
+    {
+        ::close(inFd);
+        return false;
+    }
+    std::setvbuf(state->output.stream(), nullptr, _IONBF, 0);
+    state->rewriting = std::make_unique<Rewriting>(inFd, state->output.stream());
+    state->rewriting->in().follow(true);
+    m_state = std::move(state);
+    return true;
+}
+
+void FollowedConvert::advance()
+{
+    if (m_state)
+        m_state->rewriting->advance();
+}
+
+int FollowedConvert::finish(char* in, char* out)
+{
+    if (!m_state)
+        return convert(in, out);
+    const int result = complete(*m_state->rewriting, m_state->output, in, out);
+    m_state.reset();
+    return result;
 }

@@ -212,6 +212,55 @@ private:
     bool m_openLine = false;  // a line being left out has not ended yet
 };
 
+// A pipe through which the child tells the parent of each new stage, for
+// side work that waits for one.
+class StageWake
+{
+public:
+    explicit StageWake(bool wanted)
+    {
+        int fds[2];
+        if (!wanted || pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        m_read = fds[0];
+        m_write = fds[1];
+    }
+    ~StageWake()
+    {
+        closeEnd(m_read);
+        closeEnd(m_write);
+    }
+    StageWake(const StageWake&) = delete;
+    StageWake& operator=(const StageWake&) = delete;
+
+    // In the child: the end to write to, -1 when there is none.
+    int attachChild()
+    {
+        closeEnd(m_read);
+        return m_write;
+    }
+    void attachParent() { closeEnd(m_write); }
+    int fd() const { return m_read; }
+    void drain()
+    {
+        char buf[64];
+        while (m_read >= 0 && read(m_read, buf, sizeof(buf)) > 0)
+        {
+        }
+    }
+
+private:
+    static void closeEnd(int& fd)
+    {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
+
+    int m_read = -1;
+    int m_write = -1;
+};
+
 void noteExitWithoutMemory()
 {
     if (s_shared && s_memoryLimited && errno == ENOMEM && !s_shared->returned)
@@ -299,7 +348,7 @@ bool callerMemoryLimit(unsigned long long bytes, bool dataLimited)
 }
 
 [[noreturn]] void runChild(const SupervisedWork& work, const SupervisedLimits& limits,
-                           SharedState* shared, pid_t parent)
+                           SharedState* shared, pid_t parent, int stageWake)
 {
 #ifdef __linux__
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -322,7 +371,7 @@ bool callerMemoryLimit(unsigned long long bytes, bool dataLimited)
     // at once; the failed allocation's ENOMEM is then still there.
     std::atexit(noteExitWithoutMemory);
 
-    SupervisedProgress progress(&shared->stage, &shared->error);
+    SupervisedProgress progress(&shared->stage, &shared->error, stageWake);
     int code = 0;
     try
     {
@@ -382,18 +431,15 @@ public:
 
     bool valid() const { return m_fd >= 0; }
 
-    // Sleeps until the child ends, the other descriptor (if not -1) has
-    // something to read, or the pause has passed.
-    void pause(std::chrono::milliseconds length, int other) const
+    // Sleeps until the child ends, one of the other descriptors (those not
+    // -1) has something to read, or the pause has passed.
+    void pause(std::chrono::milliseconds length, int other, int another) const
     {
-        struct pollfd pfd[2] = {{m_fd, POLLIN, 0}, {other, POLLIN, 0}};
+        struct pollfd pfd[3];
         nfds_t count = 0;
-        if (m_fd >= 0)
-            count = 1;
-        else
-            pfd[0] = pfd[1];
-        if (other >= 0)
-            count = m_fd >= 0 ? 2 : 1;
+        for (int fd : {m_fd, other, another})
+            if (fd >= 0)
+                pfd[count++] = {fd, POLLIN, 0};
         if (count == 0)
             std::this_thread::sleep_for(length);
         else
@@ -452,7 +498,8 @@ private:
 // soon.  Only time the child can run counts: not the time between two
 // checks while which the child was stopped or this process was stopped
 // and continued (a pause lasts milliseconds otherwise).
-SupervisedEnd waitForChild(pid_t child, const SupervisedLimits& limits, ErrorLines& errors, int& status)
+SupervisedEnd waitForChild(pid_t child, const SupervisedLimits& limits, const SupervisedSideWork& side,
+                           const volatile int& stage, StageWake& wake, ErrorLines& errors, int& status)
 {
     using Clock = std::chrono::steady_clock;
     using std::chrono::milliseconds;
@@ -466,6 +513,9 @@ SupervisedEnd waitForChild(pid_t child, const SupervisedLimits& limits, ErrorLin
     // and rounding each one down would let it run for ever.
     Clock::duration counted(0);
     Clock::time_point last = Clock::now();
+    // Side work wakes the loop often; the process table is read no more
+    // often than the pauses would read it.
+    Clock::time_point measured = last - checkEvery;
     bool stopped = false;
     SupervisedEnd end = SUPERVISED_TIMED_OUT;
     for (;;)
@@ -496,13 +546,21 @@ SupervisedEnd waitForChild(pid_t child, const SupervisedLimits& limits, ErrorLin
             return SUPERVISED_CRASHED;
         if (counted >= bound)
             break;
-        if (limits.residentBytes != 0 && residentBytes(child) > limits.residentBytes)
+        if (limits.residentBytes != 0 && now - measured >= pause)
         {
-            end = SUPERVISED_TOO_BIG;
-            break;
+            measured = now;
+            if (residentBytes(child) > limits.residentBytes)
+            {
+                end = SUPERVISED_TOO_BIG;
+                break;
+            }
         }
+        wake.drain();
+        const bool sideWork = side.step && stage >= side.stage;
+        if (sideWork)
+            side.step();
         const milliseconds left = std::chrono::duration_cast<milliseconds>(bound - counted) + milliseconds(1);
-        handle.pause(std::min(pause, left), errors.fd());
+        handle.pause(std::min(sideWork ? side.every : pause, left), errors.fd(), wake.fd());
         pause = std::min(pause * 2, checkEvery);
     }
     {
@@ -513,6 +571,17 @@ SupervisedEnd waitForChild(pid_t child, const SupervisedLimits& limits, ErrorLin
 }
 
 } // namespace
+
+void SupervisedProgress::reach(int stage)
+{
+    const bool changed = *m_stage != stage;
+    *m_stage = stage;
+    if (changed && m_wake >= 0)
+    {
+        const char c = 0;
+        (void)!write(m_wake, &c, 1);  // a full pipe has woken the parent already
+    }
+}
 
 TerminationSignalsBlocked::TerminationSignalsBlocked()
 {
@@ -539,7 +608,8 @@ void handleTerminationSignals(void (*handler)(int))
     });
 }
 
-SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimits& limits)
+SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimits& limits,
+                               const SupervisedSideWork& side)
 {
     SupervisedResult result{SUPERVISED_NOT_STARTED, 0, 0};
     void* page = mmap(nullptr, sizeof(SharedState), PROT_READ | PROT_WRITE,
@@ -552,10 +622,12 @@ SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimit
     SharedState* shared = new (page) SharedState{0, 0, 0, 0, 0, 0, 0, 0};
 
     ErrorLines errors(limits.errorLines);
+    StageWake wake(static_cast<bool>(side.step));
     // Output buffered before the fork would otherwise be written twice.
     std::fflush(nullptr);
     pid_t parent = getpid();
     pid_t child;
+    int stageWake = -1;
     {
         TerminationSignalsBlocked blocked;
         child = fork();
@@ -564,6 +636,7 @@ SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimit
             // The parent's handlers clean up after the parent.
             handleTerminationSignals(SIG_DFL);
             errors.attachChild();
+            stageWake = wake.attachChild();
         }
         else if (child > 0)
         {
@@ -575,13 +648,14 @@ SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimit
         }
     }
     if (child == 0)
-        runChild(work, limits, shared, parent);
+        runChild(work, limits, shared, parent, stageWake);
 
     errors.attachParent();
+    wake.attachParent();
     if (child > 0)
     {
         int status = 0;
-        result.end = waitForChild(child, limits, errors, status);
+        result.end = waitForChild(child, limits, side, shared->stage, wake, errors, status);
         if (result.end == SUPERVISED_RETURNED && WIFSIGNALED(status))
             result.signal = WTERMSIG(status);
         const int exitStatus = result.end == SUPERVISED_RETURNED && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
