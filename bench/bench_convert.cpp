@@ -346,6 +346,10 @@ void measure(const std::string& self, const std::vector<std::string>& files, con
     const int legs = legsOf(opt);
     row.earlier = legs == kLegs;
     for (int round = 0; round <= opt.runs; ++round) {
+        // Files written back to disk meanwhile (a build's, an earlier
+        // round's) slow the legs that write files themselves, the
+        // conversions: each round starts with nothing left to write.
+        sync();
         Round result;
         for (int step = 0; step < legs; ++step) {
             const Leg leg = static_cast<Leg>((step + round) % legs);
