@@ -979,8 +979,15 @@ void FollowedConvert::advance()
 
 int FollowedConvert::finish(char* in, char* out)
 {
-    if (!m_state)
+    // What was read counts only while the name still leads to the file the
+    // run created, as it would for convert() opening it now.
+    const int probe = m_state ? openForReading(in) : -1;
+    if (probe < 0)
+    {
+        m_state.reset();
         return convert(in, out);
+    }
+    ::close(probe);
     const int result = complete(*m_state->rewriting, m_state->output, in, out);
     m_state.reset();
     return result;

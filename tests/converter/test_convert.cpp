@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "ownfiles.h"
 #include "../common/cp1251_reference.h"
 #include "../common/file_bytes.h"
 #include "../common/list_dir.h"
@@ -646,4 +647,27 @@ TEST_F(FollowedTest, OutputsWrittenInPlaceAreNotFollowed)
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(rewrite.finish(&in[0], &full[0]), 3);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\n003: Can not write /dev/full ");
+}
+
+// The temporary file, a run's own, put aside for another file while it was
+// followed: what was read of it is dropped, and the rewrite ends as it
+// would have if begun only now, on a name that no longer leads to it.
+TEST_F(FollowedTest, InputSwappedMeanwhileIsNotTakenForTheRunsOwn)
+{
+    const int fd = createOwnFile(m_in);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(6, write(fd, "\\u1072", 6));
+    FollowedConvert rewrite;
+    ASSERT_TRUE(rewrite.follow(m_in.c_str(), m_out.c_str()));
+    rewrite.advance();
+    const std::string other = m_temp.path("other");
+    writeBinary(other, "someone else's");
+    ASSERT_EQ(0, rename(other.c_str(), m_in.c_str()));
+    std::string in = m_in;
+    std::string out = m_out;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(rewrite.finish(&in[0], &out[0]), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\n001: File " + m_in + " not found");
+    EXPECT_EQ(listDir(m_dir), std::vector<std::string>{"in.tmp"});
+    close(fd);
 }
