@@ -501,13 +501,11 @@ const Rewrite s_rewrites[] = {
     {"fcharset", "0", "\\fcharset204"},
 };
 
-// Whether word begins with the len bytes at text.  The words are short,
-// and most differ at their first or second byte.
-bool beginsWith(std::string_view word, const char* text, size_t len)
+// Whether the bytes at text begin with word.  The words are short, and
+// most differ at their first or second byte.
+bool beginsWith(const char* text, std::string_view word)
 {
-    if (len > word.size())
-        return false;
-    for (size_t i = 0; i < len; i++)
+    for (size_t i = 0; i < word.size(); i++)
         if (word[i] != text[i])
             return false;
     return true;
@@ -534,8 +532,8 @@ size_t controlWord(const char* p, size_t n, Writer& out)
     for (const Rewrite& r : s_rewrites)
     {
         const size_t len = r.word.size() + r.number.size();
-        if (beginsWith(r.word, text, r.word.size()) &&
-            beginsWith(r.number, text + r.word.size(), r.number.size()) && !UT_isDigit(byteAt(text, len)))
+        if (beginsWith(text, r.word) && beginsWith(text + r.word.size(), r.number) &&
+            !UT_isDigit(byteAt(text, len)))
         {
             out.put(r.replacement.data(), r.replacement.size());
             return 1 + len;
@@ -554,7 +552,7 @@ struct Place
 // Whether the control word at p is the whole word given.
 bool isWord(const char* p, std::string_view word)
 {
-    return beginsWith(word, p + 1, word.size()) && !UT_isLetter(byteAt(p, 1 + word.size()));
+    return beginsWith(p + 1, word) && !UT_isLetter(byteAt(p, 1 + word.size()));
 }
 
 size_t escape(const char* p, size_t n, Writer& out, Place& place)
@@ -886,68 +884,90 @@ private:
     int m_error = 0;
 };
 
-} // namespace
-
-namespace
+// The two files of a rewrite and the rewrite between them.
+struct RewriteRun
 {
-
-// The end of a rewrite: its result, with the message of a failure.
-int complete(Rewriting& rewriting, Output& output, const char* in, const char* out)
-{
-    rewriting.finish();
-    // Nothing of a failed rewrite replaces an existing output.
-    if (rewriting.in().failed())
+    enum Opened
     {
-        std::printf("\n005: Can not read %s ", in);
-        tellCause(in, systemError(rewriting.in().error()));
-        return CONVERT_INPUT_UNREADABLE;
+        OPENED,
+        INPUT_NOT_OPENED,   // errno says why
+        OUTPUT_NOT_OPENED,  // output.error() says why, unless onlyNew refused it
+    };
+
+    // See Output::open() for onlyNew.
+    Opened open(const char* in, const char* out, bool onlyNew)
+    {
+        const int inFd = openForReading(in);
+        if (inFd < 0)
+            return INPUT_NOT_OPENED;
+        if (!output.open(out, onlyNew))
+        {
+            ::close(inFd);
+            return OUTPUT_NOT_OPENED;
+        }
+        // The writer hands over whole blocks of its own.
+        std::setvbuf(output.stream(), nullptr, _IONBF, 0);
+        rewriting = std::make_unique<Rewriting>(inFd, output.stream());
+        return OPENED;
     }
-    switch (output.commit(rewriting.out().ok(), rewriting.out().error()))
+
+    // Its end: the result, with the message of a failure.
+    int complete(const char* in, const char* out)
     {
-    case Output::COMMITTED:
-        return CONVERT_DONE;
-    case Output::NOT_WRITTEN:
-        std::printf("\n003: Can not write %s ", out);
+        rewriting->finish();
+        // Nothing of a failed rewrite replaces an existing output.
+        if (rewriting->in().failed())
+        {
+            std::printf("\n005: Can not read %s ", in);
+            tellCause(in, systemError(rewriting->in().error()));
+            return CONVERT_INPUT_UNREADABLE;
+        }
+        switch (output.commit(rewriting->out().ok(), rewriting->out().error()))
+        {
+        case Output::COMMITTED:
+            return CONVERT_DONE;
+        case Output::NOT_WRITTEN:
+            std::printf("\n003: Can not write %s ", out);
+            tellCause(out, systemError(output.error()));
+            return CONVERT_OUTPUT_INCOMPLETE;
+        case Output::NOT_PLACED:
+            break;
+        }
+        std::printf("\n002: Can not create %s ", out);
         tellCause(out, systemError(output.error()));
-        return CONVERT_OUTPUT_INCOMPLETE;
-    case Output::NOT_PLACED:
-        break;
+        return CONVERT_OUTPUT_NOT_CREATED;
     }
-    std::printf("\n002: Can not create %s ", out);
-    tellCause(out, systemError(output.error()));
-    return CONVERT_OUTPUT_NOT_CREATED;
-}
+
+    Output output;
+    std::unique_ptr<Rewriting> rewriting;
+};
 
 } // namespace
 
 int convert(char* in, char* out)
 {
-    const int inFd = openForReading(in);
-    if (inFd < 0)
+    RewriteRun rewrite;
+    switch (rewrite.open(in, out, false))
+    {
+    case RewriteRun::INPUT_NOT_OPENED:
     {
         const int error = errno;
         std::printf("\n001: File %s not found", in);
         tellCause(in, systemError(error));
         return CONVERT_INPUT_UNREADABLE;
     }
-    Output output;
-    if (!output.open(out))
-    {
+    case RewriteRun::OUTPUT_NOT_OPENED:
         std::printf("\n002: Can not create %s ", out);
-        tellCause(out, systemError(output.error()));
-        ::close(inFd);
+        tellCause(out, systemError(rewrite.output.error()));
         return CONVERT_OUTPUT_NOT_CREATED;
+    case RewriteRun::OPENED:
+        break;
     }
-    // The writer hands over whole blocks of its own.
-    std::setvbuf(output.stream(), nullptr, _IONBF, 0);
-    const auto rewriting = std::make_unique<Rewriting>(inFd, output.stream());
-    return complete(*rewriting, output, in, out);
+    return rewrite.complete(in, out);
 }
 
-struct FollowedConvert::State
+struct FollowedConvert::State : RewriteRun
 {
-    Output output;
-    std::unique_ptr<Rewriting> rewriting;
 };
 
 FollowedConvert::FollowedConvert() = default;
@@ -956,16 +976,8 @@ FollowedConvert::~FollowedConvert() = default;
 bool FollowedConvert::follow(const char* in, const char* out)
 {
     auto state = std::make_unique<State>();
-    const int inFd = openForReading(in);
-    if (inFd < 0)
+    if (state->open(in, out, true) != RewriteRun::OPENED)
         return false;
-    if (!state->output.open(out, true))
-    {
-        ::close(inFd);
-        return false;
-    }
-    std::setvbuf(state->output.stream(), nullptr, _IONBF, 0);
-    state->rewriting = std::make_unique<Rewriting>(inFd, state->output.stream());
     state->rewriting->in().follow(true);
     m_state = std::move(state);
     return true;
@@ -988,7 +1000,7 @@ int FollowedConvert::finish(char* in, char* out)
         return convert(in, out);
     }
     ::close(probe);
-    const int result = complete(*m_state->rewriting, m_state->output, in, out);
+    const int result = m_state->complete(in, out);
     m_state.reset();
     return result;
 }

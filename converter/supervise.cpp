@@ -98,6 +98,49 @@ bool writeAll(int fd, const char* s, size_t n)
     return true;
 }
 
+// The two ends of a pipe between the parent and the child, each closed
+// once; -1 for an end that is not open.  The reading end never blocks.
+class PipeEnds
+{
+public:
+    PipeEnds() = default;
+    ~PipeEnds()
+    {
+        closeRead();
+        closeWrite();
+    }
+    PipeEnds(const PipeEnds&) = delete;
+    PipeEnds& operator=(const PipeEnds&) = delete;
+
+    // writeFlags: O_NONBLOCK for a writing end that must not block either.
+    void open(int writeFlags)
+    {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        m_read = fds[0];
+        m_write = fds[1];
+        fcntl(m_read, F_SETFL, fcntl(m_read, F_GETFL) | O_NONBLOCK);
+        if (writeFlags)
+            fcntl(m_write, F_SETFL, fcntl(m_write, F_GETFL) | writeFlags);
+    }
+    int readEnd() const { return m_read; }
+    int writeEnd() const { return m_write; }
+    void closeRead() { closeEnd(m_read); }
+    void closeWrite() { closeEnd(m_write); }
+
+private:
+    static void closeEnd(int& fd)
+    {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
+
+    int m_read = -1;
+    int m_write = -1;
+};
+
 // The child's standard error, read from a pipe: the first lines are passed
 // on to ours, the rest only counted, so that a library that prints a
 // message at every turn of a loop cannot flood the caller's terminal or log.
@@ -106,49 +149,38 @@ class ErrorLines
 public:
     explicit ErrorLines(unsigned keep) : m_keep(keep)
     {
-        int fds[2];
-        if (keep == 0 || pipe2(fds, O_CLOEXEC) != 0)
-            return;
-        m_read = fds[0];
-        m_write = fds[1];
-        fcntl(m_read, F_SETFL, fcntl(m_read, F_GETFL) | O_NONBLOCK);
+        if (keep != 0)
+            m_pipe.open(0);
     }
-    ~ErrorLines()
-    {
-        closeRead();
-        closeWrite();
-    }
-    ErrorLines(const ErrorLines&) = delete;
-    ErrorLines& operator=(const ErrorLines&) = delete;
 
     // In the child: standard error goes into the pipe.
     void attachChild()
     {
-        if (m_write >= 0)
-            dup2(m_write, STDERR_FILENO);
-        closeRead();
-        closeWrite();
+        if (m_pipe.writeEnd() >= 0)
+            dup2(m_pipe.writeEnd(), STDERR_FILENO);
+        m_pipe.closeRead();
+        m_pipe.closeWrite();
     }
     // In the parent: only the child holds the writing end.
-    void attachParent() { closeWrite(); }
+    void attachParent() { m_pipe.closeWrite(); }
 
     // The descriptor to wait on; -1 once the child's side is closed.
-    int fd() const { return m_read; }
+    int fd() const { return m_pipe.readEnd(); }
 
     // Takes what the pipe holds now.
     void drain()
     {
         char buf[4096];
-        while (m_read >= 0)
+        while (m_pipe.readEnd() >= 0)
         {
-            ssize_t got = read(m_read, buf, sizeof(buf));
+            ssize_t got = read(m_pipe.readEnd(), buf, sizeof(buf));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0 && errno == EAGAIN)
                 return;
             if (got <= 0)
             {
-                closeRead();
+                m_pipe.closeRead();
                 return;
             }
             take(buf, static_cast<size_t>(got));
@@ -159,7 +191,7 @@ public:
     void finish()
     {
         drain();
-        closeRead();
+        m_pipe.closeRead();
         if (m_openLine)
             m_left++;
         m_openLine = false;
@@ -191,22 +223,9 @@ private:
                 m_left++;
         }
     }
-    void closeRead()
-    {
-        if (m_read >= 0)
-            close(m_read);
-        m_read = -1;
-    }
-    void closeWrite()
-    {
-        if (m_write >= 0)
-            close(m_write);
-        m_write = -1;
-    }
 
     unsigned m_keep;
-    int m_read = -1;
-    int m_write = -1;
+    PipeEnds m_pipe;
     unsigned m_passed = 0;
     unsigned long long m_left = 0;
     bool m_openLine = false;  // a line being left out has not ended yet
@@ -219,46 +238,28 @@ class StageWake
 public:
     explicit StageWake(bool wanted)
     {
-        int fds[2];
-        if (!wanted || pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
-            return;
-        m_read = fds[0];
-        m_write = fds[1];
+        if (wanted)
+            m_pipe.open(O_NONBLOCK);
     }
-    ~StageWake()
-    {
-        closeEnd(m_read);
-        closeEnd(m_write);
-    }
-    StageWake(const StageWake&) = delete;
-    StageWake& operator=(const StageWake&) = delete;
 
     // In the child: the end to write to, -1 when there is none.
     int attachChild()
     {
-        closeEnd(m_read);
-        return m_write;
+        m_pipe.closeRead();
+        return m_pipe.writeEnd();
     }
-    void attachParent() { closeEnd(m_write); }
-    int fd() const { return m_read; }
+    void attachParent() { m_pipe.closeWrite(); }
+    int fd() const { return m_pipe.readEnd(); }
     void drain()
     {
         char buf[64];
-        while (m_read >= 0 && read(m_read, buf, sizeof(buf)) > 0)
+        while (m_pipe.readEnd() >= 0 && read(m_pipe.readEnd(), buf, sizeof(buf)) > 0)
         {
         }
     }
 
 private:
-    static void closeEnd(int& fd)
-    {
-        if (fd >= 0)
-            close(fd);
-        fd = -1;
-    }
-
-    int m_read = -1;
-    int m_write = -1;
+    PipeEnds m_pipe;
 };
 
 void noteExitWithoutMemory()

@@ -557,12 +557,16 @@ protected:
             grows << piece << std::flush;
             rewrite.advance();
         }
-        std::string in = m_in;
-        std::string out = m_out;
-        ::testing::internal::CaptureStdout();
-        EXPECT_EQ(rewrite.finish(&in[0], &out[0]), 0);
-        printed = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(finished(rewrite, m_in, m_out, printed), 0);
         return readBinary(m_out);
+    }
+    // finish() on in and out; keeps what it printed.
+    static int finished(FollowedConvert& rewrite, std::string in, std::string out, std::string& printed)
+    {
+        ::testing::internal::CaptureStdout();
+        const int rc = rewrite.finish(&in[0], &out[0]);
+        printed = ::testing::internal::GetCapturedStdout();
+        return rc;
     }
 };
 
@@ -642,11 +646,9 @@ TEST_F(FollowedTest, OutputsWrittenInPlaceAreNotFollowed)
     }
     FollowedConvert rewrite;
     ASSERT_FALSE(rewrite.follow(m_in.c_str(), "/dev/full"));
-    std::string in = m_in;
-    std::string full = "/dev/full";
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(rewrite.finish(&in[0], &full[0]), 3);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\n003: Can not write /dev/full ");
+    std::string printed;
+    EXPECT_EQ(finished(rewrite, m_in, "/dev/full", printed), 3);
+    EXPECT_EQ(printed, "\n003: Can not write /dev/full ");
 }
 
 // The temporary file, a run's own, put aside for another file while it was
@@ -663,11 +665,9 @@ TEST_F(FollowedTest, InputSwappedMeanwhileIsNotTakenForTheRunsOwn)
     const std::string other = m_temp.path("other");
     writeBinary(other, "someone else's");
     ASSERT_EQ(0, rename(other.c_str(), m_in.c_str()));
-    std::string in = m_in;
-    std::string out = m_out;
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(rewrite.finish(&in[0], &out[0]), 1);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\n001: File " + m_in + " not found");
+    std::string printed;
+    EXPECT_EQ(finished(rewrite, m_in, m_out, printed), 1);
+    EXPECT_EQ(printed, "\n001: File " + m_in + " not found");
     EXPECT_EQ(listDir(m_dir), std::vector<std::string>{"in.tmp"});
     close(fd);
 }
