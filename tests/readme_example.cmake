@@ -40,6 +40,26 @@ function(expect_converted program)
     message(FATAL_ERROR "${program} on a file that is no Word file ended with ${status}")
   endif()
 
+  # A suffix that no exporter has gives the native format.
+  run("${program} into .pdf" ${program} ${FIXTURE} ${WORK}/letter.pdf)
+  file(READ ${WORK}/letter.pdf native)
+  if(NOT native MATCHES "^<\\?xml ")
+    message(FATAL_ERROR "${program} wrote no native document into letter.pdf:\n${native}")
+  endif()
+
+  # Its input as its output, however named, is refused and stays as it was.
+  file(REMOVE_RECURSE ${WORK}/in)
+  file(MAKE_DIRECTORY ${WORK}/in)
+  file(COPY_FILE ${FIXTURE} ${WORK}/in/letter.doc)
+  file(CREATE_LINK ${WORK}/in/letter.doc ${WORK}/in/hard-link.doc)
+  foreach(out letter.doc ./letter.doc hard-link.doc)
+    execute_process(COMMAND ${program} letter.doc ${out} WORKING_DIRECTORY ${WORK}/in
+                    RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+    if(NOT status EQUAL 2)
+      message(FATAL_ERROR "${program} letter.doc ${out} ended with ${status}, not refused")
+    endif()
+    run("comparing the input" ${CMAKE_COMMAND} -E compare_files ${FIXTURE} ${WORK}/in/letter.doc)
+  endforeach()
 endfunction()
 
 set(prefix ${WORK}/prefix)
