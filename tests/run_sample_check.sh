@@ -28,11 +28,11 @@ STUB
 printf '#!/bin/sh\necho "apt-get $*" >>"$ASKED"; exit 1\n' >"$work/bin/apt-get"
 chmod +x "$work/bin/dpkg-query" "$work/bin/apt-get"
 
-# The compiler as the build calls it, through a stand-in that records each
-# object asked for.  The same object compiled from the same sources in the
-# build that runs this check is taken from there rather than compiled again,
-# when it is newer than every file it was made from and none of those lies
-# outside what was copied; any other object is compiled.
+# The compiler as the build calls it, through a stand-in: an object that the
+# build running this check compiled from the same sources is taken from
+# there rather than compiled again, when it is newer than every file it was
+# made from and none of those lies outside what was copied; any other object
+# is compiled.
 cat >"$work/bin/compile" <<'STUB'
 #!/usr/bin/env bash
 out=; dep=; prev=
@@ -40,7 +40,6 @@ for arg; do
   case $prev in -o) out=$arg ;; -MF) dep=$arg ;; esac
   prev=$arg
 done
-echo "$out" >>"$COMPILED"
 twin=$REUSE_BUILD/$out
 reusable() {
   [ -n "$out" ] && [ -n "$dep" ] && [ -f "$twin" ] && [ -f "$twin.d" ] || return 1
@@ -64,7 +63,7 @@ fi
 STUB
 chmod +x "$work/bin/compile"
 
-export ASKED=$work/asked COMPILED=$work/compiled LEKVANO_JOBS=${LEKVANO_JOBS:-3}
+export ASKED=$work/asked LEKVANO_JOBS=${LEKVANO_JOBS:-3}
 export REUSE_SRC=$(cd "$src" && pwd -P) REUSE_TREE=$work/tree REUSE_BUILD=$(cd "$reuse" && pwd -P)
 export CMAKE_CXX_COMPILER_LAUNCHER=$work/bin/compile CMAKE_C_COMPILER_LAUNCHER=$work/bin/compile
 status=0
