@@ -59,6 +59,20 @@ std::string fontNameAsUtf8(const std::string& bytes, int32_t charSet)
     return name;
 }
 
+// A size in points as "10.5pt": sizes come in half points, each kept
+// exactly.
+std::string pointsText(double points)
+{
+    const long long halves = llround(points * 2);
+    const unsigned long long magnitude =
+        halves < 0 ? 0ULL - (unsigned long long)halves : (unsigned long long)halves;
+    std::string text = halves < 0 ? "-" : "";
+    text += std::to_string(magnitude / 2);
+    if (magnitude % 2 != 0)
+        text += ".5";
+    return text + "pt";
+}
+
 // A name of blanks would make an empty property value, which the document
 // refuses; such a name counts as no name.
 bool hasVisibleCharacter(const char* sz)
@@ -382,9 +396,8 @@ UT_Boolean IE_Imp_RTF::ApplyCharacterAttributes()
     props += "; text-position:";
     props += cp.m_superscript ? "superscript" : (cp.m_subscript ? "subscript" : "normal");
 
-    char number[48];
-    snprintf(number, sizeof(number), "; font-size:%dpt", (int)(cp.m_fontSize + 0.5));
-    props += number;
+    props += "; font-size:";
+    props += pointsText(cp.m_fontSize);
 
     const RTFFontTableItem* pFont = GetNthTableFont(cp.m_fontNumber);
     if (pFont && hasVisibleCharacter(pFont->m_pFontName))
@@ -392,6 +405,7 @@ UT_Boolean IE_Imp_RTF::ApplyCharacterAttributes()
         props += "; font-family:";
         props += pFont->m_pFontName;
     }
+    char number[48];
     snprintf(number, sizeof(number), "; color:%06x", GetNthTableColour(cp.m_colourNumber));
     props += number;
 

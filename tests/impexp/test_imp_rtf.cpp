@@ -297,6 +297,7 @@ TEST_F(ImpRtf, GroupsScopeTheFormatting)
     EXPECT_EQ(r[4], parseProps(kDefaultRun));
 }
 
+// Sizes are in half points and kept exactly.
 TEST_F(ImpRtf, FontSizes)
 {
     const struct
@@ -304,8 +305,10 @@ TEST_F(ImpRtf, FontSizes)
         const char* rtf;
         const char* size;
     } cases[] = {
-        {"\\fs25 x", "13pt"}, {"\\fs24 x", "12pt"}, {"\\fs7 x", "4pt"},
-        {"\\fs40\\fs x", "12pt"}, {"\\fs0 x", "0pt"},
+        {"\\fs21 x", "10.5pt"}, {"\\fs22 x", "11pt"},    {"\\fs25 x", "12.5pt"},
+        {"\\fs24 x", "12pt"},   {"\\fs7 x", "3.5pt"},    {"\\fs1 x", "0.5pt"},
+        {"\\fs40\\fs x", "12pt"}, {"\\fs0 x", "0pt"},      {"\\fs-21 x", "-10.5pt"},
+        {"\\fs3 x", "1.5pt"},
     };
     for (const auto& c : cases)
     {
@@ -550,8 +553,8 @@ TEST_F(ImpRtf, HostileInput)
 
     // Parameters saturate at the int range.
     ASSERT_EQ(import("{\\rtf1\\fs99999999999 a\\fs-99999999999 b\\li99999999999 c}"), STATUS_OK);
-    EXPECT_EQ(runs()[0].at("font-size"), "1073741824pt");
-    EXPECT_EQ(runs()[1].at("font-size"), "-1073741823pt");
+    EXPECT_EQ(runs()[0].at("font-size"), "1073741823.5pt");
+    EXPECT_EQ(runs()[1].at("font-size"), "-1073741824pt");
     ASSERT_EQ(import("{\\rtf1\\li-2147483648\\ri2147483647 c}"), STATUS_OK);
     EXPECT_EQ(blocks()[0].at("margin-left"), "-1491308.0889in");
     EXPECT_EQ(blocks()[0].at("margin-right"), "1491308.0882in");
