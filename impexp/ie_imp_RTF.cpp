@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "plat_textmode.h"
+#include "ut_codepage.h"
 #include "ut_ctype.h"
 #include "ut_string.h"
 
@@ -42,6 +43,9 @@ RTFProps_ParaProps& RTFProps_ParaProps::operator=(const RTFProps_ParaProps& othe
 
 namespace
 {
+
+// The code page of RTF that declares none.
+const int32_t kDefaultCodePage = 1252;
 
 // Each open group holds a copy of the state; past this depth the input is
 // taken as malformed rather than left to exhaust memory.
@@ -107,7 +111,8 @@ enum class KeywordAction
     UnicodeFallback,
     Unicode,
     Star,
-    Hex
+    Hex,
+    AnsiCodePage
 };
 
 struct KeywordEntry
@@ -119,6 +124,7 @@ struct KeywordEntry
 };
 
 const KeywordEntry s_keywords[] = {
+    {"ansicpg", KeywordAction::AnsiCodePage, 0},
     {"b", KeywordAction::CharFlag, 0, &RTFProps_CharProps::m_bold},
     {"bullet", KeywordAction::Character, 0x2022},
     // Tables are not built: a cell's text ends with a tab, a row with its
@@ -245,7 +251,8 @@ IE_Imp_RTF::IE_Imp_RTF(PD_Document* pDocument)
       m_pPasteBuffer(nullptr),
       m_lenPasteBuffer(0),
       m_pCurrentCharInPasteBuffer(nullptr),
-      m_dposPaste(0)
+      m_dposPaste(0),
+      m_ansiCodePage(kDefaultCodePage)
 {
 }
 
@@ -303,7 +310,7 @@ StatusCode IE_Imp_RTF::_parseFile(FILE* fp)
         else if (c == '\\')
             ok = ParseRTFKeyword();
         else if (m_currentRTFState.m_internalState == RTFStateStore::risNorm)
-            ok = ParseChar(c);
+            ok = ParseByte(c);
         else
         {
             const int digit = UT_hexDigitValue(c);
@@ -314,7 +321,7 @@ StatusCode IE_Imp_RTF::_parseFile(FILE* fp)
                 hexValue = hexValue * 16 + (unsigned int)digit;
                 if (--hexDigitsLeft == 0)
                 {
-                    ok = ParseChar((UT_UCS2Char)hexValue);
+                    ok = ParseByte((unsigned char)hexValue);
                     hexDigitsLeft = 2;
                     hexValue = 0;
                     m_currentRTFState.m_internalState = RTFStateStore::risNorm;
@@ -512,6 +519,10 @@ UT_Boolean IE_Imp_RTF::TranslateKeyword(const unsigned char* pKeyword, int32_t p
     case KeywordAction::Hex:
         m_currentRTFState.m_internalState = RTFStateStore::risHex;
         return UT_TRUE;
+    case KeywordAction::AnsiCodePage:
+        if (fParam)
+            m_ansiCodePage = param;
+        return UT_TRUE;
     }
     return UT_TRUE;
 }
@@ -533,6 +544,20 @@ UT_Boolean IE_Imp_RTF::ParseChar(UT_UCS2Char ch)
     if (text && !m_currentRTFState.m_charProps.m_deleted)
         return AddChar(ch);
     return UT_TRUE;
+}
+
+UT_Boolean IE_Imp_RTF::ParseByte(unsigned char byte)
+{
+    // ASCII is the same in every code page read here.
+    if (byte < 0x80)
+        return ParseChar(byte);
+    return ParseChar((UT_UCS2Char)UT_codePageByteToUnicode(byte, _textCodePage()));
+}
+
+int IE_Imp_RTF::_textCodePage() const
+{
+    const RTFFontTableItem* pFont = GetNthTableFont(m_currentRTFState.m_charProps.m_fontNumber);
+    return (pFont && pFont->m_textCodePage != 0) ? pFont->m_textCodePage : m_ansiCodePage;
 }
 
 UT_Boolean IE_Imp_RTF::AddChar(UT_UCS2Char ch)

@@ -492,6 +492,69 @@ TEST_F(ImpRtf, FontNamesDecodeByCharacterSet)
     }
 }
 
+// Bytes of text, raw or escaped, are read in the code page of the font in
+// effect when its entry gives a character set, else in the one the header
+// declares (Windows-1252 when it declares none); Unicode escapes are
+// themselves in any code page.
+TEST_F(ImpRtf, TextInTheDeclaredCodePage)
+{
+    const std::string fonts = "{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset0 Times;}"
+                              "{\\f2\\fcharset204 Cyr;}{\\f3\\fcharset161 Greek;}"
+                              "{\\f4\\fcharset238 CE;}{\\f5\\fcharset2 Symbol;}"
+                              "{\\f6\\fcharset1 Default;}{\\f7\\fcharset128 Japanese;}}";
+    const struct
+    {
+        std::string rtf;
+        std::u16string text;
+    } cases[] = {
+        {"{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Arial;}}"
+         "\\f0 \\'cf\\'f0\\'e8\\'e2\\'b3\\'f2\\par}",
+         u"Привіт"},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset204 Arial;}}\\f0 \\'cf\\'f0\\'e8\\'e2\\'b3\\'f2}",
+         u"Привіт"},
+        {"{\\rtf1\\ansicpg1251 \xcf\xf0\xe8\xe2\xb3\xf2}", u"Привіт"}, // raw bytes
+        {"{\\rtf1\\ansicpg1250 \\'8a\\'e8\\'b9\\'ec}", u"Ščąě"},
+        {"{\\rtf1 \\'c0\\'e9\\'80}", u"Àé€"}, // no code page declared
+        // Each font's character set, nested, in a Cyrillic document.
+        {"{\\rtf1\\ansicpg1251" + fonts +
+             "\\f2\\'c0{\\f1\\'c0{\\f3\\'c1}\\'c0}\\'c0{\\f4\\'c8}{\\f0\\'c0}}",
+         u"АÀΑÀАČА"},
+        // Sets that name no code page, and a font the table lacks, take the
+        // document's; a double-byte set reads as Western.
+        {"{\\rtf1\\ansicpg1251" + fonts + "{\\f5\\'c0}{\\f6\\'c1}{\\f9\\'c2}{\\f7\\'c3}}",
+         u"АБВÃ"},
+        {"{\\rtf1\\ansicpg1251" + fonts + "\\f1 a\\plain\\'c0}", u"aА"}, // \plain: font 0
+        // Code pages without a table of their own read as Western.
+        {"{\\rtf1\\ansicpg65001 \\'c0}", u"À"},
+        {"{\\rtf1\\ansicpg932 \\'c0\\'81}", u"À\uFFFD"},
+        {"{\\rtf1\\ansicpg0 \\'c0}", u"À"},
+        {"{\\rtf1\\ansicpg \\'c0}", u"À"},
+        {"{\\rtf1\\ansicpg1251 \\'98x}", u"\uFFFDx"}, // a byte the code page lacks
+        // Unicode escapes and their substitutes as before.
+        {"{\\rtf1\\ansicpg1251\\uc1\\u233\\'e9\\u1060?x}", u"éФx"},
+        {"{\\rtf1\\ansicpg1251\\uc0\\u233\\'e9}", u"éй"},
+        {"{\\rtf1\\ansicpg1251\\uc2\\u233\\'e9\\'e9x}", u"éx"},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_EQ(import(c.rtf), STATUS_OK) << c.rtf;
+        std::u16string text;
+        for (const Item& item : items)
+            if (item.kind == Item::Text)
+                text += item.text;
+        EXPECT_EQ(text, c.text) << c.rtf;
+    }
+
+    // Font names without a character set of their own are in the
+    // document's code page too.
+    ASSERT_EQ(import("{\\rtf1\\ansicpg1251{\\fonttbl{\\f0 \\'ca\\'ee\\'e1\\'e7\\'e0\\'f0;}"
+                     "{\\f1\\fcharset0 Caf\\'e9;}}\\f0 x}"),
+              STATUS_OK);
+    EXPECT_STREQ(m_imp->GetNthTableFont(0)->m_pFontName, "Кобзар");
+    EXPECT_STREQ(m_imp->GetNthTableFont(1)->m_pFontName, "Café");
+    EXPECT_EQ(m_imp->GetNthTableFont(0)->m_charSet, 0);
+}
+
 TEST_F(ImpRtf, ParagraphProperties)
 {
     ASSERT_EQ(import("{\\rtf1\\pard\\tx720\\tx1440\\qc x\\par\\pard\\qr y\\par\\qj z\\par"
