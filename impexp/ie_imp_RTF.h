@@ -220,6 +220,8 @@ private:
     // The code page that text bytes are read in: the current font's, else
     // the document's.
     int _textCodePage() const;
+    // The data after "\binN": never RTF, whatever the destination.
+    UT_Boolean _skipBinaryData(int32_t count);
     void _clearFontTable();
     UT_Boolean _readFontKeyword(RTFFontTableItem::FontFamilyEnum* pFamily, int32_t* pCharSet,
                                 bool* pCharSetGiven, int32_t* pCodepage,

@@ -555,6 +555,43 @@ TEST_F(ImpRtf, TextInTheDeclaredCodePage)
     EXPECT_EQ(m_imp->GetNthTableFont(0)->m_charSet, 0);
 }
 
+// The bytes after "\binN" are data, whatever they hold and wherever the
+// destination; data the input does not hold ends the input.
+TEST_F(ImpRtf, BinaryDataIsNotRtf)
+{
+    const struct
+    {
+        std::string rtf;
+        std::string shape;
+    } cases[] = {
+        {"A{\\*\\zz\\bin4 {{{{}B{\\*\\zz\\bin4 }}}}}C", "S B T:ABC"},
+        {"{\\rtf1 a{\\*\\bin4 }}}}}b}", "S B T:ab"},
+        {"{\\rtf1 a\\bin3 }\\'b}", "S B T:ab"},                     // in the body, dropped
+        {"{\\rtf1 a{\\info\\bin5 \\par}}b}", "S B T:ab"},             // in a skipped group
+        {"{\\rtf1 a\\bin4 \r\n\r\nb}", "S B T:ab"},                   // line ends are data
+        {"{\\rtf1 a\\bin2{}b}", "S B T:ab"},                          // no blank after the count
+        {"{\\rtf1 a\\bin0 b\\bin c}", "S B T:abc"},
+        {std::string("{\\rtf1 a\\bin3 \0\xff\x01" "b}", 19), "S B T:ab"},
+        // Counts past the end of the input end it; what came before stays.
+        {"{\\rtf1 a\\par b\\bin10 {{}", "S B T:a B T:b"},
+        {"{\\rtf1 a\\bin2147483647 b}", "S B T:a"},
+        {"{\\rtf1 a\\bin99999999999 b}", "S B T:a"},
+        {"{\\rtf1 a{\\*\\zz\\bin1000 }", "S B T:a"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(import(c.rtf), STATUS_OK) << c.rtf;
+        EXPECT_EQ(shape(items), c.shape) << c.rtf;
+    }
+
+    // A negative count is refused: the parse stops there.
+    for (const char* rtf : {"{\\rtf1 a\\par b\\bin-4 {{{{}c}", "{\\rtf1 a\\par b{\\*\\bin-1 x}}"})
+    {
+        EXPECT_EQ(import(rtf), STATUS_FAILED) << rtf;
+        EXPECT_EQ(shape(items), "S B T:a") << rtf;
+    }
+}
+
 TEST_F(ImpRtf, ParagraphProperties)
 {
     ASSERT_EQ(import("{\\rtf1\\pard\\tx720\\tx1440\\qc x\\par\\pard\\qr y\\par\\qj z\\par"
@@ -1045,6 +1082,9 @@ TEST_F(RtfPaste, AtEveryPositionAndUndone)
         {"a\\par b", "a/b"},
         {"\\par ", "/"}, // a control word at the very end is cut off
         {"x\\sect y", "x#/y"},
+        // Binary data, and data past the end of the buffer.
+        {"X\\bin3 }\\}Y", "XY"},
+        {"Z\\bin50 }}", "Z"},
         {"{\\fonttbl{\\f0\\fswiss Arial;}}{\\f0 Q\\par}", "Q/"},
         {"", ""},
     };
