@@ -260,33 +260,23 @@ int main(int argc, char** argv)
     if (status != EXIT_STATUS_OK)
         return status;
 
-    // The rewrite follows the temporary file while the child writes it, so
-    // that the two overlap; it is kept only when the child saved.
-    auto rewrite = std::make_unique<FollowedConvert>();
-    SupervisedSideWork side;
-    if (rewrite->follow(paths.temporary.c_str(), paths.output.c_str()))
-    {
-        side.stage = STAGE_SAVING;
-        side.step = [&rewrite] { rewrite->advance(); };
-    }
     SupervisedResult child = runSupervised(
         [&paths, temporaryFd](SupervisedProgress& progress) {
             return readAndSave(paths, temporaryFd, progress);
         },
-        importLimits(paths.input), side);
+        importLimits(paths.input));
 
     // Nothing the child began may stay behind, and a temporary file left
     // there would refuse the next run.  The descriptor stays open until the
     // file is gone: it holds the lock that tells the file is in use.
     if (child.end != SUPERVISED_RETURNED || child.code != CHILD_SAVED)
     {
-        rewrite.reset();
         removeOwnFile(paths.temporary);
         close(temporaryFd);
         return childFailed(child, paths);
     }
 
-    int converted = rewrite->finish(paths.temporary.data(), paths.output.data());
+    int converted = convert(paths.temporary.data(), paths.output.data());
     removeTemporary(paths.temporary, temporaryFd);
 
     // A failed rewrite has printed its own message; it must not be reported

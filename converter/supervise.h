@@ -6,7 +6,6 @@
 
 #include <signal.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 
@@ -35,13 +34,11 @@ struct SupervisedResult
 class SupervisedProgress
 {
 public:
-    explicit SupervisedProgress(volatile int* stage, volatile int* error = nullptr, int wake = -1)
-        : m_stage(stage), m_error(error), m_wake(wake)
+    explicit SupervisedProgress(volatile int* stage, volatile int* error = nullptr)
+        : m_stage(stage), m_error(error)
     {
     }
-    // The parent hears of a new stage at once when it has work of its own
-    // that waits for one.
-    void reach(int stage);
+    void reach(int stage) { *m_stage = stage; }
     void fail(int error)
     {
         if (m_error)
@@ -51,7 +48,6 @@ public:
 private:
     volatile int* m_stage;
     volatile int* m_error;
-    int m_wake;
 };
 
 using SupervisedWork = std::function<int(SupervisedProgress&)>;
@@ -70,16 +66,6 @@ struct SupervisedLimits
 // the real-time signals), but SIGPIPE and SIGXFSZ, which the program
 // ignores.
 
-// Work of the parent's own while it waits: once the child has reached
-// `stage`, step() runs at least every `every`, and at once when the child
-// reaches a stage.
-struct SupervisedSideWork
-{
-    int stage = 0;
-    std::chrono::milliseconds every{1};
-    std::function<void()> step;
-};
-
 // Flushes the standard streams, runs work in a child process and waits for
 // it; a child that runs past the time limit or holds more memory than its
 // limit is killed.  The time limit counts only time the child can run (not
@@ -91,8 +77,7 @@ struct SupervisedSideWork
 // action in the child unless they are ignored.  With an errorLines limit,
 // what the child writes on standard error after that many lines is left
 // out and counted in one closing line.
-SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimits& limits,
-                               const SupervisedSideWork& side = SupervisedSideWork());
+SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimits& limits);
 
 // Kills the running supervised child, if any, and waits for its end.  Safe
 // in a signal handler.
