@@ -134,7 +134,6 @@ Output::Committed Output::commit(bool written, int writeError)
         return NOT_PLACED;
     }
     m_fresh.clear();
-    dropMark(m_held);
     return COMMITTED;
 }
 
@@ -164,8 +163,8 @@ int Output::createFresh()
         const int fd = createOwnFile(folder + name);
         if (fd >= 0)
         {
-            // A copy of the descriptor holds the file's lock until it is in
-            // place, and sets its attributes after the stream is closed.
+            // A copy of the descriptor sets the file's attributes after the
+            // stream is closed.
             m_held = fcntl(fd, F_DUPFD_CLOEXEC, 0);
             m_fresh = folder + name;
             if (m_held < 0)

@@ -46,7 +46,7 @@ private:
 
     std::string m_target;
     std::string m_fresh;  // the new file until it is in place
-    int m_held = -1;      // a descriptor of the new file, holding its lock
+    int m_held = -1;      // a descriptor of the new file, to settle it once the stream is closed
     bool m_replacing = false;
     struct stat m_replaced{};  // the file replaced, when m_replacing
     FILE* m_fp = nullptr;

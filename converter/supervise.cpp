@@ -539,7 +539,8 @@ void handleTerminationSignals(void (*handler)(int))
     });
 }
 
-SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimits& limits)
+SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimits& limits,
+                               const std::function<bool()>& started)
 {
     SupervisedResult result{SUPERVISED_NOT_STARTED, 0, 0};
     void* page = mmap(nullptr, sizeof(SharedState), PROT_READ | PROT_WRITE,
@@ -578,6 +579,13 @@ SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimit
         runChild(work, limits, shared, parent);
 
     errors.attachParent();
+    if (child > 0 && started && !started())
+    {
+        result.error = errno;
+        TerminationSignalsBlocked blocked;
+        endSupervisedChild();
+        child = -1;
+    }
     if (child > 0)
     {
         int status = 0;

@@ -72,12 +72,18 @@ struct SupervisedLimits
 // while it or the job is stopped); the memory limit is also set as the
 // child's data-size limit, so that it holds where the child's memory cannot
 // be measured.  The work's result must lie in 0..255.  A fatal signal in the
-// child ends it quietly (no core file, no report), and the child never
-// outlives this process.  The termination signals take their default
-// action in the child unless they are ignored.  With an errorLines limit,
-// what the child writes on standard error after that many lines is left
-// out and counted in one closing line.
-SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimits& limits);
+// child ends it quietly (no core file, no report).  The child asks at its
+// start to be killed when this process ends; one stopped before it could
+// ask outlives it.  The termination signals take their default action in
+// the child unless they are ignored.  With an errorLines limit, what the
+// child writes on standard error after that many lines is left out and
+// counted in one closing line.
+//
+// started, when given, runs in this process once the child is made: what
+// it opens the child never holds.  When it returns false the child is
+// killed and the work counts as not started, with started's errno.
+SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimits& limits,
+                               const std::function<bool()>& started = {});
 
 // Kills the running supervised child, if any, and waits for its end.  Safe
 // in a signal handler.

@@ -78,8 +78,9 @@ bool carriesRunMark(const std::string& path)
     return getxattr(path.c_str(), "user.lekvano.run", nullptr, 0) > 0;
 }
 
-// A run creates its files first and marks them a moment later; only a
-// marked file is known to be a run's.
+// A run's file carries its mark from the moment it has a name (where the
+// file system makes unnamed files); only a marked file is known to be a
+// run's.
 void waitForMark(Running& r, const std::string& path)
 {
     while (!carriesRunMark(path) && !r.ended())
@@ -100,6 +101,26 @@ pid_t childOf(Running& r)
         std::this_thread::yield();
     }
     return 0;
+}
+
+// A system-call filter on the program: each of the calls listed gets the
+// action given (an errno, or the end of the program).  The program ends
+// with 124 when the filter cannot be set.
+std::function<void()> filterCalls(std::vector<int> calls, uint32_t action)
+{
+    return [calls, action]() {
+        std::vector<struct sock_filter> code;
+        code.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)));
+        for (size_t i = 0; i < calls.size(); i++)
+            code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(calls[i]),
+                                    static_cast<uint8_t>(calls.size() - i), 0));
+        code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+        code.push_back(BPF_STMT(BPF_RET | BPF_K, action));
+        struct sock_fprog program = {static_cast<unsigned short>(code.size()), code.data()};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            _exit(124);
+    };
 }
 
 // Folders of the test that a user of the test must pass through.
@@ -277,10 +298,60 @@ TEST_F(RunSafety, OutputReplacedByAnotherUserStaysInItsGroup)
     EXPECT_EQ((Names{"in.doc", "out.rtf"}), listDir(work()));
 }
 
-// A file system that keeps no modes or owners (FAT) refuses to set them;
-// the output is replaced all the same.  The refusal is brought about by a
-// system-call filter on the program, as FAT gives it: EPERM.
+// A file system that keeps no modes or owners refuses to set them: FAT
+// with EPERM, FAT through FUSE with ENOSYS.  The output is replaced all the
+// same.  The refusal is brought about by a system-call filter on the
+// program.
 TEST_F(RunSafety, FileSystemWithoutModesOrOwners)
+{
+    const std::string reference = referenceOutput("cyrillic.doc");
+    copyFixture("cyrillic.doc", "in.doc");
+    for (int error : {EPERM})
+    {
+        SCOPED_TRACE(std::strerror(error));
+        writeBinary(at("out.rtf"), "the previous output");
+        Launch launch;
+        launch.args = {"in.doc", "out.rtf"};
+        launch.setUp = filterCalls({SYS_fchmod, SYS_fchown}, SECCOMP_RET_ERRNO | static_cast<uint32_t>(error));
+        Outcome o = run(launch);
+        ASSERT_NE(124, o.status) << "no system-call filter";
+        EXPECT_EQ(0, o.status) << o.out << o.err;
+        EXPECT_EQ(reference, readBinary(at("out.rtf")));
+        EXPECT_EQ((Names{"in.doc", "out.rtf"}), listDir(work()));
+    }
+}
+
+// A umask that takes the owner's own read bit leaves the run's files
+// readable by the run: they are the owner's to read and write whatever the
+// umask.  The output gets the mode the umask allows.
+TEST_F(RunSafety, UmaskWithoutTheOwnersReadBit)
+{
+    const std::string reference = referenceOutput("cyrillic.doc");
+    ASSERT_EQ(0, chmod(work().c_str(), 0777));
+    copyFixture("cyrillic.doc", "in.doc");
+    ASSERT_EQ(0, chmod(at("in.doc").c_str(), 0644));
+    for (mode_t mask : {0477, 0777})
+    {
+        SCOPED_TRACE(mask);
+        Launch launch;
+        launch.args = {"in.doc"};
+        launch.umask = mask;
+        // Root reads whatever the mode; an ordinary user does not.
+        launch.setUp = becomeUser;
+        Outcome o = run(launch);
+        EXPECT_EQ(0, o.status) << o.out << o.err;
+        EXPECT_EQ(kAllRight, o.out);
+        EXPECT_EQ(reference, readBinary(at("in.rtf")));
+        EXPECT_EQ(0666u & ~mask, modeOf(at("in.rtf")));
+        EXPECT_EQ((Names{"in.doc", "in.rtf"}), listDir(work()));
+        std::remove(at("in.rtf").c_str());
+    }
+}
+
+// Where the file system makes no unnamed files, the run names its files
+// at their creation, as it always did, and converts all the same.  The
+// filter refuses unnamed files the way such a file system does.
+TEST_F(RunSafety, FileSystemWithoutUnnamedFiles)
 {
     const std::string reference = referenceOutput("cyrillic.doc");
     copyFixture("cyrillic.doc", "in.doc");
@@ -288,12 +359,14 @@ TEST_F(RunSafety, FileSystemWithoutModesOrOwners)
     Launch launch;
     launch.args = {"in.doc", "out.rtf"};
     launch.setUp = []() {
+        // openat with O_TMPFILE among its flags (the third argument).
         struct sock_filter refuse[] = {
             BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fchmod, 2, 0),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fchown, 1, 0),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 3),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[2])),
+            BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
             BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
         };
         struct sock_fprog program = {static_cast<unsigned short>(sizeof(refuse) / sizeof(refuse[0])), refuse};
         if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
@@ -331,16 +404,65 @@ TEST_F(RunSafety, KilledRunsTemporaryFileIsReplaced)
 
     killed.signal(SIGKILL);
     killed.wait();
-    // The killed run's child, which shares the lock, follows it a moment
-    // later.
-    const int held = open(at("x.tmp").c_str(), O_RDONLY);
-    ASSERT_LE(0, held);
-    while (flock(held, LOCK_EX | LOCK_NB) != 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    close(held);
     Outcome next = run({"x.doc"});
     EXPECT_EQ(0, next.status) << next.out << next.err;
     EXPECT_EQ(kAllRight, next.out);
+    EXPECT_EQ(reference, readBinary(at("x.rtf")));
+    EXPECT_EQ((Names{"x.doc", "x.rtf"}), listDir(work()));
+}
+
+// A run killed right after its child was made, the child stopped before it
+// could ask to die with the run: the child stays, but holds no lock of the
+// run, and the next run takes the temporary file for a leftover and
+// converts.
+TEST_F(RunSafety, ChildLeftStoppedByAKilledRunBlocksNothing)
+{
+    const std::string reference = referenceOutput("cyrillic.doc");
+    copyFixture(kBench, "x.doc");
+    Launch launch;
+    launch.args = {"x.doc"};
+    launch.cwd = work();
+    TempDir firstCapture("lekvano-killed");
+    Running killed(launch, firstCapture.dir());
+    const pid_t child = childOf(killed);
+    ASSERT_NE(0, child);
+    kill(child, SIGSTOP);
+    waitForMark(killed, at("x.tmp"));
+    killed.signal(SIGKILL);
+    killed.wait();
+    ASSERT_TRUE(carriesRunMark(at("x.tmp")));
+
+    copyFixture("cyrillic.doc", "x.doc");
+    Outcome next = run({"x.doc"});
+    // It would stay stopped for ever; its number is taken again only once
+    // it has ended.
+    std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+    std::string name;
+    if (comm >> name && name == "lekvano")
+        kill(child, SIGKILL);
+    EXPECT_EQ(0, next.status) << next.out << next.err;
+    EXPECT_EQ(kAllRight, next.out);
+    EXPECT_EQ(reference, readBinary(at("x.rtf")));
+    EXPECT_EQ((Names{"x.doc", "x.rtf"}), listDir(work()));
+}
+
+// A run killed at its first lock, right after a file is made and before it
+// is marked, leaves no file that later runs would take for another's: the
+// file has no name yet.  The filter ends the program at its first flock.
+TEST_F(RunSafety, RunKilledBeforeItsMarkLeavesNothingInTheWay)
+{
+    const std::string reference = referenceOutput("cyrillic.doc");
+    copyFixture("cyrillic.doc", "x.doc");
+    Launch launch;
+    launch.args = {"x.doc"};
+    launch.setUp = filterCalls({SYS_flock}, SECCOMP_RET_KILL_PROCESS);
+    Outcome killed = run(launch);
+    ASSERT_NE(124, killed.status) << "no system-call filter";
+    EXPECT_EQ(SIGSYS, killed.signal);
+    EXPECT_EQ(Names{"x.doc"}, listDir(work()));
+
+    Outcome next = run({"x.doc"});
+    EXPECT_EQ(0, next.status) << next.out << next.err;
     EXPECT_EQ(reference, readBinary(at("x.rtf")));
     EXPECT_EQ((Names{"x.doc", "x.rtf"}), listDir(work()));
 }
@@ -451,14 +573,16 @@ TEST_F(RunSafety, FailuresNotOfTheDocumentAreSaveErrors)
 #if !defined(__SANITIZE_ADDRESS__)
         // The sanitizers' type checks need descriptors of their own, and
         // their shadow memory more address space than any such limit.
-        {"the child cannot open the input", "in.doc",
+        // The run's own descriptor for the temporary file's lock is the
+        // first one past the limit.
+        {"a descriptor limit", "in.doc",
          []() {
              for (int fd = 3; fd < 64; fd++)
                  close(fd);
              struct rlimit four{4, 4};
              setrlimit(RLIMIT_NOFILE, &four);
          },
-         "lekvano: in.doc: " + std::string(std::strerror(EMFILE)) + "\n"},
+         "lekvano: in.tmp: " + std::string(std::strerror(EMFILE)) + "\n"},
         {"an address-space limit below the memory bound", "greedy.doc",
          []() {
              struct rlimit space{150ULL << 20, 150ULL << 20};
@@ -583,6 +707,7 @@ TEST_F(RunSafety, TemporaryFileThatCannotBeRemovedIsNamed)
     launch.setUp = becomeUser;
     Running r(launch, capture());
     const pid_t child = childOf(r);
+    waitForMark(r, at("x.tmp"));
     r.signal(SIGSTOP);
     if (child)
         kill(child, SIGSTOP);
