@@ -30,11 +30,11 @@ void removeStaleFresh(const std::string& folder)
     closedir(dir);
 }
 
-// A file system that keeps no modes or owners (FAT) refuses them, which
-// is no failure.
+// A file system that keeps no modes or owners (FAT) refuses them, in one
+// of these ways, which is no failure.
 bool settled(int rc)
 {
-    return rc == 0 || errno == EPERM || errno == EOPNOTSUPP;
+    return rc == 0 || errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS;
 }
 
 // Without the ACL, the group bits would hold the ACL's mask and widen what
@@ -78,7 +78,7 @@ Output::~Output()
     if (m_fp)
         std::fclose(m_fp);
     if (!m_fresh.empty())
-        removeOwnFile(m_fresh);
+        removeOwnFileOrTell(m_fresh);
     if (m_held >= 0)
         ::close(m_held);
 }

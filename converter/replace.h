@@ -36,7 +36,8 @@ public:
 
     // Closes the output and puts the new file in place, with the mode,
     // owner and attributes it is to keep; the new file is removed when not
-    // every byte reached it or it cannot be put in place.
+    // every byte reached it or it cannot be put in place.  A new file that
+    // cannot be removed is named on standard error.
     Committed commit(bool written, int writeError);
 
 private:

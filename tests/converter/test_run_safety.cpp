@@ -306,7 +306,7 @@ TEST_F(RunSafety, FileSystemWithoutModesOrOwners)
 {
     const std::string reference = referenceOutput("cyrillic.doc");
     copyFixture("cyrillic.doc", "in.doc");
-    for (int error : {EPERM})
+    for (int error : {EPERM, ENOSYS})
     {
         SCOPED_TRACE(std::strerror(error));
         writeBinary(at("out.rtf"), "the previous output");
@@ -721,6 +721,42 @@ TEST_F(RunSafety, TemporaryFileThatCannotBeRemovedIsNamed)
     EXPECT_EQ(kAllRight, o.out);
     EXPECT_EQ(reference, readBinary(out + "/x.rtf"));
     EXPECT_EQ("lekvano: x.tmp: could not be removed: " + std::string(std::strerror(EACCES)) + "\n", o.err);
+}
+
+// An output folder that can no longer be written when the new output is
+// to take the output's place: "002", and the new output, which cannot be
+// removed either, is named on standard error like the temporary file; the
+// next run removes both as leftovers.  The filter refuses every rename and
+// removal as the closed folders would.
+TEST_F(RunSafety, HiddenOutputThatCannotBeRemovedIsNamed)
+{
+    const std::string reference = referenceOutput("cyrillic.doc");
+    const std::string out = m_root.path("out");
+    ASSERT_EQ(0, mkdir(out.c_str(), 0755));
+    copyFixture("cyrillic.doc", "x.doc");
+    Launch launch;
+    launch.args = {"x.doc", out + "/x.rtf"};
+    launch.setUp = filterCalls({SYS_rename, SYS_renameat, SYS_renameat2, SYS_unlink, SYS_unlinkat},
+                               SECCOMP_RET_ERRNO | EACCES);
+    Outcome o = run(launch);
+    ASSERT_NE(124, o.status) << "no system-call filter";
+    EXPECT_EQ(253, o.status);
+    EXPECT_EQ("\n002: Can not create " + out + "/x.rtf ", o.out);
+    const Names left = listDir(out);
+    ASSERT_EQ(1u, left.size());
+    ASSERT_EQ(0u, left[0].find(".lekvano-"));
+    EXPECT_TRUE(carriesRunMark(out + "/" + left[0]));
+    const std::string denied = std::strerror(EACCES);
+    EXPECT_EQ("lekvano: " + out + "/x.rtf: " + denied + "\n" + "lekvano: " + out + "/" + left[0] +
+                  ": could not be removed: " + denied + "\n" + "lekvano: x.tmp: could not be removed: " + denied +
+                  "\n",
+              o.err);
+
+    Outcome next = run({"x.doc", out + "/x.rtf"});
+    EXPECT_EQ(0, next.status) << next.out << next.err;
+    EXPECT_EQ(reference, readBinary(out + "/x.rtf"));
+    EXPECT_EQ(Names{"x.rtf"}, listDir(out));
+    EXPECT_EQ(Names{"x.doc"}, listDir(work()));
 }
 
 // The hidden name of the new output cannot be foreseen: names taken in
