@@ -103,9 +103,17 @@ pid_t childOf(Running& r)
     return 0;
 }
 
-// A system-call filter on the program: each of the calls listed gets the
-// action given (an errno, or the end of the program).  The program ends
-// with 124 when the filter cannot be set.
+// Sets a system-call filter on the program, which ends with 124 when the
+// filter cannot be set.
+void setFilter(std::vector<struct sock_filter> code)
+{
+    struct sock_fprog program = {static_cast<unsigned short>(code.size()), code.data()};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        _exit(124);
+}
+
+// A filter under which each of the calls listed gets the action given (an
+// errno, or the end of the program).
 std::function<void()> filterCalls(std::vector<int> calls, uint32_t action)
 {
     return [calls, action]() {
@@ -116,10 +124,7 @@ std::function<void()> filterCalls(std::vector<int> calls, uint32_t action)
                                     static_cast<uint8_t>(calls.size() - i), 0));
         code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
         code.push_back(BPF_STMT(BPF_RET | BPF_K, action));
-        struct sock_fprog program = {static_cast<unsigned short>(code.size()), code.data()};
-        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-            _exit(124);
+        setFilter(code);
     };
 }
 
@@ -298,21 +303,42 @@ TEST_F(RunSafety, OutputReplacedByAnotherUserStaysInItsGroup)
     EXPECT_EQ((Names{"in.doc", "out.rtf"}), listDir(work()));
 }
 
-// A file system that keeps no modes or owners refuses to set them: FAT
-// with EPERM, FAT through FUSE with ENOSYS.  The output is replaced all the
-// same.  The refusal is brought about by a system-call filter on the
-// program.
-TEST_F(RunSafety, FileSystemWithoutModesOrOwners)
+// File systems that refuse what the run asks of them: FAT keeps no modes
+// or owners (EPERM), nor does FAT through FUSE (ENOSYS); some file systems
+// make no unnamed files, and the run then names its files at their
+// creation, as it always did.  The output is replaced all the same.  The
+// refusals are brought about by a system-call filter on the program.
+TEST_F(RunSafety, FileSystemsThatRefuseWhatTheRunAsks)
 {
     const std::string reference = referenceOutput("cyrillic.doc");
     copyFixture("cyrillic.doc", "in.doc");
-    for (int error : {EPERM, ENOSYS})
+    const struct Case
     {
-        SCOPED_TRACE(std::strerror(error));
+        const char* what;
+        std::function<void()> setUp;
+    } cases[] = {
+        {"no modes or owners, EPERM", filterCalls({SYS_fchmod, SYS_fchown}, SECCOMP_RET_ERRNO | EPERM)},
+        {"no modes or owners, ENOSYS", filterCalls({SYS_fchmod, SYS_fchown}, SECCOMP_RET_ERRNO | ENOSYS)},
+        {"no unnamed files",
+         []() {
+             // openat with O_TMPFILE among its flags (the third argument).
+             setFilter({
+                 BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+                 BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 3),
+                 BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[2])),
+                 BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
+                 BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+                 BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+             });
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
         writeBinary(at("out.rtf"), "the previous output");
         Launch launch;
         launch.args = {"in.doc", "out.rtf"};
-        launch.setUp = filterCalls({SYS_fchmod, SYS_fchown}, SECCOMP_RET_ERRNO | static_cast<uint32_t>(error));
+        launch.setUp = c.setUp;
         Outcome o = run(launch);
         ASSERT_NE(124, o.status) << "no system-call filter";
         EXPECT_EQ(0, o.status) << o.out << o.err;
@@ -348,74 +374,13 @@ TEST_F(RunSafety, UmaskWithoutTheOwnersReadBit)
     }
 }
 
-// Where the file system makes no unnamed files, the run names its files
-// at their creation, as it always did, and converts all the same.  The
-// filter refuses unnamed files the way such a file system does.
-TEST_F(RunSafety, FileSystemWithoutUnnamedFiles)
-{
-    const std::string reference = referenceOutput("cyrillic.doc");
-    copyFixture("cyrillic.doc", "in.doc");
-    writeBinary(at("out.rtf"), "the previous output");
-    Launch launch;
-    launch.args = {"in.doc", "out.rtf"};
-    launch.setUp = []() {
-        // openat with O_TMPFILE among its flags (the third argument).
-        struct sock_filter refuse[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 3),
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[2])),
-            BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        };
-        struct sock_fprog program = {static_cast<unsigned short>(sizeof(refuse) / sizeof(refuse[0])), refuse};
-        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-            _exit(124);
-    };
-    Outcome o = run(launch);
-    ASSERT_NE(124, o.status) << "no system-call filter";
-    EXPECT_EQ(0, o.status) << o.out << o.err;
-    EXPECT_EQ(reference, readBinary(at("out.rtf")));
-    EXPECT_EQ((Names{"in.doc", "out.rtf"}), listDir(work()));
-}
-
 // A run killed without a chance to clean up (SIGKILL, the out-of-memory
 // killer, a power loss) leaves its temporary file; the next run knows it
 // for a leftover and converts.  While the run that made it still lives,
-// even stopped, it is in use and the next run is refused.
+// even stopped, it is in use and the next run is refused.  Its child,
+// stopped here before it could ask to die with the run, stays, but holds
+// no lock of the run.
 TEST_F(RunSafety, KilledRunsTemporaryFileIsReplaced)
-{
-    const std::string reference = referenceOutput("cyrillic.doc");
-    copyFixture(kBench, "x.doc");
-    Launch launch;
-    launch.args = {"x.doc"};
-    launch.cwd = work();
-    TempDir firstCapture("lekvano-killed");
-    Running killed(launch, firstCapture.dir());
-    waitForMark(killed, at("x.tmp"));
-    killed.signal(SIGSTOP);
-    ASSERT_TRUE(carriesRunMark(at("x.tmp")));
-
-    copyFixture("cyrillic.doc", "x.doc");
-    Outcome refused = run({"x.doc"});
-    EXPECT_EQ(255, refused.status);
-    EXPECT_EQ("\n006: Temporary file x.tmp exists ", refused.out);
-
-    killed.signal(SIGKILL);
-    killed.wait();
-    Outcome next = run({"x.doc"});
-    EXPECT_EQ(0, next.status) << next.out << next.err;
-    EXPECT_EQ(kAllRight, next.out);
-    EXPECT_EQ(reference, readBinary(at("x.rtf")));
-    EXPECT_EQ((Names{"x.doc", "x.rtf"}), listDir(work()));
-}
-
-// A run killed right after its child was made, the child stopped before it
-// could ask to die with the run: the child stays, but holds no lock of the
-// run, and the next run takes the temporary file for a leftover and
-// converts.
-TEST_F(RunSafety, ChildLeftStoppedByAKilledRunBlocksNothing)
 {
     const std::string reference = referenceOutput("cyrillic.doc");
     copyFixture(kBench, "x.doc");
@@ -428,14 +393,19 @@ TEST_F(RunSafety, ChildLeftStoppedByAKilledRunBlocksNothing)
     ASSERT_NE(0, child);
     kill(child, SIGSTOP);
     waitForMark(killed, at("x.tmp"));
-    killed.signal(SIGKILL);
-    killed.wait();
+    killed.signal(SIGSTOP);
     ASSERT_TRUE(carriesRunMark(at("x.tmp")));
 
     copyFixture("cyrillic.doc", "x.doc");
+    Outcome refused = run({"x.doc"});
+    EXPECT_EQ(255, refused.status);
+    EXPECT_EQ("\n006: Temporary file x.tmp exists ", refused.out);
+
+    killed.signal(SIGKILL);
+    killed.wait();
     Outcome next = run({"x.doc"});
-    // It would stay stopped for ever; its number is taken again only once
-    // it has ended.
+    // The child would stay stopped for ever; its number is taken again only
+    // once it has ended.
     std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
     std::string name;
     if (comm >> name && name == "lekvano")
