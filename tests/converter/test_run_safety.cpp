@@ -437,6 +437,23 @@ TEST_F(RunSafety, RunKilledBeforeItsMarkLeavesNothingInTheWay)
     EXPECT_EQ((Names{"x.doc", "x.rtf"}), listDir(work()));
 }
 
+// Nothing of the output is made before the document has been read: a run
+// on a file that is no Word document leaves the output's folder as it was,
+// even a killed run's leftover that a run writing there would remove.
+TEST_F(RunSafety, DocumentNotReadLeavesTheOutputFolderAlone)
+{
+    writeBinary(at("notword.doc"), "plain text, no Word file\n");
+    const std::string leftover = ".lekvano-0123456789abcdef";
+    writeBinary(at(leftover), "a killed run's output");
+    const char mark[] = "a file of a lekvano run";
+    if (setxattr(at(leftover).c_str(), "user.lekvano.run", mark, sizeof(mark) - 1, 0) != 0)
+        LEKVANO_MISSING("no user attributes on the file system of " + work());
+    Outcome o = run({"notword.doc"});
+    EXPECT_EQ(255, o.status);
+    EXPECT_EQ(kReadError, o.out);
+    EXPECT_EQ((Names{leftover, "notword.doc"}), listDir(work()));
+}
+
 // A killed run's unfinished output, under its hidden name, goes when a
 // later run writes into its folder; a file of that name that no run made
 // stays.
