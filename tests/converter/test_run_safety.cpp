@@ -437,6 +437,22 @@ TEST_F(RunSafety, RunKilledBeforeItsMarkLeavesNothingInTheWay)
     EXPECT_EQ((Names{"x.doc", "x.rtf"}), listDir(work()));
 }
 
+// The temporary file is named only once the child is made; a name taken
+// in the meantime (the filter answers as if it were) is refused as one
+// taken before, the child ends and nothing of the run stays.
+TEST_F(RunSafety, TemporaryNameTakenWhileTheChildStarts)
+{
+    copyFixture(kBench, "x.doc");
+    Launch launch;
+    launch.args = {"x.doc"};
+    launch.setUp = filterCalls({SYS_linkat}, SECCOMP_RET_ERRNO | EEXIST);
+    Outcome o = run(launch);
+    ASSERT_NE(124, o.status) << "no system-call filter";
+    EXPECT_EQ(255, o.status);
+    EXPECT_EQ("\n006: Temporary file x.tmp exists ", o.out);
+    EXPECT_EQ(Names{"x.doc"}, listDir(work()));
+}
+
 // Nothing of the output is made before the document has been read: a run
 // on a file that is no Word document leaves the output's folder as it was,
 // even a killed run's leftover that a run writing there would remove.
