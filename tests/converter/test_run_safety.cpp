@@ -739,8 +739,11 @@ TEST_F(RunSafety, HiddenOutputThatCannotBeRemovedIsNamed)
     copyFixture("cyrillic.doc", "x.doc");
     Launch launch;
     launch.args = {"x.doc", out + "/x.rtf"};
-    launch.setUp = filterCalls({SYS_rename, SYS_renameat, SYS_renameat2, SYS_unlink, SYS_unlinkat},
-                               SECCOMP_RET_ERRNO | EACCES);
+    std::vector<int> calls = {SYS_renameat, SYS_renameat2, SYS_unlinkat};
+#if defined(SYS_rename) && defined(SYS_unlink)
+    calls.insert(calls.end(), {SYS_rename, SYS_unlink});  // the older calls, where the system has them
+#endif
+    launch.setUp = filterCalls(calls, SECCOMP_RET_ERRNO | EACCES);
     Outcome o = run(launch);
     ASSERT_NE(124, o.status) << "no system-call filter";
     EXPECT_EQ(253, o.status);
