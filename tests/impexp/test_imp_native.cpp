@@ -2,6 +2,7 @@
 // shown by writing the document again in the native format.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,10 +10,12 @@
 #include <zlib.h>
 
 #include "../common/append_doc.h"
+#include "../common/doc_listing.h"
 #include "../common/file_bytes.h"
 #include "../common/temp_dir.h"
 #include "ie_exp_Scrivox.h"
 #include "ie_imp_Scrivox.h"
+#include "ie_types.h"
 #include "pd_Style.h"
 #include "ut_bytebuf.h"
 
@@ -333,9 +336,8 @@ TEST_F(NativeImport, GzipOrNot)
     EXPECT_EQ(paraBody("gz &#x416;"), readBody(file, true));
 }
 
-// A stream cut before its trailer, one that fails its check and one that
-// inflates past a hundred times its file plus 16 MiB are malformed.
-TEST_F(NativeImport, GzipTrailerCheckAndInflationBound)
+// A stream cut before its trailer or one that fails its check is malformed.
+TEST_F(NativeImport, GzipTrailerCheck)
 {
     const std::string whole = gzipped(para("gz text"));
     AppendDoc cut;
@@ -350,15 +352,86 @@ TEST_F(NativeImport, GzipTrailerCheckAndInflationBound)
     badLength[badLength.size() - 1] ^= 0x01;
     AppendDoc length;
     EXPECT_EQ(STATUS_MALFORMED_INPUT, read(length, badLength, true));
+}
 
-    // 40 MiB of blanks inside a paragraph compress to some 40 KiB: past
-    // the bound.  Half of it is within and reads.
-    const std::string head = "<scrivox><section><p>";
-    const std::string tail = "</p></section></scrivox>";
-    AppendDoc bomb;
-    EXPECT_EQ(STATUS_MALFORMED_INPUT, read(bomb, gzipped(head + std::string(40u << 20, ' ') + tail), true));
+// Counts the bytes the gzip reader asks to inflate.
+class CountingGzipImporter : public IE_Imp_GZipScrivox
+{
+public:
+    using IE_Imp_GZipScrivox::IE_Imp_GZipScrivox;
+    uint64_t m_asked = 0;
+
+protected:
+    int _readBytes(char* buf, unsigned int count) override
+    {
+        m_asked += count;
+        return IE_Imp_GZipScrivox::_readBytes(buf, count);
+    }
+};
+
+// A stream that inflates past 512 MiB is refused once it gets there,
+// however well it packs: here well-formed blanks between two sections,
+// which the reader keeps nothing of, in gzip members of 1 MiB each (a
+// reader takes consecutive members as one stream).
+TEST_F(NativeImport, GzipInflationBound)
+{
+    const std::string member = gzipped(std::string(1u << 20, ' '));
+    auto bomb = [&](unsigned int mebibytes) {
+        std::string bytes = gzipped("<scrivox><section>");
+        for (unsigned int k = 0; k < mebibytes; k++)
+            bytes += member;
+        return bytes + gzipped("</section></scrivox>");
+    };
+    const std::string path = m_temp.write("bomb.zsqx", bomb(520));
+    AppendDoc doc;
+    CountingGzipImporter ie(&doc);
+    EXPECT_EQ(STATUS_MALFORMED_INPUT, ie.importFile(path.c_str()));
+    EXPECT_GE(ie.m_asked, 512u << 20);
+    EXPECT_LE(ie.m_asked, (512u << 20) + (1u << 20));
+
     AppendDoc fine;
-    EXPECT_EQ(STATUS_OK, read(fine, gzipped(head + std::string(12u << 20, ' ') + tail), true));
+    EXPECT_EQ(STATUS_OK, read(fine, bomb(40), true));
+}
+
+// Documents of many short paragraphs pack far better than a hundred to
+// one; what the gzip writer wrote reads back as the plain file does.
+TEST_F(NativeImport, GzipOfShortParagraphsReadsBackAsPlain)
+{
+    std::string rtf = "{\\rtf1 ";
+    for (int k = 0; k < 200000; k++)
+        rtf += "\\par ";
+    std::string lines;
+    for (int k = 0; lines.size() < (4u << 20); k++)
+        lines += "line " + std::to_string(k % 1000) + "\n";
+    const struct
+    {
+        const char* name;
+        int type;
+        const std::string& bytes;
+        size_t paragraphs;
+    } cases[] = {
+        {"empty.rtf", FILETYPE_RTF, rtf, 200000},
+        {"lines.txt", FILETYPE_TEXT, lines, 0},
+    };
+    for (const auto& c : cases)
+    {
+        PD_Document doc;
+        ASSERT_EQ(STATUS_OK, doc.readFromFile(m_temp.write(c.name, c.bytes).c_str(), c.type)) << c.name;
+        const std::string plain = m_temp.path("back.sqx");
+        const std::string packed = m_temp.path("back.zsqx");
+        ASSERT_EQ(STATUS_OK, doc.saveAs(plain.c_str(), FILETYPE_NATIVE)) << c.name;
+        ASSERT_EQ(STATUS_OK, doc.saveAs(packed.c_str(), FILETYPE_NATIVE_GZIP)) << c.name;
+        EXPECT_GT(readBinary(plain).size(), 100 * readBinary(packed).size()) << c.name;
+
+        PD_Document fromPlain;
+        PD_Document fromPacked;
+        ASSERT_EQ(STATUS_OK, fromPlain.readFromFile(plain.c_str(), FILETYPE_NATIVE)) << c.name;
+        ASSERT_EQ(STATUS_OK, fromPacked.readFromFile(packed.c_str(), FILETYPE_NATIVE_GZIP)) << c.name;
+        const std::string outline = sketch(fromPacked);
+        EXPECT_GE(std::count(outline.begin(), outline.end(), '/'), static_cast<long>(c.paragraphs));
+        EXPECT_EQ(sketch(fromPlain), outline) << c.name;
+        EXPECT_TRUE(listUnits(fromPlain) == listUnits(fromPacked)) << c.name;
+    }
 }
 
 // Records the reads and can fail the second one.
