@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "../common/append_doc.h"
@@ -432,6 +436,65 @@ TEST_F(NativeImport, GzipOfShortParagraphsReadsBackAsPlain)
         EXPECT_EQ(sketch(fromPlain), outline) << c.name;
         EXPECT_TRUE(listUnits(fromPlain) == listUnits(fromPacked)) << c.name;
     }
+}
+
+// The resident memory of this process now, in bytes.
+long residentBytes()
+{
+    long pages = 0;
+    FILE* fp = std::fopen("/proc/self/statm", "r");
+    if (fp && std::fscanf(fp, "%*s %ld", &pages) != 1)
+        pages = 0;
+    if (fp)
+        std::fclose(fp);
+    return pages * sysconf(_SC_PAGESIZE);
+}
+
+// Reads the file in a child process; the status, and how far the child's
+// resident memory rose above what it had before the read.
+std::pair<int, long> readInChild(const std::string& path)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {-1000, 0};
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        close(fds[0]);
+        const long before = residentBytes();
+        PD_Document doc;
+        const long status = doc.readFromFile(path.c_str(), FILETYPE_NATIVE);
+        struct rusage usage;
+        getrusage(RUSAGE_SELF, &usage);
+        const long report[2] = {status, usage.ru_maxrss * 1024 - before};
+        const bool sent = write(fds[1], report, sizeof report) == static_cast<ssize_t>(sizeof report);
+        _exit(sent ? 0 : 1);
+    }
+    close(fds[1]);
+    long report[2] = {-1000, 0};
+    const bool got = read(fds[0], report, sizeof report) == static_cast<ssize_t>(sizeof report);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!got)
+        return {-1000, 0};
+    return {static_cast<int>(report[0]), report[1]};
+}
+
+// One huge property value is held about once by the reader: the peak stays
+// within four times the file (expat's buffer and its copy of the value
+// count too).
+TEST_F(NativeImport, HugePropertyValuePeaksWithinFourTimesItsSize)
+{
+    const std::string value(16u << 20, 'A');
+    const std::string path = m_temp.write("huge.sqx", "<scrivox><section><p props=\"font-family:" + value +
+                                                          "\">x</p></section></scrivox>");
+    const std::pair<int, long> run = readInChild(path);
+    EXPECT_EQ(STATUS_OK, run.first);
+#if !defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator keeps freed memory back for a while.
+    EXPECT_LE(run.second, 4L * static_cast<long>(value.size())) << run.second;
+#endif
 }
 
 // Records the reads and can fail the second one.
