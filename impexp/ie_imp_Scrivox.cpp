@@ -22,8 +22,8 @@ constexpr unsigned int kMaxOpenElements = 10000;
 // A gzip stream may inflate to this many bytes; beyond that it is taken as
 // malformed.  A bound on the total, not on the ratio to the file's size:
 // our own writer packs a document of empty paragraphs some 250 times.  The
-// document read from this much XML stays within about 2 GiB.
-constexpr uint64_t kMaxInflated = 512u << 20;
+// document read from this much XML stays within about 1 GiB.
+constexpr uint64_t kMaxInflated = 256u << 20;
 constexpr unsigned int kTextBufSize = 1024; // characters
 
 // Parse states: where in the element tree the reader is.

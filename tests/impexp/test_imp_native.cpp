@@ -373,7 +373,7 @@ protected:
     }
 };
 
-// A stream that inflates past 512 MiB is refused once it gets there,
+// A stream that inflates past 256 MiB is refused once it gets there,
 // however well it packs: here well-formed blanks between two sections,
 // which the reader keeps nothing of, in gzip members of 1 MiB each (a
 // reader takes consecutive members as one stream).
@@ -386,12 +386,12 @@ TEST_F(NativeImport, GzipInflationBound)
             bytes += member;
         return bytes + gzipped("</section></scrivox>");
     };
-    const std::string path = m_temp.write("bomb.zsqx", bomb(520));
+    const std::string path = m_temp.write("bomb.zsqx", bomb(260));
     AppendDoc doc;
     CountingGzipImporter ie(&doc);
     EXPECT_EQ(STATUS_MALFORMED_INPUT, ie.importFile(path.c_str()));
-    EXPECT_GE(ie.m_asked, 512u << 20);
-    EXPECT_LE(ie.m_asked, (512u << 20) + (1u << 20));
+    EXPECT_GE(ie.m_asked, 256u << 20);
+    EXPECT_LE(ie.m_asked, (256u << 20) + (1u << 20));
 
     AppendDoc fine;
     EXPECT_EQ(STATUS_OK, read(fine, bomb(40), true));
