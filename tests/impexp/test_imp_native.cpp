@@ -2,7 +2,6 @@
 // shown by writing the document again in the native format.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -14,7 +13,6 @@
 #include <zlib.h>
 
 #include "../common/append_doc.h"
-#include "../common/doc_listing.h"
 #include "../common/file_bytes.h"
 #include "../common/temp_dir.h"
 #include "ie_exp_Scrivox.h"
@@ -398,15 +396,17 @@ TEST_F(NativeImport, GzipInflationBound)
 }
 
 // Documents of many short paragraphs pack far better than a hundred to
-// one; what the gzip writer wrote reads back as the plain file does.
+// one; what the gzip writer wrote reads back as the plain file does.  What
+// a document read back holds is shown by writing it again.
 TEST_F(NativeImport, GzipOfShortParagraphsReadsBackAsPlain)
 {
     std::string rtf = "{\\rtf1 ";
     for (int k = 0; k < 200000; k++)
         rtf += "\\par ";
-    std::string lines;
-    for (int k = 0; lines.size() < (4u << 20); k++)
-        lines += "line " + std::to_string(k % 1000) + "\n";
+    std::string text;
+    size_t lines = 0;
+    for (; text.size() < (4u << 20); lines++)
+        text += "line " + std::to_string(lines % 1000) + "\n";
     const struct
     {
         const char* name;
@@ -415,7 +415,7 @@ TEST_F(NativeImport, GzipOfShortParagraphsReadsBackAsPlain)
         size_t paragraphs;
     } cases[] = {
         {"empty.rtf", FILETYPE_RTF, rtf, 200000},
-        {"lines.txt", FILETYPE_TEXT, lines, 0},
+        {"lines.txt", FILETYPE_TEXT, text, lines},
     };
     for (const auto& c : cases)
     {
@@ -431,10 +431,12 @@ TEST_F(NativeImport, GzipOfShortParagraphsReadsBackAsPlain)
         PD_Document fromPacked;
         ASSERT_EQ(STATUS_OK, fromPlain.readFromFile(plain.c_str(), FILETYPE_NATIVE)) << c.name;
         ASSERT_EQ(STATUS_OK, fromPacked.readFromFile(packed.c_str(), FILETYPE_NATIVE_GZIP)) << c.name;
-        const std::string outline = sketch(fromPacked);
-        EXPECT_GE(std::count(outline.begin(), outline.end(), '/'), static_cast<long>(c.paragraphs));
-        EXPECT_EQ(sketch(fromPlain), outline) << c.name;
-        EXPECT_TRUE(listUnits(fromPlain) == listUnits(fromPacked)) << c.name;
+        const std::string body = bodyOf(fromPacked);
+        size_t paragraphs = 0;
+        for (size_t at = 0; (at = body.find("<p", at)) != std::string::npos; at++)
+            paragraphs++;
+        EXPECT_GE(paragraphs, c.paragraphs) << c.name;
+        EXPECT_TRUE(bodyOf(fromPlain) == body) << c.name;
     }
 }
 
