@@ -359,11 +359,10 @@ XAP_PrefsScheme* XAP_Prefs::getScheme(const char* name) const
     if (m_bSchemeIndexStale)
     {
         // Built again in the vector's order, so the first of a name wins.
-        auto* self = const_cast<XAP_Prefs*>(this);
-        self->m_schemesByName.clear();
-        self->m_bSchemeIndexStale = false;
+        m_schemesByName.clear();
+        m_bSchemeIndexStale = false;
         for (uint32_t k = 0; k < m_vecSchemes.getItemCount(); k++)
-            self->_indexScheme(getNthScheme(k));
+            _indexScheme(getNthScheme(k));
     }
     const auto found = m_schemesByName.find(UT_lowerAscii(name));
     if (found == m_schemesByName.end())
@@ -372,7 +371,7 @@ XAP_PrefsScheme* XAP_Prefs::getScheme(const char* name) const
     return UT_stricmp(found->second->getSchemeName(), name) == 0 ? found->second : nullptr;
 }
 
-void XAP_Prefs::_indexScheme(XAP_PrefsScheme* scheme)
+void XAP_Prefs::_indexScheme(XAP_PrefsScheme* scheme) const
 {
     if (scheme->getSchemeName())
         m_schemesByName.emplace(UT_lowerAscii(scheme->getSchemeName()), scheme);

@@ -147,7 +147,7 @@ private:
     // A listed scheme's name changed: the index is built again when next
     // looked in.
     void _schemeRenamed() { m_bSchemeIndexStale = true; }
-    void _indexScheme(XAP_PrefsScheme* scheme);
+    void _indexScheme(XAP_PrefsScheme* scheme) const;
 
     void _resetParserState();
     UT_Boolean _readXML(const char* path, bool systemDefaults);
@@ -167,8 +167,8 @@ private:
     // The first scheme of each name, by the name with ASCII letters in
     // lower case: a file of many schemes checks each new name against all
     // the earlier ones.
-    std::unordered_map<std::string, XAP_PrefsScheme*> m_schemesByName;
-    bool m_bSchemeIndexStale = false;
+    mutable std::unordered_map<std::string, XAP_PrefsScheme*> m_schemesByName;
+    mutable bool m_bSchemeIndexStale = false;
     mutable uint64_t m_iSchemeNamesCompared = 0;
     XAP_PrefsScheme* m_currentScheme;
     XAP_PrefsScheme* m_builtinScheme;
