@@ -429,6 +429,25 @@ TEST_F(NativeExport, GzipHoldsThePlainBytesWithBareLineFeeds)
     EXPECT_EQ(plain, gunzip(viaFd));
 }
 
+// Saves the document as a native file, reads it back and compares; true
+// when some content followed a section mark directly.
+bool nativeReadsBack(PD_Document& doc, const std::string& path)
+{
+    EXPECT_EQ(STATUS_OK, doc.saveAs(path.c_str(), FILETYPE_NATIVE));
+    PD_Document back;
+    EXPECT_EQ(STATUS_OK, back.readFromFile(path.c_str(), FILETYPE_NATIVE));
+    std::vector<edit_model::Unit> before, after;
+    EXPECT_TRUE(edit_model::readUnits(doc, before));
+    EXPECT_TRUE(edit_model::readUnits(back, after));
+    const std::vector<edit_model::Unit> expected = edit_model::asReadFromNative(before);
+    EXPECT_EQ("", edit_model::firstDifference(expected, after));
+    auto blocks = [](const std::vector<edit_model::Unit>& units) {
+        return std::count_if(units.begin(), units.end(),
+                             [](const edit_model::Unit& u) { return u.kind == edit_model::BLOCK; });
+    };
+    return blocks(expected) > blocks(before);
+}
+
 // A section mark put inside a paragraph leaves the paragraph's rest right
 // behind it; the file gives that rest a paragraph, since the reader takes
 // text and objects only inside one.
@@ -447,31 +466,7 @@ TEST_F(NativeExport, ContentRightAfterASectionMarkGetsAParagraph)
               "<p><c props=\"font-weight:bold\">llo</c><image dataid=\"pic\"/></p>\n</section>\n"
               "<section>\n</section>\n</scrivox>\n",
               body(doc));
-    PD_Document back;
-    ASSERT_EQ(STATUS_OK, back.readFromFile(m_temp.path("out.sqx").c_str(), FILETYPE_NATIVE));
-    std::vector<edit_model::Unit> before, after;
-    ASSERT_TRUE(edit_model::readUnits(doc, before));
-    ASSERT_TRUE(edit_model::readUnits(back, after));
-    EXPECT_EQ("", edit_model::firstDifference(edit_model::asReadFromNative(before), after));
-}
-
-// Saves the document as a native file, reads it back and compares; true
-// when some content followed a section mark directly.
-bool nativeReadsBack(PD_Document& doc, const std::string& path)
-{
-    EXPECT_EQ(STATUS_OK, doc.saveAs(path.c_str(), FILETYPE_NATIVE));
-    PD_Document back;
-    EXPECT_EQ(STATUS_OK, back.readFromFile(path.c_str(), FILETYPE_NATIVE));
-    std::vector<edit_model::Unit> before, after;
-    EXPECT_TRUE(edit_model::readUnits(doc, before));
-    EXPECT_TRUE(edit_model::readUnits(back, after));
-    const std::vector<edit_model::Unit> expected = edit_model::asReadFromNative(before);
-    EXPECT_EQ("", edit_model::firstDifference(expected, after));
-    auto blocks = [](const std::vector<edit_model::Unit>& units) {
-        return std::count_if(units.begin(), units.end(),
-                             [](const edit_model::Unit& u) { return u.kind == edit_model::BLOCK; });
-    };
-    return blocks(expected) > blocks(before);
+    EXPECT_TRUE(nativeReadsBack(doc, m_temp.path("again.sqx")));
 }
 
 TEST_F(NativeExport, SectionMarkInsideAParagraphReadsBack)
