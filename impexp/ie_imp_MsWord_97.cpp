@@ -219,7 +219,9 @@ StatusCode IE_Imp_MsWord_97::importFile(const char* szFilename)
     m_iFieldsInInstruction = 0;
     m_iRunLanguage = 0;
     m_bRunDeleted = m_bInLeftOutNote = m_bInRowEnd = m_bInTable = false;
-    m_bParagraphMet = false;
+    m_bParagraphMet = m_bRunMet = false;
+    m_iParagraphStyle = 0;
+    m_runFonts = IE_Imp_MsWord_97_RunFonts();
     m_runProps.clear();
     m_iWalkFailure = STATUS_OK;
     // Zeroed, so that freeing after a refusal only sees null pointers.
@@ -349,9 +351,12 @@ bool IE_Imp_MsWord_97::_inFieldInstruction(const _wvParseStruct* ps) const
     return ps->fieldstate != 0 && (!ps->fieldmiddle || m_iFieldsInInstruction > 0);
 }
 
-int IE_Imp_MsWord_97::_docProc(_wvParseStruct*, int)
+int IE_Imp_MsWord_97::_docProc(_wvParseStruct* ps, int tag)
 {
     _flush();
+    // The library reads the style sheet when the walk begins.
+    if (tag == DOCBEGIN && ps)
+        m_runFonts.read(ps);
     return 0;
 }
 
@@ -635,6 +640,7 @@ StatusCode IE_Imp_MsWord_97::_beginParagraph(_wvParseStruct* ps, const void* pro
     // paragraph, flagged so, that holds the whole text.
     m_bInRowEnd = pap->fTtp != 0 && m_bInTable;
     m_bInTable = pap->fInTable != 0;
+    m_iParagraphStyle = pap->istd;
     m_bInLeftOutNote = ps && m_notes.leftOut(_elementStart(ps, m_bParagraphMet));
     if (m_bInRowEnd || m_bInLeftOutNote)
         return STATUS_OK;
@@ -753,7 +759,7 @@ StatusCode IE_Imp_MsWord_97::_beginCharRun(_wvParseStruct* ps, const void* props
     int fontCode = -1;
     if (ps)
     {
-        fontCode = ps->fib.fFarEast ? chp->ftcFE : chp->ftcAscii;
+        fontCode = _runFont(ps, chp);
         _setRunCodePage(ps, fontCode, chp->lid);
     }
     m_bRunDeleted = chp->fRMarkDel != 0;
@@ -782,6 +788,18 @@ StatusCode IE_Imp_MsWord_97::_beginCharRun(_wvParseStruct* ps, const void* props
     if (m_bInLeftOutNote)
         return STATUS_OK;
     return _appendProps(kCharacterRun, m_runProps);
+}
+
+int IE_Imp_MsWord_97::_runFont(_wvParseStruct* ps, const _CHP* chp)
+{
+    // The start is found for every run, so that the next one is known.
+    const uint32_t start = _elementStart(ps, m_bRunMet);
+    if (ps->fib.fFarEast)
+        return chp->ftcFE;
+    if (chp->ftcAscii != 0 || !isWord6Or7(ps->fib))
+        return chp->ftcAscii;
+    const int font = m_runFonts.fontOf(ps, start, m_iParagraphStyle);
+    return font >= 0 ? font : chp->ftcAscii;
 }
 
 void IE_Imp_MsWord_97::_buildRunProps(_wvParseStruct* ps, const _CHP* chp, int fontCode,

@@ -16,6 +16,7 @@
 
 #include "ie_imp.h"
 #include "ie_imp_MsWord_97_notes.h"
+#include "ie_imp_MsWord_97_runfonts.h"
 
 struct _wvParseStruct;
 struct _CHP;
@@ -83,6 +84,7 @@ private:
     void _buildRunProps(_wvParseStruct* ps, const _CHP* chp, int fontCode, std::string& text);
     void _appendFontFamily(_wvParseStruct* ps, int fontCode, std::string& text);
     void _setRunCodePage(_wvParseStruct* ps, int fontCode, uint16_t runLanguage);
+    int _runFont(_wvParseStruct* ps, const _CHP* chp);
     // Where the paragraph or run whose element the library reports begins.
     uint32_t _elementStart(const _wvParseStruct* ps, bool& firstMet) const;
     void _appendRaised(const std::string& text);
@@ -123,8 +125,12 @@ private:
     // The property text of the paragraph being begun.
     std::string m_paraProps;
     IE_Imp_MsWord_97_Notes m_notes;
-    // Whether a paragraph has begun in this walk.
+    IE_Imp_MsWord_97_RunFonts m_runFonts;
+    // The style of the current paragraph.
+    int m_iParagraphStyle = 0;
+    // Whether a paragraph and a run have begun in this walk.
     bool m_bParagraphMet = false;
+    bool m_bRunMet = false;
     StatusCode m_iWalkFailure = STATUS_OK;
 };
 
