@@ -229,19 +229,22 @@ void IE_Imp_MsWord_97_Notes::read(_wvParseStruct* ps)
 
     // Each section's table entry is its start, then 12 bytes that say
     // where its modifiers are.  Older files name no note settings there.
+    // The sections' modifiers of a sound file lie apart in the main
+    // stream: no more than its size is read for all of them together.
     m_sectionStarts.clear();
     const std::vector<unsigned char> sed = wordStreams::readBytes(ps->tablefd, fib.fcPlcfsed, fib.lcbPlcfsed);
     const size_t sections = sed.size() >= 4 ? (sed.size() - 4) / 16 : 0;
+    uint64_t budget = ps->mainfd && isWord97(ps) ? wvStream_size(ps->mainfd) : 0;
     for (size_t s = 0; s < sections; s++)
     {
         m_sectionStarts.push_back(read32(&sed[4 * s]));
         std::vector<unsigned char> sepx;
-        if (isWord97(ps))
+        const uint32_t at = read32(&sed[4 * (sections + 1) + 12 * s + 2]);
+        const std::vector<unsigned char> size = wordStreams::readBytes(ps->mainfd, at, 2);
+        if (size.size() == 2 && uint64_t(2) + read16(size.data()) <= budget)
         {
-            const uint32_t at = read32(&sed[4 * (sections + 1) + 12 * s + 2]);
-            const std::vector<unsigned char> size = wordStreams::readBytes(ps->mainfd, at, 2);
-            if (at != 0xFFFFFFFF && size.size() == 2)
-                sepx = wordStreams::readBytes(ps->mainfd, int64_t(at) + 2, read16(size.data()));
+            budget -= 2 + read16(size.data());
+            sepx = wordStreams::readBytes(ps->mainfd, int64_t(at) + 2, read16(size.data()));
         }
         for (int kind : {kFootnote, kEndnote})
             m_notes[kind].sections.push_back(

@@ -81,6 +81,7 @@ void IE_Imp_MsWord_97_RunFonts::read(_wvParseStruct* ps)
     m_runs.clear();
     m_styleFormats.clear();
     m_styleBases.clear();
+    m_styleFonts.clear();
     m_standardFont = -1;
     if (!isWord6Or7(ps))
         return;
@@ -96,9 +97,17 @@ void IE_Imp_MsWord_97_RunFonts::_readRuns(_wvParseStruct* ps)
     const std::vector<unsigned char> table =
         wordStreams::readBytes(ps->tablefd, fib.fcPlcfbteChpx, fib.lcbPlcfbteChpx);
     const size_t pages = table.size() >= 4 ? (table.size() - 4) / 6 : 0;
+    // A page named twice is read once, so that no more than the stream
+    // is read whatever the table says.
+    std::vector<bool> pagesRead;
     for (size_t p = 0; p < pages; p++)
     {
         const uint16_t pageNumber = read16(&table[4 * (pages + 1) + 2 * p]);
+        if (pageNumber >= pagesRead.size())
+            pagesRead.resize(size_t(pageNumber) + 1, false);
+        if (pagesRead[pageNumber])
+            continue;
+        pagesRead[pageNumber] = true;
         const std::vector<unsigned char> page =
             wordStreams::readBytes(ps->mainfd, int64_t(pageNumber) * kPageSize, kPageSize);
         if (page.size() != kPageSize)
@@ -142,21 +151,52 @@ void IE_Imp_MsWord_97_RunFonts::_readStyles(_wvParseStruct* ps)
         m_styleFormats.push_back(format);
         m_styleBases.push_back(style.istdBase);
     }
+    _resolveStyleFonts();
+}
+
+void IE_Imp_MsWord_97_RunFonts::_resolveStyleFonts()
+{
+    // Each style takes the font of the first style of its chain of bases
+    // that names one.  A chain is followed once: the styles met on the way
+    // take its answer, and a chain that loops names no font.
+    const int kUnresolved = -2;
+    const size_t count = m_styleFormats.size();
+    m_styleFonts.assign(count, kUnresolved);
+    std::vector<size_t> chain;
+    for (size_t first = 0; first < count; first++)
+    {
+        chain.clear();
+        int font = -1;
+        for (size_t style = first;;)
+        {
+            if (m_styleFonts[style] != kUnresolved)
+            {
+                font = m_styleFonts[style];
+                break;
+            }
+            if (m_styleFormats[style].font >= 0)
+            {
+                font = m_styleFormats[style].font;
+                break;
+            }
+            // Marked while on the chain, so that a loop ends here.
+            m_styleFonts[style] = -1;
+            chain.push_back(style);
+            const int base = m_styleBases[style];
+            if (base == kNoStyle || base < 0 || size_t(base) >= count)
+                break;
+            style = size_t(base);
+        }
+        for (size_t style : chain)
+            m_styleFonts[style] = font;
+        if (m_styleFonts[first] == kUnresolved)
+            m_styleFonts[first] = font;
+    }
 }
 
 int IE_Imp_MsWord_97_RunFonts::_styleFont(int style) const
 {
-    // A chain of bases that loops ends after as many steps as there are
-    // styles.
-    for (size_t steps = 0; steps <= m_styleFormats.size(); steps++)
-    {
-        if (style < 0 || size_t(style) >= m_styleFormats.size())
-            return -1;
-        if (m_styleFormats[style].font >= 0)
-            return m_styleFormats[style].font;
-        style = m_styleBases[style] == kNoStyle ? -1 : m_styleBases[style];
-    }
-    return -1;
+    return style >= 0 && size_t(style) < m_styleFonts.size() ? m_styleFonts[style] : -1;
 }
 
 int IE_Imp_MsWord_97_RunFonts::fontOf(_wvParseStruct* ps, uint32_t cp, int paragraphStyle) const

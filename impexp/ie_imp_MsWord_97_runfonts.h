@@ -44,6 +44,7 @@ private:
 
     void _readRuns(_wvParseStruct* ps);
     void _readStyles(_wvParseStruct* ps);
+    void _resolveStyleFonts();
     int _styleFont(int style) const;
 
     // Sorted by start.
@@ -51,6 +52,8 @@ private:
     // Each style's own character format and base style.
     std::vector<Format> m_styleFormats;
     std::vector<int> m_styleBases;
+    // The font each style gives its runs, -1 for none.
+    std::vector<int> m_styleFonts;
     int m_standardFont = -1;
 };
 
