@@ -204,11 +204,14 @@ int IE_Imp_MsWord_97_RunFonts::fontOf(_wvParseStruct* ps, uint32_t cp, int parag
     if (m_runs.empty() && m_styleFormats.empty())
         return -1;
     Format own;
-    const uint32_t fc = wvConvertCPToFC(cp, &ps->clx);
-    auto after = std::upper_bound(m_runs.begin(), m_runs.end(), fc,
-                                  [](uint32_t value, const Run& run) { return value < run.start; });
-    if (after != m_runs.begin() && fc < std::prev(after)->end)
-        own = std::prev(after)->format;
+    if (!m_runs.empty())
+    {
+        const uint32_t fc = wvConvertCPToFC(cp, &ps->clx);
+        auto after = std::upper_bound(m_runs.begin(), m_runs.end(), fc,
+                                      [](uint32_t value, const Run& run) { return value < run.start; });
+        if (after != m_runs.begin() && fc < std::prev(after)->end)
+            own = std::prev(after)->format;
+    }
     if (own.font >= 0)
         return own.font;
     const int characterStyle = _styleFont(own.style);
