@@ -39,13 +39,8 @@ const uint16_t kSectionEndnoteRestart = 0x303E;
 const uint16_t kSectionEndnoteStart = 0x5041;
 const uint16_t kSectionEndnoteFormat = 0x5042;
 
-uint16_t read16(const unsigned char* bytes) { return uint16_t(bytes[0] | bytes[1] << 8); }
-
-uint32_t read32(const unsigned char* bytes)
-{
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-           uint32_t(bytes[3]) << 24;
-}
+using wordStreams::read16;
+using wordStreams::read32;
 
 std::string lowerRoman(int number)
 {

@@ -29,13 +29,8 @@ const size_t kPageSize = 512;
 // base style".
 const int kNoStyle = 4095;
 
-uint16_t read16(const unsigned char* bytes) { return uint16_t(bytes[0] | bytes[1] << 8); }
-
-uint32_t read32(const unsigned char* bytes)
-{
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-           uint32_t(bytes[3]) << 24;
-}
+using wordStreams::read16;
+using wordStreams::read32;
 
 // The operand length of the Word 6 modifier whose code is at bytes[0], as
 // the library reads it; 0 when it runs past end.

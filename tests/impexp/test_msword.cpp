@@ -115,6 +115,15 @@ std::vector<std::u16string> paragraphs(const std::vector<Item>& items)
     return out;
 }
 
+// The paragraphs that hold text: the stories after the body leave empty
+// ones between them.
+std::vector<std::u16string> nonEmptyParagraphs(const std::vector<Item>& items)
+{
+    std::vector<std::u16string> out = paragraphs(items);
+    out.erase(std::remove(out.begin(), out.end(), std::u16string()), out.end());
+    return out;
+}
+
 // Text that follows a section mark before the section's first paragraph
 // mark, or comes before any mark.
 std::u16string textOutsideParagraphs(const std::vector<Item>& items)
@@ -132,6 +141,14 @@ std::u16string textOutsideParagraphs(const std::vector<Item>& items)
 }
 
 std::string fixture(const char* name) { return std::string(LEKVANO_FIXTURES) + "/" + name; }
+
+// The elements of a Word fixture read into a document.
+std::vector<Item> fixtureItems(const char* name)
+{
+    PD_Document doc;
+    EXPECT_EQ(doc.readFromFile(fixture(name).c_str(), FILETYPE_MSWORD_97), STATUS_OK) << name;
+    return walk(doc);
+}
 
 // The callbacks reached directly, as the library reaches them during a walk.
 class WordCallbacks : public ::testing::Test
@@ -848,6 +865,16 @@ const Item* blockWith(const std::vector<Item>& items, const std::u16string& text
     return nullptr;
 }
 
+// Reads a file of the public corpus; false when it is missing.
+bool readCorpusFile(PD_Document& doc, const std::string& name)
+{
+    const std::string path = std::string(LEKVANO_CORPUS) + "/" + name;
+    if (!std::ifstream(path))
+        return false;
+    EXPECT_EQ(doc.readFromFile(path.c_str(), FILETYPE_MSWORD_97), STATUS_OK) << name;
+    return true;
+}
+
 std::string prop(const Item* item, const char* name)
 {
     if (!item)
@@ -1278,11 +1305,9 @@ TEST(WordImport, TableRowsAndPageBreaks)
 // reads as Cyrillic.
 TEST(WordImport, Word6CyrillicText)
 {
-    const std::string path = std::string(LEKVANO_CORPUS) + "/poi_52117.doc";
-    if (!std::ifstream(path))
-        LEKVANO_MISSING("no corpus file " + path);
     PD_Document doc;
-    ASSERT_EQ(doc.readFromFile(path.c_str(), FILETYPE_MSWORD_97), STATUS_OK);
+    if (!readCorpusFile(doc, "poi_52117.doc"))
+        LEKVANO_MISSING("no corpus file poi_52117.doc");
     const std::u16string text = allText(walk(doc));
     EXPECT_NE(text.find(u"WndTitle   = Установка Microsoft Word 6.0"), std::u16string::npos);
     EXPECT_NE(text.find(u"Запуск программы установки Word..."), std::u16string::npos);
@@ -1405,14 +1430,7 @@ TEST(WordImport, ExceptionInACallbackEndsTheImport)
 // notes after it take the numbers their references have.
 TEST(WordImport, DeletedNotesAreLeftOut)
 {
-    PD_Document doc;
-    ASSERT_EQ(doc.readFromFile(fixture("deleted_notes.doc").c_str(), FILETYPE_MSWORD_97),
-              STATUS_OK);
-    const std::vector<Item> items = walk(doc);
-    std::vector<std::u16string> kept;
-    for (const std::u16string& paragraph : paragraphs(items))
-        if (!paragraph.empty())
-            kept.push_back(paragraph);
+    const std::vector<Item> items = fixtureItems("deleted_notes.doc");
     const std::vector<std::u16string> expected = {
         u"Перша виноска1 стоїть.",
         u"Речення, де виноску видалено кінець. Наступна виноска2.",
@@ -1421,7 +1439,7 @@ TEST(WordImport, DeletedNotesAreLeftOut)
         u"2Залишена виноска.",
         u"iЗалишена кінцева.",
     };
-    EXPECT_EQ(kept, expected);
+    EXPECT_EQ(nonEmptyParagraphs(items), expected);
     EXPECT_EQ(allText(items).find(u"ВИДАЛЕНА"), std::u16string::npos);
     for (const char16_t* mark : {u"1", u"2", u"i"})
     {
@@ -1439,13 +1457,6 @@ TEST(WordImport, DeletedNotesAreLeftOut)
 // begins again at c.
 TEST(WordImport, NoteNumberingOfTheDocument)
 {
-    PD_Document doc;
-    ASSERT_EQ(doc.readFromFile(fixture("note_numbering.doc").c_str(), FILETYPE_MSWORD_97),
-              STATUS_OK);
-    std::vector<std::u16string> kept;
-    for (const std::u16string& paragraph : paragraphs(walk(doc)))
-        if (!paragraph.empty())
-            kept.push_back(paragraph);
     const std::vector<std::u16string> expected = {
         u"Першаc, кінцева10, другаd.",
         u"Третяe, кінцева11, четвертаf і кінцева12.",
@@ -1462,7 +1473,7 @@ TEST(WordImport, NoteNumberingOfTheDocument)
         u"11Кінцева одинадцять.",
         u"12Кінцева дванадцять.",
     };
-    EXPECT_EQ(kept, expected);
+    EXPECT_EQ(nonEmptyParagraphs(fixtureItems("note_numbering.doc")), expected);
 }
 
 TEST(WordNotes, NumbersInEachFormat)
@@ -1643,11 +1654,9 @@ TEST(WordRunFonts, FontsOfStylesAndTheirBases)
 // Roman Cyr, character set 204, so their 8-bit text is Windows-1251.
 TEST(WordImport, Word7FontsOfTheRunsFormats)
 {
-    const std::string path = std::string(LEKVANO_CORPUS) + "/poi_Bug49933.doc";
-    if (!std::ifstream(path))
-        LEKVANO_MISSING("no corpus file " + path);
     PD_Document doc;
-    ASSERT_EQ(doc.readFromFile(path.c_str(), FILETYPE_MSWORD_97), STATUS_OK);
+    if (!readCorpusFile(doc, "poi_Bug49933.doc"))
+        LEKVANO_MISSING("no corpus file poi_Bug49933.doc");
     const std::vector<Item> items = walk(doc);
     const std::u16string text = allText(items);
     EXPECT_NE(text.find(u"прайс-листа отправьте"), std::u16string::npos);
