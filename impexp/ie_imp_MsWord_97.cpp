@@ -377,7 +377,7 @@ void IE_Imp_MsWord_97::_leaveOut(_wvParseStruct* ps)
         m_notes.reference(ps->currentcp, true);
 }
 
-uint32_t IE_Imp_MsWord_97::_elementStart(const _wvParseStruct* ps, bool& firstMet) const
+uint32_t IE_Imp_MsWord_97::_elementStart(const _wvParseStruct* ps, bool& firstMet)
 {
     // The library reports a paragraph or run of text kept in one piece at
     // the position of the character before it, the document's first

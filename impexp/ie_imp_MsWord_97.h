@@ -86,7 +86,7 @@ private:
     void _setRunCodePage(_wvParseStruct* ps, int fontCode, uint16_t runLanguage);
     int _runFont(_wvParseStruct* ps, const _CHP* chp);
     // Where the paragraph or run whose element the library reports begins.
-    uint32_t _elementStart(const _wvParseStruct* ps, bool& firstMet) const;
+    uint32_t _elementStart(const _wvParseStruct* ps, bool& firstMet);
     void _appendRaised(const std::string& text);
     // kind is a _PTStruxType, or kCharacterRun for the formatting of the
     // characters that follow.
