@@ -1426,13 +1426,14 @@ TEST(WordImport, ExceptionInACallbackEndsTheImport)
 
 } // namespace
 
-// A note whose reference lies in a tracked deletion is not written, and the
-// notes after it take the numbers their references have.
+// A note whose reference lies in a tracked deletion is not written, one with
+// a mark of its own too, and the notes after it take the numbers their
+// references have.
 TEST(WordImport, DeletedNotesAreLeftOut)
 {
     const std::vector<Item> items = fixtureItems("deleted_notes.doc");
     const std::vector<std::u16string> expected = {
-        u"Перша виноска1 стоїть.",
+        u"Зірочку видалено. Перша виноска1 стоїть.",
         u"Речення, де виноску видалено кінець. Наступна виноска2.",
         u"Кінцеву видалено, а ця лишиласьi.",
         u"1Перша залишена виноска.",
@@ -1441,6 +1442,7 @@ TEST(WordImport, DeletedNotesAreLeftOut)
     };
     EXPECT_EQ(nonEmptyParagraphs(items), expected);
     EXPECT_EQ(allText(items).find(u"ВИДАЛЕНА"), std::u16string::npos);
+    EXPECT_EQ(allText(items).find(u"*"), std::u16string::npos);
     for (const char16_t* mark : {u"1", u"2", u"i"})
     {
         size_t raised = 0;
