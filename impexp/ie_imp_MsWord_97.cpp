@@ -130,48 +130,6 @@ bool isWord6Or7(const FIB& fib)
     return version == WORD6 || version == WORD7;
 }
 
-// Endnotes are numbered i, ii, iii ...; past the numerals' range they go on
-// in digits, so that a mark never grows with the count.
-std::string lowerRoman(int number)
-{
-    if (number < 1 || number > 3999)
-        return std::to_string(number);
-    static const struct
-    {
-        int value;
-        const char* digits;
-    } kNumerals[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
-                     {90, "xc"},  {50, "l"},   {40, "xl"}, {10, "x"},   {9, "ix"},
-                     {5, "v"},    {4, "iv"},   {1, "i"}};
-    std::string text;
-    for (const auto& numeral : kNumerals)
-        for (; number >= numeral.value; number -= numeral.value)
-            text += numeral.digits;
-    return text;
-}
-
-// The character positions of a note reference table, in the order of the
-// file; empty when the table cannot be read.
-std::vector<uint32_t> notePositions(wvParseStruct* ps, S32 offset, U32 length)
-{
-    std::vector<uint32_t> positions;
-    if (!ps->tablefd || length < 4 || offset < 0 || length > wvStream_size(ps->tablefd))
-        return positions;
-    FRD* frd = nullptr;
-    U32* pos = nullptr;
-    U32 count = 0;
-    if (wvGetFRD_PLCF(&frd, &pos, &count, (U32)offset, length, ps->tablefd) == 0 && pos)
-        positions.assign(pos, pos + count);
-    wvFree(frd);
-    wvFree(pos);
-    return positions;
-}
-
-bool holds(const std::vector<uint32_t>& sorted, uint32_t value)
-{
-    return std::binary_search(sorted.begin(), sorted.end(), value);
-}
-
 // Reads what remains of a library stream.
 void readWholeStream(wvStream* stream, UT_ByteBuf& bytes)
 {
@@ -260,7 +218,10 @@ StatusCode IE_Imp_MsWord_97::importFile(const char* szFilename)
     m_fieldInResult.clear();
     m_iFieldsInInstruction = 0;
     m_iRunLanguage = 0;
-    m_bRunDeleted = m_bInRowEnd = m_bInTable = false;
+    m_bRunDeleted = m_bInLeftOutNote = m_bInRowEnd = m_bInTable = false;
+    m_bParagraphMet = m_bRunMet = false;
+    m_iParagraphStyle = 0;
+    m_runFonts = IE_Imp_MsWord_97_RunFonts();
     m_runProps.clear();
     m_iWalkFailure = STATUS_OK;
     // Zeroed, so that freeing after a refusal only sees null pointers.
@@ -287,7 +248,7 @@ StatusCode IE_Imp_MsWord_97::importFile(const char* szFilename)
     ps.userData = this;
     ps.fieldstate = 0;
     ps.fieldmiddle = 0;
-    _readNoteReferences(&ps);
+    m_notes.read(&ps);
     wvSetElementHandler(&ps, ElementProc);
     wvSetCharHandler(&ps, CharProc);
     wvSetSpecialCharHandler(&ps, SpecCharProc);
@@ -309,16 +270,6 @@ void IE_Imp_MsWord_97::_failWalk(StatusCode status)
     // The text of a failed walk is never added; forgotten, it cannot reach
     // a later import either.
     m_iTextRunLength = 0;
-}
-
-void IE_Imp_MsWord_97::_readNoteReferences(_wvParseStruct* ps)
-{
-    m_footnoteRefs = notePositions(ps, ps->fib.fcPlcffndRef, ps->fib.lcbPlcffndRef);
-    m_endnoteRefs = notePositions(ps, ps->fib.fcPlcfendRef, ps->fib.lcbPlcfendRef);
-    // Sorted for the look-up; a file in order is left as it is.
-    std::sort(m_footnoteRefs.begin(), m_footnoteRefs.end());
-    std::sort(m_endnoteRefs.begin(), m_endnoteRefs.end());
-    m_iFootnoteRefs = m_iEndnoteRefs = m_iFootnoteTexts = m_iEndnoteTexts = 0;
 }
 
 int IE_Imp_MsWord_97::_charData(UT_UCS2Char* pText, int len)
@@ -345,7 +296,7 @@ inline bool IE_Imp_MsWord_97::_appendPlainChar(const _wvParseStruct* ps, UT_UCS2
     // text and a full buffer each need more; a character with none of them
     // is stored as it is; after a failed walk it is never added.
     const bool plain = chartype == 0 && ch >= 0x0020 && ps->fieldstate == 0 && !m_bRunDeleted &&
-                       m_iTextRunLength + 1 < kTextRunCapacity;
+                       !m_bInLeftOutNote && m_iTextRunLength + 1 < kTextRunCapacity;
     if (plain)
         m_pTextRun[m_iTextRunLength++] = ch;
     return plain;
@@ -400,9 +351,12 @@ bool IE_Imp_MsWord_97::_inFieldInstruction(const _wvParseStruct* ps) const
     return ps->fieldstate != 0 && (!ps->fieldmiddle || m_iFieldsInInstruction > 0);
 }
 
-int IE_Imp_MsWord_97::_docProc(_wvParseStruct*, int)
+int IE_Imp_MsWord_97::_docProc(_wvParseStruct* ps, int tag)
 {
     _flush();
+    // The library reads the style sheet when the walk begins.
+    if (tag == DOCBEGIN && ps)
+        m_runFonts.read(ps);
     return 0;
 }
 
@@ -413,28 +367,40 @@ uint16_t IE_Imp_MsWord_97::_codePageLanguage(uint16_t lid) const
 
 bool IE_Imp_MsWord_97::_dropsCharacter(UT_UCS2Char ch) const
 {
-    return m_bRunDeleted || (m_bInRowEnd && ch == 0x0007);
+    return m_bRunDeleted || m_bInLeftOutNote || (m_bInRowEnd && ch == 0x0007);
+}
+
+void IE_Imp_MsWord_97::_leaveOut(_wvParseStruct* ps)
+{
+    // A reference with a mark of its own is an ordinary character.
+    if (m_bRunDeleted && ps->currentcp < ps->fib.ccpText)
+        m_notes.reference(ps->currentcp, true);
+}
+
+uint32_t IE_Imp_MsWord_97::_elementStart(const _wvParseStruct* ps, bool& firstMet)
+{
+    // The library reports a paragraph or run of text kept in one piece at
+    // the position of the character before it, the document's first
+    // excepted; in text of many pieces, at its own.
+    const bool first = !firstMet;
+    firstMet = true;
+    return ps->fib.fComplex || first ? ps->currentcp : ps->currentcp + 1;
 }
 
 void IE_Imp_MsWord_97::_noteMark(_wvParseStruct* ps)
 {
-    // References stand in the main text; each note's text, in the order of
-    // the references, begins with its own mark.
-    const FIB& fib = ps->fib;
-    const uint64_t cp = ps->currentcp;
-    const uint64_t footnotes = fib.ccpText;
-    const uint64_t endnotes = footnotes + std::max<S32>(fib.ccpFtn, 0) +
-                              std::max<S32>(fib.ccpHdr, 0) + std::max<S32>(fib.ccpAtn, 0);
+    // References stand in the main text; each note's text begins with its
+    // own mark, which takes its reference's number.
+    const uint32_t cp = ps->currentcp;
     std::string number;
-    if (cp < fib.ccpText && holds(m_footnoteRefs, (uint32_t)cp))
-        number = std::to_string(++m_iFootnoteRefs);
-    else if (cp < fib.ccpText && holds(m_endnoteRefs, (uint32_t)cp))
-        number = lowerRoman(++m_iEndnoteRefs);
-    else if (cp >= footnotes && cp < footnotes + std::max<S32>(fib.ccpFtn, 0))
-        number = std::to_string(++m_iFootnoteTexts);
-    else if (cp >= endnotes && cp < endnotes + std::max<S32>(fib.ccpEdn, 0))
-        number = lowerRoman(++m_iEndnoteTexts);
-    if (!number.empty())
+    size_t note = 0;
+    if (cp < ps->fib.ccpText)
+        number = m_notes.reference(cp, _dropsCharacter(0x0002));
+    else if (m_notes.noteTextAt(IE_Imp_MsWord_97_Notes::kFootnote, cp, note))
+        number = m_notes.noteNumber(IE_Imp_MsWord_97_Notes::kFootnote, note);
+    else if (m_notes.noteTextAt(IE_Imp_MsWord_97_Notes::kEndnote, cp, note))
+        number = m_notes.noteNumber(IE_Imp_MsWord_97_Notes::kEndnote, note);
+    if (!number.empty() && !_dropsCharacter(0x0002))
         _appendRaised(number);
 }
 
@@ -523,8 +489,13 @@ int handleChar(IE_Imp_MsWord_97* imp, wvParseStruct* ps, U16 eachchar, U8 charty
         break;
     }
 
-    if (imp->_inFieldInstruction(ps) || imp->_dropsCharacter(eachchar))
+    if (imp->_inFieldInstruction(ps))
         return 0;
+    if (imp->_dropsCharacter(eachchar))
+    {
+        imp->_leaveOut(ps);
+        return 0;
+    }
     imp->_appendChar(eachchar);
     return 0;
 }
@@ -544,14 +515,18 @@ int handleSpecialChar(IE_Imp_MsWord_97* imp, wvParseStruct* ps, U16 eachchar, CH
         return 0;
     }
     // A picture in a field's result is the result.
-    if (imp->_inFieldInstruction(ps) || imp->_dropsCharacter(eachchar))
+    if (imp->_inFieldInstruction(ps))
         return 0;
-
+    // A reference left out takes its note with it.
     if (eachchar == 0x0002)
     {
         imp->_noteMark(ps);
+        return 0;
     }
-    else if (eachchar == 0x0001)
+    if (imp->_dropsCharacter(eachchar))
+        return 0;
+
+    if (eachchar == 0x0001)
     {
         if (achp && !achp->fOle2)
             imp->_handlePictureAnchor(ps, achp);
@@ -601,7 +576,7 @@ StatusCode IE_Imp_MsWord_97::_eleProc(_wvParseStruct* ps, int tag, void* props, 
         _endSection();
         return STATUS_OK;
     case PARABEGIN:
-        return _beginParagraph(props);
+        return _beginParagraph(ps, props);
     case CHARPROPBEGIN:
         return _beginCharRun(ps, props);
     default:
@@ -653,7 +628,7 @@ void IE_Imp_MsWord_97::_endSection()
         m_iTextRunLength--;
 }
 
-StatusCode IE_Imp_MsWord_97::_beginParagraph(const void* props)
+StatusCode IE_Imp_MsWord_97::_beginParagraph(_wvParseStruct* ps, const void* props)
 {
     _flush();
     const PAP* pap = static_cast<const PAP*>(props);
@@ -665,7 +640,9 @@ StatusCode IE_Imp_MsWord_97::_beginParagraph(const void* props)
     // paragraph, flagged so, that holds the whole text.
     m_bInRowEnd = pap->fTtp != 0 && m_bInTable;
     m_bInTable = pap->fInTable != 0;
-    if (m_bInRowEnd)
+    m_iParagraphStyle = pap->istd;
+    m_bInLeftOutNote = ps && m_notes.leftOut(_elementStart(ps, m_bParagraphMet));
+    if (m_bInRowEnd || m_bInLeftOutNote)
         return STATUS_OK;
 
     static const char* const kAlign[] = {"left", "center", "right", "justify", "justify"};
@@ -782,7 +759,7 @@ StatusCode IE_Imp_MsWord_97::_beginCharRun(_wvParseStruct* ps, const void* props
     int fontCode = -1;
     if (ps)
     {
-        fontCode = ps->fib.fFarEast ? chp->ftcFE : chp->ftcAscii;
+        fontCode = _runFont(ps, chp);
         _setRunCodePage(ps, fontCode, chp->lid);
     }
     m_bRunDeleted = chp->fRMarkDel != 0;
@@ -807,7 +784,22 @@ StatusCode IE_Imp_MsWord_97::_beginCharRun(_wvParseStruct* ps, const void* props
             m_runTexts.clear();
         m_runTexts.emplace(key, m_runProps);
     }
+    // The runs of a note left out are not written.
+    if (m_bInLeftOutNote)
+        return STATUS_OK;
     return _appendProps(kCharacterRun, m_runProps);
+}
+
+int IE_Imp_MsWord_97::_runFont(_wvParseStruct* ps, const _CHP* chp)
+{
+    // The start is found for every run, so that the next one is known.
+    const uint32_t start = _elementStart(ps, m_bRunMet);
+    if (ps->fib.fFarEast)
+        return chp->ftcFE;
+    if (chp->ftcAscii != 0 || !isWord6Or7(ps->fib))
+        return chp->ftcAscii;
+    const int font = m_runFonts.fontOf(ps, start, m_iParagraphStyle);
+    return font >= 0 ? font : chp->ftcAscii;
 }
 
 void IE_Imp_MsWord_97::_buildRunProps(_wvParseStruct* ps, const _CHP* chp, int fontCode,

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "ie_imp.h"
+#include "ie_imp_MsWord_97_notes.h"
+#include "ie_imp_MsWord_97_runfonts.h"
 
 struct _wvParseStruct;
 struct _CHP;
@@ -60,8 +62,11 @@ public:
     // current run that the library gives with the language lid.
     uint16_t _codePageLanguage(uint16_t lid) const;
     // Whether the current run's text is left out: deleted in a revision,
-    // or the mark that ends a table row.
+    // in the text of a note that is left out, or the mark that ends a table
+    // row.
     bool _dropsCharacter(UT_UCS2Char ch) const;
+    // A character left out: a note whose reference it is goes with it.
+    void _leaveOut(_wvParseStruct* ps);
     // An auto-numbered footnote or endnote mark (special character 0x02).
     void _noteMark(_wvParseStruct* ps);
 
@@ -73,13 +78,15 @@ public:
 private:
     StatusCode _beginSection(const void* props);
     void _endSection();
-    StatusCode _beginParagraph(const void* props);
+    StatusCode _beginParagraph(_wvParseStruct* ps, const void* props);
     StatusCode _beginCharRun(_wvParseStruct* ps, const void* props);
     // fontCode is -1 without a parse state.
     void _buildRunProps(_wvParseStruct* ps, const _CHP* chp, int fontCode, std::string& text);
     void _appendFontFamily(_wvParseStruct* ps, int fontCode, std::string& text);
     void _setRunCodePage(_wvParseStruct* ps, int fontCode, uint16_t runLanguage);
-    void _readNoteReferences(_wvParseStruct* ps);
+    int _runFont(_wvParseStruct* ps, const _CHP* chp);
+    // Where the paragraph or run whose element the library reports begins.
+    uint32_t _elementStart(const _wvParseStruct* ps, bool& firstMet);
     void _appendRaised(const std::string& text);
     // kind is a _PTStruxType, or kCharacterRun for the formatting of the
     // characters that follow.
@@ -106,6 +113,8 @@ private:
     // 6/7 file, 0 where the character's own language decides.
     uint16_t m_iRunLanguage = 0;
     bool m_bRunDeleted = false;
+    // Inside the text of a note whose reference was deleted.
+    bool m_bInLeftOutNote = false;
     // Inside the paragraph that only holds a table row's end mark.
     bool m_bInRowEnd = false;
     // Whether the last paragraph was a table cell's.
@@ -115,14 +124,13 @@ private:
     std::string m_runProps;
     // The property text of the paragraph being begun.
     std::string m_paraProps;
-    // Positions of the footnote and endnote references in the main text,
-    // and how many references and note texts have been numbered.
-    std::vector<uint32_t> m_footnoteRefs;
-    std::vector<uint32_t> m_endnoteRefs;
-    int m_iFootnoteRefs = 0;
-    int m_iEndnoteRefs = 0;
-    int m_iFootnoteTexts = 0;
-    int m_iEndnoteTexts = 0;
+    IE_Imp_MsWord_97_Notes m_notes;
+    IE_Imp_MsWord_97_RunFonts m_runFonts;
+    // The style of the current paragraph.
+    int m_iParagraphStyle = 0;
+    // Whether a paragraph and a run have begun in this walk.
+    bool m_bParagraphMet = false;
+    bool m_bRunMet = false;
     StatusCode m_iWalkFailure = STATUS_OK;
 };
 

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include <gsf/gsf-input-memory.h>
 
@@ -95,6 +96,31 @@ inline void readStreamsFromMemory(wvParseStruct* ps)
         }
         *slot = copied[i].second;
     }
+}
+
+// Little-endian numbers of the file's tables.
+inline uint16_t read16(const unsigned char* bytes) { return uint16_t(bytes[0] | bytes[1] << 8); }
+
+inline uint32_t read32(const unsigned char* bytes)
+{
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+           uint32_t(bytes[3]) << 24;
+}
+
+// The length bytes at offset of a library stream; empty when the stream
+// does not hold them all (the offset and length come from the file).
+inline std::vector<unsigned char> readBytes(wvStream* stream, int64_t offset, uint32_t length)
+{
+    std::vector<unsigned char> bytes;
+    if (!stream || offset < 0 || uint64_t(offset) + length > wvStream_size(stream))
+        return bytes;
+    const U32 saved = wvStream_tell(stream);
+    bytes.resize(length);
+    wvStream_goto(stream, long(offset));
+    if (length > 0 && wvStream_read(bytes.data(), 1, length, stream) != length)
+        bytes.clear();
+    wvStream_goto(stream, long(saved));
+    return bytes;
 }
 
 } // namespace wordStreams

@@ -33,6 +33,8 @@
 #include <wv.h>
 
 #include "ie_imp_MsWord_97.h"
+#include "ie_imp_MsWord_97_notes.h"
+#include "ie_imp_MsWord_97_runfonts.h"
 
 // Allocation failures on demand: when armed with n, the allocation after n
 // more throws (std::bad_alloc, or another exception when asked for), once.
@@ -113,6 +115,15 @@ std::vector<std::u16string> paragraphs(const std::vector<Item>& items)
     return out;
 }
 
+// The paragraphs that hold text: the stories after the body leave empty
+// ones between them.
+std::vector<std::u16string> nonEmptyParagraphs(const std::vector<Item>& items)
+{
+    std::vector<std::u16string> out = paragraphs(items);
+    out.erase(std::remove(out.begin(), out.end(), std::u16string()), out.end());
+    return out;
+}
+
 // Text that follows a section mark before the section's first paragraph
 // mark, or comes before any mark.
 std::u16string textOutsideParagraphs(const std::vector<Item>& items)
@@ -130,6 +141,14 @@ std::u16string textOutsideParagraphs(const std::vector<Item>& items)
 }
 
 std::string fixture(const char* name) { return std::string(LEKVANO_FIXTURES) + "/" + name; }
+
+// The elements of a Word fixture read into a document.
+std::vector<Item> fixtureItems(const char* name)
+{
+    PD_Document doc;
+    EXPECT_EQ(doc.readFromFile(fixture(name).c_str(), FILETYPE_MSWORD_97), STATUS_OK) << name;
+    return walk(doc);
+}
 
 // The callbacks reached directly, as the library reaches them during a walk.
 class WordCallbacks : public ::testing::Test
@@ -846,6 +865,16 @@ const Item* blockWith(const std::vector<Item>& items, const std::u16string& text
     return nullptr;
 }
 
+// Reads a file of the public corpus; false when it is missing.
+bool readCorpusFile(PD_Document& doc, const std::string& name)
+{
+    const std::string path = std::string(LEKVANO_CORPUS) + "/" + name;
+    if (!std::ifstream(path))
+        return false;
+    EXPECT_EQ(doc.readFromFile(path.c_str(), FILETYPE_MSWORD_97), STATUS_OK) << name;
+    return true;
+}
+
 std::string prop(const Item* item, const char* name)
 {
     if (!item)
@@ -1276,11 +1305,9 @@ TEST(WordImport, TableRowsAndPageBreaks)
 // reads as Cyrillic.
 TEST(WordImport, Word6CyrillicText)
 {
-    const std::string path = std::string(LEKVANO_CORPUS) + "/poi_52117.doc";
-    if (!std::ifstream(path))
-        LEKVANO_MISSING("no corpus file " + path);
     PD_Document doc;
-    ASSERT_EQ(doc.readFromFile(path.c_str(), FILETYPE_MSWORD_97), STATUS_OK);
+    if (!readCorpusFile(doc, "poi_52117.doc"))
+        LEKVANO_MISSING("no corpus file poi_52117.doc");
     const std::u16string text = allText(walk(doc));
     EXPECT_NE(text.find(u"WndTitle   = Установка Microsoft Word 6.0"), std::u16string::npos);
     EXPECT_NE(text.find(u"Запуск программы установки Word..."), std::u16string::npos);
@@ -1398,3 +1425,249 @@ TEST(WordImport, ExceptionInACallbackEndsTheImport)
 }
 
 } // namespace
+
+// A note whose reference lies in a tracked deletion is not written, one with
+// a mark of its own too, and the notes after it take the numbers their
+// references have.
+TEST(WordImport, DeletedNotesAreLeftOut)
+{
+    const std::vector<Item> items = fixtureItems("deleted_notes.doc");
+    const std::vector<std::u16string> expected = {
+        u"Зірочку видалено. Перша виноска1 стоїть.",
+        u"Речення, де виноску видалено кінець. Наступна виноска2.",
+        u"Кінцеву видалено, а ця лишиласьi.",
+        u"1Перша залишена виноска.",
+        u"2Залишена виноска.",
+        u"iЗалишена кінцева.",
+    };
+    EXPECT_EQ(nonEmptyParagraphs(items), expected);
+    EXPECT_EQ(allText(items).find(u"ВИДАЛЕНА"), std::u16string::npos);
+    EXPECT_EQ(allText(items).find(u"*"), std::u16string::npos);
+    for (const char16_t* mark : {u"1", u"2", u"i"})
+    {
+        size_t raised = 0;
+        for (const Item& item : items)
+            if (item.kind == Item::Text && item.text == mark &&
+                prop(&item, "text-position") == "superscript")
+                raised++;
+        EXPECT_EQ(raised, 2u) << std::string(mark, mark + 1);
+    }
+}
+
+// The document sets footnotes in lower letters from c and endnotes in digits
+// from 10; footnotes restart in each section, where the second section
+// begins again at c.
+TEST(WordImport, NoteNumberingOfTheDocument)
+{
+    const std::vector<std::u16string> expected = {
+        u"Першаc, кінцева10, другаd.",
+        u"Третяe, кінцева11, четвертаf і кінцева12.",
+        u"Новий розділ",
+        u"У новому розділі п’ятаc.",
+        u"І шостаd.",
+        u"cВиноска в.",
+        u"dВиноска г.",
+        u"eВиноска ґ.",
+        u"fВиноска д.",
+        u"cВиноска е.",
+        u"dВиноска секції.",
+        u"10Кінцева десять.",
+        u"11Кінцева одинадцять.",
+        u"12Кінцева дванадцять.",
+    };
+    EXPECT_EQ(nonEmptyParagraphs(fixtureItems("note_numbering.doc")), expected);
+}
+
+TEST(WordNotes, NumbersInEachFormat)
+{
+    using Notes = IE_Imp_MsWord_97_Notes;
+    const struct
+    {
+        int number;
+        int format;
+        std::string text;
+    } cases[] = {
+        {1, Notes::kArabic, "1"},          {12, Notes::kArabic, "12"},
+        {3, Notes::kLowerLetter, "c"},     {26, Notes::kLowerLetter, "z"},
+        {27, Notes::kLowerLetter, "aa"},   {54, Notes::kUpperLetter, "BBB"},
+        {780, Notes::kLowerLetter, std::string(30, 'z')},
+        {781, Notes::kLowerLetter, "781"}, {4, Notes::kLowerRoman, "iv"},
+        {1994, Notes::kUpperRoman, "MCMXCIV"}, {3999, Notes::kLowerRoman, "mmmcmxcix"},
+        {4000, Notes::kLowerRoman, "4000"}, {0, Notes::kUpperRoman, "0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Notes::formatNumber(c.number, c.format), c.text) << c.number << " " << c.format;
+}
+
+// Settings of the document properties: Word 97's formats in fields of their
+// own, older files' in four bits each; a section's modifiers override them.
+TEST(WordNotes, NumberingSettingsFromTheFile)
+{
+    using Notes = IE_Imp_MsWord_97_Notes;
+    auto put16 = [](std::vector<unsigned char>& bytes, size_t at, unsigned value) {
+        bytes[at] = (unsigned char)(value & 0xFF);
+        bytes[at + 1] = (unsigned char)(value >> 8);
+    };
+    std::vector<unsigned char> dop97(500, 0);
+    put16(dop97, 2, 3 << 2 | Notes::kEachSection);  // footnotes from 3, restarting
+    put16(dop97, 52, 10 << 2);                        // endnotes from 10
+    put16(dop97, 54, 1 << 2 | 1 << 6);                // ignored beside the fields
+    put16(dop97, 492, Notes::kLowerLetter);
+    put16(dop97, 494, Notes::kArabic);
+    std::vector<unsigned char> dop6(84, 0);
+    put16(dop6, 2, 1 << 2);
+    put16(dop6, 52, 1 << 2 | Notes::kEachPage);
+    put16(dop6, 54, Notes::kUpperLetter << 2 | Notes::kUpperRoman << 6);
+    std::vector<unsigned char> zeroStart(84, 0);
+    zeroStart[54] = 0x3C; // format 15, unknown
+
+    const struct
+    {
+        const char* name;
+        const std::vector<unsigned char>* dop;
+        Notes::Kind kind;
+        Notes::Numbering expected;
+    } cases[] = {
+        {"97 footnotes", &dop97, Notes::kFootnote, {Notes::kLowerLetter, 3, Notes::kEachSection}},
+        {"97 endnotes", &dop97, Notes::kEndnote, {Notes::kArabic, 10, Notes::kContinuous}},
+        {"6 footnotes", &dop6, Notes::kFootnote, {Notes::kUpperLetter, 1, Notes::kContinuous}},
+        {"6 endnotes", &dop6, Notes::kEndnote, {Notes::kUpperRoman, 1, Notes::kEachPage}},
+        {"start 0, unknown format", &zeroStart, Notes::kFootnote, {Notes::kArabic, 1, 0}},
+        {"none", nullptr, Notes::kEndnote, {Notes::kLowerRoman, 1, Notes::kContinuous}},
+    };
+    for (const auto& c : cases)
+    {
+        const Notes::Numbering got = Notes::documentNumbering(
+            c.kind, c.dop ? c.dop->data() : nullptr, c.dop ? c.dop->size() : 0);
+        EXPECT_EQ(got.format, c.expected.format) << c.name;
+        EXPECT_EQ(got.start, c.expected.start) << c.name;
+        EXPECT_EQ(got.restart, c.expected.restart) << c.name;
+    }
+
+    // Restart, start and format of footnotes and endnotes, behind a
+    // modifier of counted length; the last one is cut off and not read.
+    const unsigned char sepx[] = {0x3C, 0x30, 0x01,       0x3F, 0x50, 0x05, 0x00, 0x40, 0x50,
+                                  0x03, 0x00,             0x34, 0xD2, 0x02, 0xAA, 0xBB, 0x3E,
+                                  0x30, 0x02,             0x41, 0x50, 0x07, 0x00, 0x42, 0x50,
+                                  0x01};
+    const Notes::Numbering base = {Notes::kArabic, 1, Notes::kContinuous};
+    const Notes::Numbering foot = Notes::sectionNumbering(Notes::kFootnote, base, sepx, sizeof(sepx));
+    EXPECT_EQ(foot.format, Notes::kUpperLetter);
+    EXPECT_EQ(foot.start, 5);
+    EXPECT_EQ(foot.restart, Notes::kEachSection);
+    const Notes::Numbering end = Notes::sectionNumbering(Notes::kEndnote, base, sepx, sizeof(sepx));
+    EXPECT_EQ(end.format, Notes::kArabic);
+    EXPECT_EQ(end.start, 7);
+    EXPECT_EQ(end.restart, Notes::kEachPage);
+}
+
+// Word 6 character modifiers: the font (93) and character style (80) are
+// found behind others, also behind a picture place counted by its first
+// byte; a cut-off modifier ends the reading.
+TEST(WordRunFonts, FontAndStyleOfAFormat)
+{
+    using Fonts = IE_Imp_MsWord_97_RunFonts;
+    const struct
+    {
+        const char* name;
+        std::vector<unsigned char> grpprl;
+        int font;
+        int style;
+    } cases[] = {
+        {"font", {0x55, 0x81, 0x5D, 0x03, 0x00, 0x62, 0x0C, 0x63, 0x48, 0x00}, 3, -1},
+        {"picture then font",
+         {0x75, 0x01, 0x44, 0x04, 0x04, 0xE7, 0x07, 0x00, 0x5D, 0x02, 0x00}, 2, -1},
+        {"style", {0x50, 0x1D, 0x00, 0x61, 0x09, 0x04}, -1, 29},
+        {"last wins", {0x5D, 0x01, 0x00, 0x5D, 0x04, 0x00}, 4, -1},
+        {"cut off", {0x62, 0x0C, 0x5D, 0x03}, -1, -1},
+        {"none", {}, -1, -1},
+    };
+    for (const auto& c : cases)
+    {
+        const Fonts::Format format = Fonts::readFormat(c.grpprl.data(), c.grpprl.size());
+        EXPECT_EQ(format.font, c.font) << c.name;
+        EXPECT_EQ(format.style, c.style) << c.name;
+    }
+}
+
+// A style takes the font of the first style of its chain of bases that
+// names one; a chain that loops, and no style at all, leave the standard
+// font.
+TEST(WordRunFonts, FontsOfStylesAndTheirBases)
+{
+    wvParseStruct ps;
+    memset(&ps, 0, sizeof(ps));
+    ps.fib.wIdent = 0xA5EC;
+    ps.fib.nFib = 104;
+    // Character modifiers of each style: 5D is the font modifier.
+    unsigned char font5[] = {0x5D, 0x05, 0x00};
+    unsigned char font7[] = {0x5D, 0x07, 0x00};
+    unsigned char none[] = {0x61, 0x19, 0x04};
+    const struct
+    {
+        int sgc;
+        int base;
+        unsigned char* chpx;
+        U16 length;
+    } styles[] = {
+        {sgcPara, 4095, none, 3},  // 0: no font of its own
+        {sgcPara, 0, font5, 3},    // 1
+        {sgcPara, 1, none, 3},     // 2: from its base
+        {sgcPara, 4, none, 3},     // 3 and 4 based on each other
+        {sgcPara, 3, nullptr, 0},  // 4
+        {sgcChp, 4095, font7, 3},  // 5: a character style
+    };
+    const U16 count = sizeof(styles) / sizeof(styles[0]);
+    std::vector<STD> std(count);
+    std::vector<UPXF> upx(2 * count);
+    for (U16 i = 0; i < count; i++)
+    {
+        memset(&std[i], 0, sizeof(STD));
+        std[i].sgc = styles[i].sgc;
+        std[i].istdBase = styles[i].base;
+        std[i].cupx = styles[i].sgc == sgcPara ? 2 : 1;
+        std[i].grupxf = &upx[2 * i];
+        memset(&upx[2 * i], 0, 2 * sizeof(UPXF));
+        UPXF& chpx = upx[2 * i + std[i].cupx - 1];
+        chpx.cbUPX = styles[i].length;
+        chpx.upx.chpx.grpprl = styles[i].chpx;
+    }
+    ps.stsh.Stshi.cstd = count;
+    ps.stsh.Stshi.rgftcStandardChpStsh[0] = 2;
+    ps.stsh.std = std.data();
+
+    IE_Imp_MsWord_97_RunFonts fonts;
+    fonts.read(&ps);
+    const struct
+    {
+        int paragraphStyle;
+        int font;
+    } cases[] = {{0, 2}, {1, 5}, {2, 5}, {3, 2}, {4, 2}, {5, 7}, {99, 2}};
+    for (const auto& c : cases)
+        EXPECT_EQ(fonts.fontOf(&ps, 0, c.paragraphStyle), c.font) << c.paragraphStyle;
+
+    // A Word 97 file's fonts are the library's own.
+    ps.fib.nFib = 193;
+    fonts.read(&ps);
+    EXPECT_EQ(fonts.fontOf(&ps, 0, 1), -1);
+}
+
+// The Word 7 file's Cyrillic runs take the font of their formats, Times New
+// Roman Cyr, character set 204, so their 8-bit text is Windows-1251.
+TEST(WordImport, Word7FontsOfTheRunsFormats)
+{
+    PD_Document doc;
+    if (!readCorpusFile(doc, "poi_Bug49933.doc"))
+        LEKVANO_MISSING("no corpus file poi_Bug49933.doc");
+    const std::vector<Item> items = walk(doc);
+    const std::u16string text = allText(items);
+    EXPECT_NE(text.find(u"прайс-листа отправьте"), std::u16string::npos);
+    EXPECT_NE(text.find(u"(по поводу скидок и цен обращайтесь к Владимиру Ильичу)"),
+              std::u16string::npos);
+    EXPECT_EQ(text.find(u"ïðàéñ"), std::u16string::npos);
+    EXPECT_EQ(prop(runWith(items, u"прайс-листа отправьте"), "font-family"), "Times New Roman Cyr");
+    std::set<std::string> families;
+    for (const Item& item : itemsOfKind(items, Item::Text))
+        families.insert(prop(&item, "font-family"));
+    EXPECT_EQ(families, (std::set<std::string>{"Times New Roman", "Times New Roman Cyr"}));
+}

@@ -1,0 +1,338 @@
+// Footnotes and endnotes of a Word document: which are left out and how
+// each auto-numbered one is numbered.
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Last: the library's header defines short macros (U32, digit, ...).
+#include <wv.h>
+
+#include "ie_imp_MsWord_97_notes.h"
+#include "ie_imp_MsWord_97_streams.h"
+
+namespace
+{
+
+// Past these, marks go on in digits, so that a mark never grows with the
+// count: Roman numerals end at 3999, and letters repeat once more for each
+// round of the alphabet.
+const int kLastRoman = 3999;
+const int kLastLettered = 26 * 30;
+
+// Where the document properties keep the note settings.
+const size_t kFootnoteStartAt = 2;
+const size_t kEndnoteStartAt = 52;
+const size_t kOldFormatsAt = 54;
+const size_t kFootnoteFormatAt = 492;
+const size_t kEndnoteFormatAt = 494;
+
+// A section's own note settings, by the codes of their modifiers.
+const uint16_t kSectionFootnoteRestart = 0x303C;
+const uint16_t kSectionFootnoteStart = 0x503F;
+const uint16_t kSectionFootnoteFormat = 0x5040;
+const uint16_t kSectionEndnoteRestart = 0x303E;
+const uint16_t kSectionEndnoteStart = 0x5041;
+const uint16_t kSectionEndnoteFormat = 0x5042;
+
+using wordStreams::read16;
+using wordStreams::read32;
+
+std::string lowerRoman(int number)
+{
+    static const struct
+    {
+        int value;
+        const char* digits;
+    } kNumerals[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
+                     {90, "xc"},  {50, "l"},   {40, "xl"}, {10, "x"},   {9, "ix"},
+                     {5, "v"},    {4, "iv"},   {1, "i"}};
+    std::string text;
+    for (const auto& numeral : kNumerals)
+        for (; number >= numeral.value; number -= numeral.value)
+            text += numeral.digits;
+    return text;
+}
+
+// Word's letters: a to z, then aa to zz, aaa ...
+std::string lowerLetters(int number)
+{
+    return std::string(size_t((number - 1) / 26 + 1), char('a' + (number - 1) % 26));
+}
+
+std::string upper(std::string text)
+{
+    for (char& c : text)
+        c = char(std::toupper((unsigned char)c));
+    return text;
+}
+
+// The formats this importer writes; any other is written in digits.
+int knownFormat(int format)
+{
+    return format >= IE_Imp_MsWord_97_Notes::kArabic && format <= IE_Imp_MsWord_97_Notes::kLowerLetter
+               ? format
+               : int(IE_Imp_MsWord_97_Notes::kArabic);
+}
+
+// Word numbers notes from 1 at least.
+int knownStart(int start) { return std::max(start, 1); }
+
+// The operand length of a Word 97 property modifier at bytes, or 0 when it
+// runs past end.
+size_t operandLength(uint16_t code, const unsigned char* operand, const unsigned char* end)
+{
+    static const size_t kBySize[] = {1, 1, 2, 4, 2, 2, 0, 3};
+    const unsigned size = code >> 13;
+    if (size != 6)
+        return kBySize[size];
+    return operand < end ? size_t(1) + *operand : 0;
+}
+
+// The character positions of a table of note references, with whether each
+// note is numbered by Word (its descriptor's auto flag); in the order of
+// the file.
+void readReferences(wvParseStruct* ps, S32 offset, U32 length, std::vector<uint32_t>& positions,
+                    std::vector<bool>& numbered)
+{
+    positions.clear();
+    numbered.clear();
+    if (!ps->tablefd || length < 4 || offset < 0 || length > wvStream_size(ps->tablefd))
+        return;
+    FRD* frd = nullptr;
+    U32* pos = nullptr;
+    U32 count = 0;
+    if (wvGetFRD_PLCF(&frd, &pos, &count, (U32)offset, length, ps->tablefd) == 0 && pos && frd)
+    {
+        positions.assign(pos, pos + count);
+        for (U32 i = 0; i < count; i++)
+            numbered.push_back(frd[i].frd != 0);
+    }
+    wvFree(frd);
+    wvFree(pos);
+}
+
+// A table of character positions only.
+std::vector<uint32_t> readPositions(wvParseStruct* ps, S32 offset, U32 length)
+{
+    std::vector<uint32_t> positions;
+    const std::vector<unsigned char> bytes = wordStreams::readBytes(ps->tablefd, offset, length);
+    for (size_t at = 0; at + 4 <= bytes.size(); at += 4)
+        positions.push_back(read32(&bytes[at]));
+    return positions;
+}
+
+bool isWord97(wvParseStruct* ps)
+{
+    return (wvQuerySupported(&ps->fib, nullptr) & 0x7fff) == WORD8;
+}
+
+} // namespace
+
+std::string IE_Imp_MsWord_97_Notes::formatNumber(int number, int format)
+{
+    switch (format)
+    {
+    case kLowerRoman:
+    case kUpperRoman:
+        if (number < 1 || number > kLastRoman)
+            break;
+        return format == kLowerRoman ? lowerRoman(number) : upper(lowerRoman(number));
+    case kLowerLetter:
+    case kUpperLetter:
+        if (number < 1 || number > kLastLettered)
+            break;
+        return format == kLowerLetter ? lowerLetters(number) : upper(lowerLetters(number));
+    default:
+        break;
+    }
+    return std::to_string(number);
+}
+
+IE_Imp_MsWord_97_Notes::Numbering IE_Imp_MsWord_97_Notes::documentNumbering(Kind kind,
+                                                                           const unsigned char* dop,
+                                                                           size_t length)
+{
+    // Word's own defaults: footnotes 1, 2, 3, endnotes i, ii, iii.
+    Numbering numbering = {kind == kFootnote ? kArabic : kLowerRoman, 1, kContinuous};
+    const size_t startAt = kind == kFootnote ? kFootnoteStartAt : kEndnoteStartAt;
+    if (length >= startAt + 2)
+    {
+        const uint16_t word = read16(dop + startAt);
+        numbering.restart = word & 3;
+        numbering.start = knownStart(word >> 2);
+    }
+    // Word 97 keeps the formats in fields of their own; older files in four
+    // bits each.
+    const size_t formatAt = kind == kFootnote ? kFootnoteFormatAt : kEndnoteFormatAt;
+    if (length >= formatAt + 2)
+        numbering.format = knownFormat(read16(dop + formatAt));
+    else if (length >= kOldFormatsAt + 2)
+        numbering.format = knownFormat(read16(dop + kOldFormatsAt) >> (kind == kFootnote ? 2 : 6) & 0xF);
+    return numbering;
+}
+
+IE_Imp_MsWord_97_Notes::Numbering IE_Imp_MsWord_97_Notes::sectionNumbering(Kind kind,
+                                                                          Numbering numbering,
+                                                                          const unsigned char* sepx,
+                                                                          size_t length)
+{
+    const bool foot = kind == kFootnote;
+    const unsigned char* end = sepx + length;
+    for (const unsigned char* at = sepx; end - at >= 2;)
+    {
+        const uint16_t code = read16(at);
+        const unsigned char* operand = at + 2;
+        const size_t size = operandLength(code, operand, end);
+        if (size == 0 || size_t(end - operand) < size)
+            break;
+        if (code == (foot ? kSectionFootnoteRestart : kSectionEndnoteRestart))
+            numbering.restart = *operand & 3;
+        else if (code == (foot ? kSectionFootnoteStart : kSectionEndnoteStart))
+            numbering.start = knownStart(read16(operand));
+        else if (code == (foot ? kSectionFootnoteFormat : kSectionEndnoteFormat))
+            numbering.format = knownFormat(read16(operand));
+        at = operand + size;
+    }
+    return numbering;
+}
+
+void IE_Imp_MsWord_97_Notes::read(_wvParseStruct* ps)
+{
+    const FIB& fib = ps->fib;
+    const uint32_t footnotes = std::max<S32>(fib.ccpText, 0);
+    const uint32_t endnotes = footnotes + std::max<S32>(fib.ccpFtn, 0) + std::max<S32>(fib.ccpHdr, 0) +
+                              std::max<S32>(fib.ccpMcr, 0) + std::max<S32>(fib.ccpAtn, 0);
+    Notes& foot = m_notes[kFootnote];
+    Notes& end = m_notes[kEndnote];
+    foot = Notes();
+    end = Notes();
+    readReferences(ps, fib.fcPlcffndRef, fib.lcbPlcffndRef, foot.references, foot.numbered);
+    readReferences(ps, fib.fcPlcfendRef, fib.lcbPlcfendRef, end.references, end.numbered);
+    foot.texts = readPositions(ps, fib.fcPlcffndTxt, fib.lcbPlcffndTxt);
+    end.texts = readPositions(ps, fib.fcPlcfendTxt, fib.lcbPlcfendTxt);
+    foot.storyStart = footnotes;
+    end.storyStart = endnotes;
+
+    const std::vector<unsigned char> dop = wordStreams::readBytes(ps->tablefd, fib.fcDop, fib.lcbDop);
+    const Numbering document[2] = {documentNumbering(kFootnote, dop.data(), dop.size()),
+                                   documentNumbering(kEndnote, dop.data(), dop.size())};
+
+    // Each section's table entry is its start, then 12 bytes that say
+    // where its modifiers are.  Older files name no note settings there.
+    // The sections' modifiers of a sound file lie apart in the main
+    // stream: no more than its size is read for all of them together.
+    m_sectionStarts.clear();
+    const std::vector<unsigned char> sed = wordStreams::readBytes(ps->tablefd, fib.fcPlcfsed, fib.lcbPlcfsed);
+    const size_t sections = sed.size() >= 4 ? (sed.size() - 4) / 16 : 0;
+    uint64_t budget = ps->mainfd && isWord97(ps) ? wvStream_size(ps->mainfd) : 0;
+    for (size_t s = 0; s < sections; s++)
+    {
+        m_sectionStarts.push_back(read32(&sed[4 * s]));
+        std::vector<unsigned char> sepx;
+        const uint32_t at = read32(&sed[4 * (sections + 1) + 12 * s + 2]);
+        const std::vector<unsigned char> size = wordStreams::readBytes(ps->mainfd, at, 2);
+        if (size.size() == 2 && uint64_t(2) + read16(size.data()) <= budget)
+        {
+            budget -= 2 + read16(size.data());
+            sepx = wordStreams::readBytes(ps->mainfd, int64_t(at) + 2, read16(size.data()));
+        }
+        for (int kind : {kFootnote, kEndnote})
+            m_notes[kind].sections.push_back(
+                sectionNumbering(Kind(kind), document[kind], sepx.data(), sepx.size()));
+    }
+    for (int kind : {kFootnote, kEndnote})
+    {
+        Notes& notes = m_notes[kind];
+        if (notes.sections.empty())
+            notes.sections.push_back(document[kind]);
+        notes.numbers.assign(notes.references.size(), std::string());
+        notes.deleted.assign(notes.references.size(), false);
+        for (size_t note = 0; note < notes.references.size(); note++)
+            notes.byPosition.emplace_back(notes.references[note], note);
+        std::sort(notes.byPosition.begin(), notes.byPosition.end());
+    }
+}
+
+std::string IE_Imp_MsWord_97_Notes::reference(uint32_t cp, bool deleted)
+{
+    for (Notes& notes : m_notes)
+    {
+        const auto found = std::lower_bound(notes.byPosition.begin(), notes.byPosition.end(),
+                                            std::make_pair(cp, size_t(0)));
+        if (found == notes.byPosition.end() || found->first != cp)
+            continue;
+        const size_t note = found->second;
+        if (deleted)
+            notes.deleted[note] = true;
+        else if (notes.numbered[note] && notes.numbers[note].empty())
+            notes.numbers[note] = _number(notes, cp);
+        return deleted ? std::string() : notes.numbers[note];
+    }
+    return std::string();
+}
+
+std::string IE_Imp_MsWord_97_Notes::_number(Notes& notes, uint32_t cp)
+{
+    const size_t section =
+        m_sectionStarts.empty()
+            ? 0
+            : std::min(notes.sections.size() - 1,
+                       size_t(std::max<ptrdiff_t>(
+                           std::upper_bound(m_sectionStarts.begin(), m_sectionStarts.end(), cp) -
+                               m_sectionStarts.begin() - 1,
+                           0)));
+    const Numbering& numbering = notes.sections[section];
+    if (notes.section != section)
+    {
+        // Page restarts cannot be known without laying the pages out: such
+        // notes are numbered through.
+        if (notes.section == SIZE_MAX || numbering.restart == kEachSection)
+            notes.next = numbering.start;
+        notes.section = section;
+    }
+    return formatNumber(notes.next++, numbering.format);
+}
+
+size_t IE_Imp_MsWord_97_Notes::_noteOf(const Notes& notes, uint32_t cp) const
+{
+    if (cp < notes.storyStart)
+        return SIZE_MAX;
+    const uint32_t at = cp - notes.storyStart;
+    const size_t count = std::min(notes.references.size(), notes.texts.size());
+    const auto after = std::upper_bound(notes.texts.begin(), notes.texts.begin() + count, at);
+    if (after == notes.texts.begin())
+        return SIZE_MAX;
+    const size_t note = size_t(after - notes.texts.begin()) - 1;
+    // The last note ends where the table says the story's notes end.
+    if (note + 1 >= notes.texts.size() || at >= notes.texts[note + 1])
+        return SIZE_MAX;
+    return note;
+}
+
+bool IE_Imp_MsWord_97_Notes::noteTextAt(Kind kind, uint32_t cp, size_t& note) const
+{
+    note = _noteOf(m_notes[kind], cp);
+    return note != SIZE_MAX;
+}
+
+std::string IE_Imp_MsWord_97_Notes::noteNumber(Kind kind, size_t note) const
+{
+    const Notes& notes = m_notes[kind];
+    return note < notes.numbers.size() ? notes.numbers[note] : std::string();
+}
+
+bool IE_Imp_MsWord_97_Notes::leftOut(uint32_t cp) const
+{
+    for (const Notes& notes : m_notes)
+    {
+        const size_t note = _noteOf(notes, cp);
+        if (note != SIZE_MAX && notes.deleted[note])
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,107 @@
+// The footnotes and endnotes of a Word document as the Word importer writes
+// them: which notes are left out (their reference lies in deleted text of a
+// tracked change) and the number each auto-numbered note gets, in the format
+// and from the starting number the document and its sections set.  The same
+// number stands at the reference and at the start of the note's text.
+//
+// The Word library gives the numbering settings as zeros, so they are read
+// from the file: the document properties, then each section's own.
+#ifndef LEKVANO_IE_IMP_MSWORD_97_NOTES_H
+#define LEKVANO_IE_IMP_MSWORD_97_NOTES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct _wvParseStruct;
+
+class IE_Imp_MsWord_97_Notes
+{
+public:
+    enum Kind
+    {
+        kFootnote,
+        kEndnote
+    };
+
+    // Word's number formats of notes.
+    enum Format
+    {
+        kArabic = 0,
+        kUpperRoman = 1,
+        kLowerRoman = 2,
+        kUpperLetter = 3,
+        kLowerLetter = 4
+    };
+
+    // How numbering restarts: never, at each section, at each page.
+    enum Restart
+    {
+        kContinuous = 0,
+        kEachSection = 1,
+        kEachPage = 2
+    };
+
+    struct Numbering
+    {
+        int format;
+        int start;
+        int restart;
+    };
+
+    // Reads the reference and text tables and the numbering settings of the
+    // file; forgets everything of an earlier file.
+    void read(_wvParseStruct* ps);
+
+    // The reference at main-text position cp, met in the walk: its number,
+    // or empty when it has none (no reference, a mark of its own, or text
+    // left out, in which case its note is left out too).
+    std::string reference(uint32_t cp, bool deleted);
+    // Whether position cp lies in a note's text: which note, counted in the
+    // order of the file, is given back.
+    bool noteTextAt(Kind kind, uint32_t cp, size_t& note) const;
+    // The number at the start of a note's text: its reference's.
+    std::string noteNumber(Kind kind, size_t note) const;
+    // Whether position cp lies in the text of a note that is left out.
+    bool leftOut(uint32_t cp) const;
+
+    // The text of a number in one of Word's formats; a number past what the
+    // format can show goes on in digits.
+    static std::string formatNumber(int number, int format);
+
+    // Settings as the file holds them.  dop is the document properties,
+    // sepx a section's property modifiers (Word 97 codes).
+    static Numbering documentNumbering(Kind kind, const unsigned char* dop, size_t length);
+    static Numbering sectionNumbering(Kind kind, Numbering numbering, const unsigned char* sepx,
+                                      size_t length);
+
+private:
+    struct Notes
+    {
+        // Reference positions in the main text and where each note's text
+        // begins, relative to the note story, in the order of the file.
+        std::vector<uint32_t> references;
+        std::vector<bool> numbered;
+        // The references sorted by position, each with its note.
+        std::vector<std::pair<uint32_t, size_t>> byPosition;
+        std::vector<uint32_t> texts;
+        uint32_t storyStart = 0;
+        // Filled as the references are met.
+        std::vector<std::string> numbers;
+        std::vector<bool> deleted;
+        // The numbering of each section, and where sections begin.
+        std::vector<Numbering> sections;
+        int next = 0;
+        size_t section = SIZE_MAX;
+    };
+
+    std::string _number(Notes& notes, uint32_t cp);
+    size_t _noteOf(const Notes& notes, uint32_t cp) const;
+
+    Notes m_notes[2];
+    std::vector<uint32_t> m_sectionStarts;
+};
+
+#endif
