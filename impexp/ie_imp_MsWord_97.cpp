@@ -18,6 +18,7 @@
 #include "ie_impGraphic.h"
 #include "pd_Document.h"
 #include "ut_bytebuf.h"
+#include "ut_codepage.h"
 #include "ut_string.h"
 #include "ut_units.h"
 
@@ -105,23 +106,29 @@ void cutLastSeparator(std::string& text)
 bool isFieldMark(U16 ch) { return ch == 0x13 || ch == 0x14 || ch == 0x15; }
 
 // The library converts 8-bit text by language; a language of each code page
-// that a font's character set names stands for that code page.  0 for the
-// sets that name none (ANSI, default, symbol, unknown).
-U16 languageOfCharacterSet(U8 chs)
+// that a font's character set names stands for that code page.  0 where the
+// set names none of the code pages the library converts by language (ANSI,
+// default, symbol, the double-byte and OEM sets, unknown ones).
+U16 languageOfCodePage(int codePage)
 {
-    switch (chs)
+    switch (codePage)
     {
-    case 204: return 0x0419; // Cyrillic: Windows-1251
-    case 238: return 0x0405; // Central European: Windows-1250
-    case 161: return 0x0408; // Greek: Windows-1253
-    case 162: return 0x041F; // Turkish: Windows-1254
-    case 177: return 0x040D; // Hebrew: Windows-1255
-    case 178: return 0x0401; // Arabic: Windows-1256
-    case 186: return 0x0425; // Baltic: Windows-1257
-    case 163: return 0x042A; // Vietnamese: Windows-1258
-    case 222: return 0x041E; // Thai: Windows-874
+    case 1251: return 0x0419; // Cyrillic
+    case 1250: return 0x0405; // Central European
+    case 1253: return 0x0408; // Greek
+    case 1254: return 0x041F; // Turkish
+    case 1255: return 0x040D; // Hebrew
+    case 1256: return 0x0401; // Arabic
+    case 1257: return 0x0425; // Baltic
+    case 1258: return 0x042A; // Vietnamese
+    case 874: return 0x041E;  // Thai
     default: return 0;
     }
+}
+
+U16 languageOfCharacterSet(U8 chs)
+{
+    return languageOfCodePage(UT_codePageOfCharacterSet(chs));
 }
 
 bool isWord6Or7(const FIB& fib)
