@@ -6,7 +6,8 @@
 #include "pf_Frag_Strux.h"
 
 pf_Fragments::pf_Fragments()
-    : m_pFirst(nullptr), m_pLast(nullptr), m_pRoot(nullptr), m_seed(2463534242u), m_steps(0)
+    : m_pFirst(nullptr), m_pLast(nullptr), m_pRoot(nullptr), m_seed(2463534242u),
+      m_bIndexed(false), m_steps(0)
 {
 }
 
@@ -33,11 +34,13 @@ void pf_Fragments::appendFrag(pf_Frag* pf)
         m_pFirst = pf;
     m_pLast = pf;
     // The last fragment is the rightmost node: it has no right child.
-    _link(pfOldLast, false, pf);
+    if (m_bIndexed)
+        _link(pfOldLast, false, pf);
 }
 
 void pf_Fragments::insertFrag(pf_Frag* pfPlace, pf_Frag* pfNew)
 {
+    _index();
     pf_Frag* pfAfter = pfPlace->getNext();
     pfNew->setPrev(pfPlace);
     pfNew->setNext(pfAfter);
@@ -64,6 +67,7 @@ void pf_Fragments::unlinkFrag(pf_Frag* pf)
 {
     if (!isLinked(pf))
         return;
+    _index();
 
     // Turned down to a leaf, then cut off.
     for (;;)
@@ -98,7 +102,7 @@ void pf_Fragments::unlinkFrag(pf_Frag* pf)
 
 void pf_Fragments::lengthChanged(pf_Frag* pf, unsigned int oldLength)
 {
-    if (!isLinked(pf))
+    if (!isLinked(pf) || !m_bIndexed)
         return;
     // Unsigned sums: adding the difference modulo 2^32 is exact.
     const DocPos delta = pf->getLength() - oldLength;
@@ -108,6 +112,7 @@ void pf_Fragments::lengthChanged(pf_Frag* pf, unsigned int oldLength)
 
 DocPos pf_Fragments::getTotalLength() const
 {
+    _index();
     return _subtreeLength(m_pRoot);
 }
 
@@ -118,6 +123,7 @@ bool pf_Fragments::isLinked(const pf_Frag* pf) const
 
 DocPos pf_Fragments::getPosition(const pf_Frag* pf) const
 {
+    _index();
     DocPos pos = _subtreeLength(_node(pf).left);
     for (const pf_Frag* p = pf; _node(p).parent; p = _node(p).parent)
     {
@@ -152,6 +158,7 @@ pf_Frag_Strux* pf_Fragments::findStruxOfTypeBefore(const pf_Frag* pf, bool bIncl
 
 bool pf_Fragments::checkTree() const
 {
+    _index();
     if (m_pRoot && _node(m_pRoot).parent)
         return false;
     // In order, against the list.
@@ -219,6 +226,7 @@ uint32_t pf_Fragments::_subtreeMarks(const pf_Frag* pf, int which)
 
 pf_Frag* pf_Fragments::_findByEnd(DocPos pos, bool bReaching, DocPos* pStart) const
 {
+    _index();
     // Ends grow along the list: descend to the first one past pos.
     DocPos base = 0;
     pf_Frag* p = m_pRoot;
@@ -248,6 +256,7 @@ pf_Frag* pf_Fragments::_findByEnd(DocPos pos, bool bReaching, DocPos* pStart) co
 pf_Frag_Strux* pf_Fragments::_findStruxBefore(const pf_Frag* pf, bool bIncluding,
                                               int which) const
 {
+    _index();
     if (bIncluding && _isStrux(pf, which))
         return static_cast<pf_Frag_Strux*>(const_cast<pf_Frag*>(pf));
     if (_subtreeMarks(_node(pf).left, which))
@@ -282,6 +291,40 @@ pf_Frag_Strux* pf_Fragments::_lastStruxUnder(const pf_Frag* pfTop, int which) co
             p = n.left;
     }
     return nullptr;
+}
+
+void pf_Fragments::_index() const
+{
+    if (m_bIndexed)
+        return;
+    m_bIndexed = true;
+    // Built in one pass over the list, with the tree's right spine on a
+    // stack: a node leaves the spine with its subtree complete, and its
+    // sums are made then.
+    std::vector<pf_Frag*> spine;
+    for (pf_Frag* pf = m_pFirst; pf; pf = pf->getNext())
+    {
+        pf_FragNode& n = _node(pf);
+        n = pf_FragNode();
+        n.priority = _nextPriority();
+        while (!spine.empty() && _node(spine.back()).priority < n.priority)
+        {
+            n.left = spine.back();
+            spine.pop_back();
+            _recount(n.left);
+        }
+        if (n.left)
+            _node(n.left).parent = pf;
+        if (!spine.empty())
+        {
+            _node(spine.back()).right = pf;
+            n.parent = spine.back();
+        }
+        spine.push_back(pf);
+    }
+    m_pRoot = spine.empty() ? nullptr : spine.front();
+    for (; !spine.empty(); spine.pop_back())
+        _recount(spine.back());
 }
 
 void pf_Fragments::_recount(pf_Frag* pf)
@@ -360,7 +403,7 @@ void pf_Fragments::_link(pf_Frag* pfAt, bool bLeft, pf_Frag* pfNew)
         _rotateUp(pfNew);
 }
 
-uint32_t pf_Fragments::_nextPriority()
+uint32_t pf_Fragments::_nextPriority() const
 {
     // xorshift32: cheap, and the same tree for the same edits every run.
     m_seed ^= m_seed << 13;

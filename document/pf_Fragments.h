@@ -6,7 +6,10 @@
 // of their subtree.  Finding the fragment at a position, a fragment's
 // position and the nearest mark before a fragment thus take steps in the
 // order of the logarithm of the number of fragments, however many edits
-// came before; the walks keep using the list.
+// came before; the walks keep using the list.  Until something looks up in
+// the list or changes it elsewhere than at its end (while a document
+// loads), appends and length changes touch the list alone: the tree is
+// built in one pass when first needed, and kept from then on.
 #ifndef LEKVANO_PF_FRAGMENTS_H
 #define LEKVANO_PF_FRAGMENTS_H
 
@@ -75,8 +78,10 @@ private:
     pf_Frag_Strux* _findStruxBefore(const pf_Frag* pf, bool bIncluding, int which) const;
     // The last mark in the subtree under pfTop, which holds one.
     pf_Frag_Strux* _lastStruxUnder(const pf_Frag* pfTop, int which) const;
+    // Builds the tree of the list unless it is built.
+    void _index() const;
     // The sums of pf's node from its own fragment and its children.
-    void _recount(pf_Frag* pf);
+    static void _recount(pf_Frag* pf);
     // Adds pf's own contribution to (or, with bRemove, takes it from) every
     // node above pf.
     void _addToAncestors(pf_Frag* pf, bool bRemove);
@@ -85,12 +90,13 @@ private:
     // Hangs pfNew under pfAt (as its left child when bLeft) and lifts it to
     // where its priority belongs.
     void _link(pf_Frag* pfAt, bool bLeft, pf_Frag* pfNew);
-    uint32_t _nextPriority();
+    uint32_t _nextPriority() const;
 
     pf_Frag* m_pFirst;
     pf_Frag* m_pLast;
-    pf_Frag* m_pRoot;
-    uint32_t m_seed;
+    mutable pf_Frag* m_pRoot;
+    mutable uint32_t m_seed;
+    mutable bool m_bIndexed; // the tree holds every fragment of the list
     mutable uint64_t m_steps;
 };
 

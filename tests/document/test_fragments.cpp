@@ -177,6 +177,33 @@ double stepsPerLookup(IndexedDocument& doc)
 }
 } // namespace
 
+// The tree is built at the first lookup of a loading document and kept by
+// the appends and the run growth that follow.
+TEST(FragmentIndex, AppendsBeforeAndAfterTheFirstLookup)
+{
+    IndexedPieceTable pt(nullptr);
+    pt.setPieceTableState(PTSTATE_LOADING);
+    const char* bold[] = {"props", "font-weight:bold", nullptr};
+    const char* plain[] = {nullptr};
+    const UT_UCS2Char text[] = {'a', 'b', 'c'};
+    for (int round = 0; round < 3; round++)
+    {
+        for (int k = 0; k < 40; k++)
+        {
+            if (k % 10 == 0)
+            {
+                ASSERT_TRUE(pt.appendStrux(k % 20 ? STRUX_BLOCK : STRUX_SECTION, nullptr));
+            }
+            ASSERT_TRUE(pt.appendFmt(k % 3 ? bold : plain));
+            ASSERT_TRUE(pt.appendSpan(text, 1 + k % 3));
+            ASSERT_TRUE(pt.appendSpan(text, 2)); // the same run grows
+        }
+        ASSERT_EQ(lookupDifference(pt), "") << "round " << round;
+    }
+    pt.setPieceTableState(PTSTATE_EDITING);
+    EXPECT_EQ(lookupDifference(pt), "");
+}
+
 // Random edits of every kind on documents of one and of several sections;
 // after each edit, each undo step and each redo step every lookup answers
 // as the walk of the list does, and undoing all and redoing all gives back
