@@ -79,13 +79,7 @@ void pf_Fragments::unlinkFrag(pf_Frag* pf)
         _rotateUp(bLeft ? n.left : n.right);
     }
     _addToAncestors(pf, true);
-    pf_Frag* pfParent = _node(pf).parent;
-    if (!pfParent)
-        m_pRoot = nullptr;
-    else if (_node(pfParent).left == pf)
-        _node(pfParent).left = nullptr;
-    else
-        _node(pfParent).right = nullptr;
+    _replaceChild(_node(pf).parent, pf, nullptr);
     _node(pf) = pf_FragNode();
 
     pf_Frag* pPrev = pf->setPrev(nullptr);
@@ -375,14 +369,19 @@ void pf_Fragments::_rotateUp(pf_Frag* pf)
     }
     np.parent = pf;
     n.parent = pfGrand;
-    if (!pfGrand)
-        m_pRoot = pf;
-    else if (_node(pfGrand).left == pfParent)
-        _node(pfGrand).left = pf;
-    else
-        _node(pfGrand).right = pf;
+    _replaceChild(pfGrand, pfParent, pf);
     _recount(pfParent);
     _recount(pf);
+}
+
+void pf_Fragments::_replaceChild(pf_Frag* pfParent, const pf_Frag* pfOld, pf_Frag* pfNew)
+{
+    if (!pfParent)
+        m_pRoot = pfNew;
+    else if (_node(pfParent).left == pfOld)
+        _node(pfParent).left = pfNew;
+    else
+        _node(pfParent).right = pfNew;
 }
 
 void pf_Fragments::_link(pf_Frag* pfAt, bool bLeft, pf_Frag* pfNew)

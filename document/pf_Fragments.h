@@ -85,6 +85,8 @@ private:
     // Adds pf's own contribution to (or, with bRemove, takes it from) every
     // node above pf.
     void _addToAncestors(pf_Frag* pf, bool bRemove);
+    // pfNew takes pfOld's place under pfParent (at the root when null).
+    void _replaceChild(pf_Frag* pfParent, const pf_Frag* pfOld, pf_Frag* pfNew);
     // Turns the tree at pf's parent so that pf takes its parent's place.
     void _rotateUp(pf_Frag* pf);
     // Hangs pfNew under pfAt (as its left child when bLeft) and lifts it to
