@@ -3,8 +3,8 @@
 //
 //   bench_hostile [--only NAME] [--scale small|large|both] [--keep DIR]
 //
-// Every kind of file is made at two sizes ten times apart ("small" and
-// "large"), so that the growth shows: a reader that is near-linear takes
+// Every kind of file is made at two sizes, most ten times apart ("small"
+// and "large"), so that the growth shows: a reader that is near-linear takes
 // about ten times as long on the large file.  Each file is read in a child
 // process of its own (this program again with --read), so that the peak
 // memory (wait4's ru_maxrss) is that of the reader alone; wall time is taken
@@ -60,6 +60,12 @@ enum Reader
     TEXT_PASTE,
     PREFS,
     NATIVE_TO_RTF,
+    // Read as RTF or text, saved as gzip native and read back.
+    RTF_GZIP_BACK,
+    TEXT_GZIP_BACK,
+    // Read as text, made bold, a section mark put inside every thousandth
+    // paragraph, saved as native and read back.
+    SECTION_SPLIT_BACK,
     // Edits: the file's bytes pasted a piece at a time in the middle, or the
     // number of random edits on its first line and the RTF document to edit
     // after it.
@@ -69,7 +75,8 @@ enum Reader
 
 const char* const s_readerNames[] = {"wordlist",  "utf8",      "rtf",        "native",
                                      "native-gz", "rtf-paste", "text-paste", "prefs",
-                                     "native>rtf", "paste-each", "edit-undo"};
+                                     "native>rtf", "rtf>gz>",   "text>gz>",   "split>sqx>",
+                                     "paste-each", "edit-undo"};
 
 // One kind of file; make writes the file of the given count (the large
 // count is the one the figures were taken at; the small one a tenth).
@@ -80,6 +87,7 @@ struct Case
     long largeCount;
     const char* unit;
     std::function<void(FILE*, long)> make;
+    long smallCount = 0; // 0: a tenth of the large count
 };
 
 void put(FILE* fp, const std::string& s)
@@ -242,6 +250,75 @@ std::vector<Case> cases()
     };
 }
 
+// Rows for files the framework writes and must open again, and for the
+// inputs that once cost a reader more than their size.
+std::vector<Case> writtenAndReadBackCases()
+{
+    return {
+        {"native-gz-empty-paras", RTF_GZIP_BACK, 200000, "paragraphs",
+         [](FILE* fp, long n) {
+             put(fp, "{\\rtf1 ");
+             repeat(fp, "\\par ", n);
+             put(fp, "}");
+         }},
+        {"native-gz-text-lines", TEXT_GZIP_BACK, 4L << 20, "bytes",
+         [](FILE* fp, long n) { repeat(fp, "line 1234\n", n / 10); }},
+        {"native-section-split", SECTION_SPLIT_BACK, 200000, "paragraphs",
+         [](FILE* fp, long n) { repeat(fp, "Hello\n", n); }},
+        {"prefs-schemes", PREFS, 64000, "schemes",
+         [](FILE* fp, long n) {
+             put(fp, "<QelPreferences><Select scheme=\"_builtin_\"/>");
+             numbered(fp, "", "<Scheme name=\"scheme %ld\" Zoom=\"100\"/>\n", n, "</QelPreferences>");
+         },
+         16000},
+        {"native-props-value", NATIVE, 64L << 20, "bytes",
+         [](FILE* fp, long n) {
+             put(fp, "<scrivox><section><p props=\"font-family:");
+             repeat(fp, std::string(1 << 16, 'A'), n >> 16);
+             put(fp, "\">x</p></section></scrivox>");
+         },
+         16L << 20},
+    };
+}
+
+// Reads the file, saves it as type and reads that back; the last status
+// that was not 0, else 0.
+int saveAndReadBack(PD_Document& doc, const char* path, int type)
+{
+    const std::string out = std::string(path) + (type == FILETYPE_NATIVE ? ".sqx" : ".zsqx");
+    int status = doc.saveAs(out.c_str(), type);
+    if (status == 0)
+    {
+        PD_Document back;
+        status = back.readFromFile(out.c_str(), type);
+    }
+    std::remove(out.c_str());
+    return status;
+}
+
+int writeAndReadBack(Reader reader, const char* path)
+{
+    PD_Document doc;
+    const int type = reader == RTF_GZIP_BACK ? FILETYPE_RTF : FILETYPE_TEXT;
+    const int status = doc.readFromFile(path, type);
+    if (status != 0)
+        return status;
+    if (reader != SECTION_SPLIT_BACK)
+        return saveAndReadBack(doc, path, FILETYPE_NATIVE_GZIP);
+    // Formatted text is what the reader refused right after a section mark.
+    DocPos end = 0;
+    doc.getBounds(UT_TRUE, end);
+    const char* bold[] = {"font-weight", "bold", nullptr};
+    if (!doc.changeSpanFmt(CHANGEFMT_ADD, 2, end, nullptr, bold))
+        return STATUS_FAILED;
+    // Each line is a mark and five letters; from the end, so that the places
+    // before stay where they were.
+    for (long line = (static_cast<long>(end) - 2) / 6 / 1000 * 1000; line >= 0; line -= 1000)
+        if (!doc.insertStrux(static_cast<DocPos>(4 + 6 * line), STRUX_SECTION))
+            return STATUS_FAILED;
+    return saveAndReadBack(doc, path, FILETYPE_NATIVE);
+}
+
 // The piece of text that PASTE_EACH pastes at a time: a few characters and
 // each kind of line and page break.
 const std::string s_pastePiece("ab\r\ncd\n\ref\rg\0h\f", 15);
@@ -300,6 +377,8 @@ std::vector<Case> allCases()
 {
     std::vector<Case> all = cases();
     for (Case& c : lookupAndMemoryCases())
+        all.push_back(std::move(c));
+    for (Case& c : writtenAndReadBackCases())
         all.push_back(std::move(c));
     for (Case& c : editCases())
         all.push_back(std::move(c));
@@ -466,6 +545,8 @@ int readFile(Reader reader, const char* path)
         status = readPrefs(path);
     else if (reader == NATIVE_TO_RTF)
         status = exportToRtf(path);
+    else if (reader == RTF_GZIP_BACK || reader == TEXT_GZIP_BACK || reader == SECTION_SPLIT_BACK)
+        status = writeAndReadBack(reader, path);
     else if (reader == PASTE_EACH)
         status = pasteEach(path);
     else if (reader == EDIT_UNDO_REDO)
@@ -568,7 +649,7 @@ int main(int argc, char** argv)
         {
             if ((scale == "small" && large) || (scale == "large" && !large))
                 continue;
-            const long count = large ? c.largeCount : c.largeCount / 10;
+            const long count = large ? c.largeCount : c.smallCount ? c.smallCount : c.largeCount / 10;
             const fs::path path = dir / (std::string(c.name) + (large ? "-large" : "-small"));
             FILE* fp = std::fopen(path.c_str(), "wb");
             if (!fp)

@@ -19,9 +19,17 @@ install(TARGETS lekvano RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS ${_lekvano_archives} lekvano_framework EXPORT lekvanoTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lekvano)
-foreach(_dir platform util document graphics impexp shell)
+# Only the headers of what programs call are installed: not the platform
+# layer, not the piece table's inner parts (a document is changed through
+# PD_Document), not the filters' own classes and helpers (a program gets a
+# filter from the registries of ie_imp.h, ie_exp.h and ie_impGraphic.h).
+foreach(_dir util document graphics impexp shell)
   install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/
-          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lekvano FILES_MATCHING PATTERN "*.h")
+          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lekvano FILES_MATCHING PATTERN "*.h"
+          PATTERN "pf_*.h" EXCLUDE PATTERN "pt_PieceTable.h" EXCLUDE
+          PATTERN "pt_VarSet.h" EXCLUDE PATTERN "px_ChangeHistory.h" EXCLUDE
+          PATTERN "ie_exp_*.h" EXCLUDE PATTERN "ie_imp_*.h" EXCLUDE
+          PATTERN "ie_impGraphic_*.h" EXCLUDE)
 endforeach()
 
 set(_lekvano_cmakedir ${CMAKE_INSTALL_LIBDIR}/cmake/lekvano)

@@ -1,10 +1,5 @@
 #include "convert.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,8 +13,8 @@
 
 #include "cause.h"
 #include "exit_status.h"
-#include "outpath.h"
 #include "ownfiles.h"
+#include "replace.h"
 #include "ut_codepage.h"
 #include "ut_ctype.h"
 
@@ -32,8 +27,7 @@ const size_t kLookahead = 16;
 
 // The input through a window of bytes read ahead.  The kLookahead bytes
 // after any visible byte lie inside the buffer, so that a short piece can
-// be copied as one fixed-length stretch.  While the input is followed, its
-// end is only where its writer has come so far: more may follow.
+// be copied as one fixed-length stretch.
 class Reader
 {
 public:
@@ -47,8 +41,7 @@ public:
     Reader& operator=(const Reader&) = delete;
 
     // Makes at least `want` bytes visible unless the input ends or fails
-    // first, or, while it is followed, has no more bytes yet; returns how
-    // many are visible (0: the input is used up).
+    // first; returns how many are visible (0: the input is used up).
     size_t fill(size_t want)
     {
         if (m_len - m_pos >= want || m_ended)
@@ -65,14 +58,12 @@ public:
             m_failed = true;
             m_error = errno;
         }
-        if (got < 0 || (got == 0 && !m_following))
+        if (got <= 0)
             m_ended = true;   // nothing more is read
-        if (got > 0)
+        else
             m_len += static_cast<size_t>(got);
         return m_len;
     }
-    // From now on, or no longer, the input may still grow.
-    void follow(bool following) { m_following = following; }
     // Whether reading stopped at an error rather than at the end.
     bool failed() const { return m_failed; }
     int error() const { return m_error; }
@@ -82,7 +73,6 @@ public:
 private:
     static const size_t kBlock = 65536;
     int m_fd;
-    bool m_following = false;
     bool m_ended = false;
     bool m_failed = false;
     int m_error = 0;  // errno of the failed read
@@ -487,7 +477,8 @@ size_t hexEscape(const char* p, Writer& out)
     return 4;
 }
 
-struct Rewrite
+// A control word of the header, with its parameter, and what it becomes.
+struct Redeclared
 {
     std::string_view word;    // control word letters
     std::string_view number;  // its parameter
@@ -496,7 +487,7 @@ struct Rewrite
 
 // The exporter declares the Western code page and character set; the
 // rewritten text is Windows-1251 (Cyrillic).
-const Rewrite s_rewrites[] = {
+const Redeclared s_redeclared[] = {
     {"ansicpg", "1252", "\\ansicpg1251"},
     {"fcharset", "0", "\\fcharset204"},
 };
@@ -529,7 +520,7 @@ size_t putAsItIs(const char* p, size_t n, Writer& out)
 size_t controlWord(const char* p, size_t n, Writer& out)
 {
     const char* text = p + 1;
-    for (const Rewrite& r : s_rewrites)
+    for (const Redeclared& r : s_redeclared)
     {
         const size_t len = r.word.size() + r.number.size();
         if (beginsWith(text, r.word) && beginsWith(text + r.word.size(), r.number) &&
@@ -628,379 +619,66 @@ size_t rewrite(const char* start, size_t n, size_t count, Writer& out, Place& pl
     return done;
 }
 
-// The rewrite of one input into one output, in as many steps as the input
-// comes in.  Each step takes the pieces of which a whole lookahead is
-// visible; the input's last bytes, fewer than that, go from a copy
-// followed by zeros once the input is complete.
-class Rewriting
+void copy(Reader& in, Writer& out)
 {
-public:
-    Rewriting(int in, FILE* out) : m_in(in), m_out(out) {}
-
-    Reader& in() { return m_in; }
-    Writer& out() { return m_out; }
-
-    void advance()
-    {
-        size_t n;
-        while ((n = m_in.fill(kLookahead)) >= kLookahead && m_out.ok())
-            m_in.skip(rewrite(m_in.data(), n, n - kLookahead + 1, m_out, m_place));
-    }
-
-    void finish()
-    {
-        m_in.follow(false);
-        advance();
-        const size_t n = m_in.fill(kLookahead);
-        if (n > 0 && n < kLookahead && m_out.ok())
-        {
-            char tail[2 * kLookahead] = {};
-            std::memcpy(tail, m_in.data(), n);
-            m_in.skip(rewrite(tail, n, n, m_out, m_place));
-        }
-        m_out.finish();
-    }
-
-private:
-    Reader m_in;
-    Writer m_out;
-    Place m_place;
-};
-
-// Where the rewritten file goes.  Over a regular file, or where nothing is,
-// a new file is written in the same folder and renamed onto it once it is
-// complete, so that a failure leaves an existing output as it was.  The
-// program's own standard output or error is written as the caller opened it
-// (appending, a pipe, a terminal), and another device, FIFO or socket in
-// place: neither can be replaced.
-class Output
-{
-public:
-    ~Output()
-    {
-        if (m_fp)
-            std::fclose(m_fp);
-        if (!m_fresh.empty())
-            removeOwnFile(m_fresh);
-        if (m_held >= 0)
-            ::close(m_held);
-    }
-
-    // How commit() ended.
-    enum Committed
-    {
-        COMMITTED,
-        NOT_WRITTEN,  // not every byte reached the output
-        NOT_PLACED    // the new file could not take the output's place
-    };
-
-    // False when the output cannot be created; error() then says why.
-    // With onlyNew, also false, with nothing opened, when the output is
-    // not written as a new file.
-    bool open(const char* out, bool onlyNew = false)
-    {
-        OutputPlace place;
-        if (!resolveOutput(out, place))
-            return failed();
-        m_target = place.path;
-        const bool isNew = place.stream < 0 && (!place.exists || S_ISREG(place.st.st_mode));
-        if (onlyNew && !isNew)
-            return false;
-        int fd;
-        if (place.stream >= 0)
-        {
-            std::fflush(nullptr);  // what the program printed comes first
-            fd = fcntl(place.stream, F_DUPFD_CLOEXEC, 0);
-        }
-        else if (place.exists && !S_ISREG(place.st.st_mode))
-            fd = ::open(m_target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        else if (place.exists && access(m_target.c_str(), W_OK) != 0)
-            fd = -1;  // a file its owner keeps from being written
-        else
-        {
-            m_replacing = place.exists;
-            m_replaced = place.st;
-            fd = createFresh();
-        }
-        if (fd < 0)
-            return failed();
-        m_fp = ::fdopen(fd, "wb");
-        if (!m_fp)
-        {
-            failed();
-            ::close(fd);
-        }
-        return m_fp != nullptr;
-    }
-    FILE* stream() const { return m_fp; }
-    int error() const { return m_error; }
-
-    // Closes the output and puts the new file in place, with the mode,
-    // owner and attributes it is to keep; the new file is removed when not
-    // every byte reached it or it cannot be put in place.
-    Committed commit(bool written, int writeError)
-    {
-        m_error = writeError;
-        if (written && std::fflush(m_fp) != 0)
-            written = failed();
-        if (std::fclose(m_fp) != 0 && written)
-            written = failed();
-        m_fp = nullptr;
-        if (!written)
-            return NOT_WRITTEN;
-        if (m_fresh.empty())
-            return COMMITTED;
-        if (!settle(m_held) || !handOverOwnFile(m_fresh, m_target))
-        {
-            failed();
-            return NOT_PLACED;
-        }
-        m_fresh.clear();
-        dropMark(m_held);
-        return COMMITTED;
-    }
-
-private:
-    // Notes errno as the cause; false.
-    bool failed()
-    {
-        m_error = errno;
-        return false;
-    }
-
-    // A new file in the target's folder, under a short name of fixed length
-    // so that a target of any length the file system allows can be
-    // replaced, and a random one, so that no one can take its place in
-    // advance.  It is private until it is complete.  Leftovers of killed
-    // runs in the folder go first.
-    int createFresh()
-    {
-        const std::string folder = folderOf(m_target) + "/";
-        removeStaleFresh(folder);
-        for (int attempt = 0; attempt < 100; attempt++)
-        {
-            unsigned long long r = 0;
-            if (getrandom(&r, sizeof(r), 0) != static_cast<ssize_t>(sizeof(r)))
-                return -1;
-            char name[32];
-            std::snprintf(name, sizeof(name), "%s%016llx", kFreshPrefix, r);
-            const int fd = createOwnFile(folder + name);
-            if (fd >= 0)
-            {
-                // A copy of the descriptor holds the file's lock until it is
-                // in place, and sets its attributes after the stream is closed.
-                m_held = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-                m_fresh = folder + name;
-                if (m_held < 0)
-                {
-                    ::close(fd);
-                    return -1;
-                }
-                return fd;
-            }
-            if (errno != EEXIST)
-                return -1;
-        }
-        return -1;
-    }
-
-    static void removeStaleFresh(const std::string& folder)
-    {
-        DIR* dir = opendir(folder.c_str());
-        if (!dir)
-            return;
-        while (const struct dirent* entry = readdir(dir))
-            if (std::strncmp(entry->d_name, kFreshPrefix, sizeof(kFreshPrefix) - 1) == 0)
-                removeStaleFile(folder + entry->d_name);
-        closedir(dir);
-    }
-
-    // The new file gets the mode the umask allows, or, when it replaces a
-    // file, that file's owner and group (as far as the system lets this
-    // user give them), mode, access ACL and user attributes.  The owner
-    // goes first: a change of owner clears the set-user-ID bit.  A file
-    // system that keeps no modes or owners (FAT) refuses them, which is
-    // no failure.
-    bool settle(int fd)
-    {
-        if (!m_replacing)
-        {
-            const mode_t mask = umask(0);
-            umask(mask);
-            return settled(fchmod(fd, 0666 & ~mask));
-        }
-        if (fchown(fd, m_replaced.st_uid, m_replaced.st_gid) != 0)
-            (void)fchown(fd, static_cast<uid_t>(-1), m_replaced.st_gid);
-        if (!settled(fchmod(fd, m_replaced.st_mode & 07777)) || !keepAcl(fd))
-            return false;
-        keepUserAttributes(fd);
-        return true;
-    }
-
-    static bool settled(int rc) { return rc == 0 || errno == EPERM || errno == EOPNOTSUPP; }
-
-    // Without the ACL, the group bits would hold the ACL's mask and widen
-    // what the group may do.
-    bool keepAcl(int fd) const
-    {
-        static const char kAccessAcl[] = "system.posix_acl_access";
-        const ssize_t size = getxattr(m_target.c_str(), kAccessAcl, nullptr, 0);
-        if (size <= 0)
-            return true;  // none, or a file system without ACLs
-        std::string acl(static_cast<size_t>(size), '\0');
-        const ssize_t got = getxattr(m_target.c_str(), kAccessAcl, &acl[0], acl.size());
-        return got > 0 && fsetxattr(fd, kAccessAcl, acl.data(), static_cast<size_t>(got), 0) == 0;
-    }
-
-    // What users and their programs noted on the file (a source, a tag).
-    void keepUserAttributes(int fd) const
-    {
-        const ssize_t size = listxattr(m_target.c_str(), nullptr, 0);
-        if (size <= 0)
-            return;
-        std::string names(static_cast<size_t>(size), '\0');
-        const ssize_t got = listxattr(m_target.c_str(), &names[0], names.size());
-        for (size_t at = 0; got > 0 && at < static_cast<size_t>(got); at += std::strlen(&names[at]) + 1)
-        {
-            const char* name = &names[at];
-            if (std::strncmp(name, "user.", 5) != 0)
-                continue;
-            const ssize_t valueSize = getxattr(m_target.c_str(), name, nullptr, 0);
-            std::string value(static_cast<size_t>(valueSize > 0 ? valueSize : 0), '\0');
-            const ssize_t valueGot = getxattr(m_target.c_str(), name, &value[0], value.size());
-            if (valueGot >= 0)
-                fsetxattr(fd, name, value.data(), static_cast<size_t>(valueGot), 0);
-        }
-    }
-
-    static constexpr char kFreshPrefix[] = ".lekvano-";
-
-    std::string m_target;
-    std::string m_fresh;  // the new file until it is in place
-    int m_held = -1;      // a descriptor of the new file
-    bool m_replacing = false;
-    struct stat m_replaced{};  // the file replaced, when m_replacing
-    FILE* m_fp = nullptr;
-    int m_error = 0;
-};
-
-// The two files of a rewrite and the rewrite between them.
-struct RewriteRun
-{
-    enum Opened
-    {
-        OPENED,
-        INPUT_NOT_OPENED,   // errno says why
-        OUTPUT_NOT_OPENED,  // output.error() says why, unless onlyNew refused it
-    };
-
-    // See Output::open() for onlyNew.
-    Opened open(const char* in, const char* out, bool onlyNew)
-    {
-        const int inFd = openForReading(in);
-        if (inFd < 0)
-            return INPUT_NOT_OPENED;
-        if (!output.open(out, onlyNew))
-        {
-            ::close(inFd);
-            return OUTPUT_NOT_OPENED;
-        }
-        // The writer hands over whole blocks of its own.
-        std::setvbuf(output.stream(), nullptr, _IONBF, 0);
-        rewriting = std::make_unique<Rewriting>(inFd, output.stream());
-        return OPENED;
-    }
-
-    // Its end: the result, with the message of a failure.
-    int complete(const char* in, const char* out)
-    {
-        rewriting->finish();
-        // Nothing of a failed rewrite replaces an existing output.
-        if (rewriting->in().failed())
-        {
-            std::printf("\n005: Can not read %s ", in);
-            tellCause(in, systemError(rewriting->in().error()));
-            return CONVERT_INPUT_UNREADABLE;
-        }
-        switch (output.commit(rewriting->out().ok(), rewriting->out().error()))
-        {
-        case Output::COMMITTED:
-            return CONVERT_DONE;
-        case Output::NOT_WRITTEN:
-            std::printf("\n003: Can not write %s ", out);
-            tellCause(out, systemError(output.error()));
-            return CONVERT_OUTPUT_INCOMPLETE;
-        case Output::NOT_PLACED:
-            break;
-        }
-        std::printf("\n002: Can not create %s ", out);
-        tellCause(out, systemError(output.error()));
-        return CONVERT_OUTPUT_NOT_CREATED;
-    }
-
-    Output output;
-    std::unique_ptr<Rewriting> rewriting;
-};
+    // Pieces are taken while a whole lookahead is visible; the input's last
+    // bytes, fewer than that, from a copy followed by zeros.
+    Place place;
+    size_t n;
+    while ((n = in.fill(kLookahead)) >= kLookahead && out.ok())
+        in.skip(rewrite(in.data(), n, n - kLookahead + 1, out, place));
+    if (n == 0 || n >= kLookahead || !out.ok())
+        return;
+    char tail[2 * kLookahead] = {};
+    std::memcpy(tail, in.data(), n);
+    in.skip(rewrite(tail, n, n, out, place));
+}
 
 } // namespace
 
 int convert(char* in, char* out)
 {
-    RewriteRun rewrite;
-    switch (rewrite.open(in, out, false))
-    {
-    case RewriteRun::INPUT_NOT_OPENED:
+    const int inFd = openForReading(in);
+    if (inFd < 0)
     {
         const int error = errno;
         std::printf("\n001: File %s not found", in);
         tellCause(in, systemError(error));
         return CONVERT_INPUT_UNREADABLE;
     }
-    case RewriteRun::OUTPUT_NOT_OPENED:
+    auto reader = std::make_unique<Reader>(inFd);
+    Output output;
+    if (!output.open(out))
+    {
         std::printf("\n002: Can not create %s ", out);
-        tellCause(out, systemError(rewrite.output.error()));
+        tellCause(out, systemError(output.error()));
         return CONVERT_OUTPUT_NOT_CREATED;
-    case RewriteRun::OPENED:
+    }
+    // The writer hands over whole blocks of its own.
+    std::setvbuf(output.stream(), nullptr, _IONBF, 0);
+    auto writer = std::make_unique<Writer>(output.stream());
+    copy(*reader, *writer);
+    writer->finish();
+
+    // Nothing of a failed rewrite replaces an existing output.
+    if (reader->failed())
+    {
+        std::printf("\n005: Can not read %s ", in);
+        tellCause(in, systemError(reader->error()));
+        return CONVERT_INPUT_UNREADABLE;
+    }
+    switch (output.commit(writer->ok(), writer->error()))
+    {
+    case Output::COMMITTED:
+        return CONVERT_DONE;
+    case Output::NOT_WRITTEN:
+        std::printf("\n003: Can not write %s ", out);
+        tellCause(out, systemError(output.error()));
+        return CONVERT_OUTPUT_INCOMPLETE;
+    case Output::NOT_PLACED:
         break;
     }
-    return rewrite.complete(in, out);
-}
-
-struct FollowedConvert::State : RewriteRun
-{
-};
-
-FollowedConvert::FollowedConvert() = default;
-FollowedConvert::~FollowedConvert() = default;
-
-bool FollowedConvert::follow(const char* in, const char* out)
-{
-    auto state = std::make_unique<State>();
-    if (state->open(in, out, true) != RewriteRun::OPENED)
-        return false;
-    state->rewriting->in().follow(true);
-    m_state = std::move(state);
-    return true;
-}
-
-void FollowedConvert::advance()
-{
-    if (m_state)
-        m_state->rewriting->advance();
-}
-
-int FollowedConvert::finish(char* in, char* out)
-{
-    // What was read counts only while the name still leads to the file the
-    // run created, as it would for convert() opening it now.
-    const int probe = m_state ? openForReading(in) : -1;
-    if (probe < 0)
-    {
-        m_state.reset();
-        return convert(in, out);
-    }
-    ::close(probe);
-    const int result = m_state->complete(in, out);
-    m_state.reset();
-    return result;
+    std::printf("\n002: Can not create %s ", out);
+    tellCause(out, systemError(output.error()));
+    return CONVERT_OUTPUT_NOT_CREATED;
 }

@@ -13,8 +13,10 @@
 // leftover of a run that has ended: a file of the user's or of another run
 // converting the same input at the same time is never overwritten or
 // deleted.  It is written through the descriptor of that creation, never
-// opened by name again for writing.  A termination signal removes the files
-// the run has made and ends the program by that signal.
+// opened by name again for writing, and gets its name and lock only once
+// the child is made, so that a child left behind holds no lock of the run.
+// A termination signal removes the files the run has made and ends the
+// program by that signal.
 //
 // Every failure names its file and its cause in one line on standard
 // error; one that is not the document's fault (no process could be made,
@@ -182,38 +184,49 @@ void openStandardStreams()
             _exit(EXIT_STATUS_NOT_SAVED & 0xff);
 }
 
-// Makes the temporary file, which must not exist, and gives its descriptor
-// in fd; EXIT_STATUS_OK, or the status the run ends with after the message
-// has been printed.
-int claimTemporary(const std::string& path, int& fd)
+// The message and status of a temporary file that cannot be made or named
+// because of error.
+int temporaryRefused(const std::string& path, int error)
 {
-    fd = createOwnFile(path);
-    if (fd < 0 && errno == EEXIST)
-    {
-        if (removeStaleFile(path))
-            fd = createOwnFile(path);
-        else
-            errno = EEXIST;
-    }
-    if (fd >= 0)
-        return EXIT_STATUS_OK;
-    if (errno == EEXIST)
+    if (error == EEXIST)
     {
         printf("\n006: Temporary file %s exists ", path.c_str());
         tellCause(path, "in the way of the temporary file, and no leftover of an ended run");
         return EXIT_STATUS_NOT_READ;
     }
-    return saveError(path, systemError(errno));
+    return saveError(path, systemError(error));
 }
 
-// The temporary file goes at the end; one that cannot be removed does not
-// undo a complete output, but it is said: it stays in the way of the next
-// run until its folder can be written again.
-void removeTemporary(const std::string& path, int fd)
+// Starts the temporary file, which must not exist (a leftover of an ended
+// run is removed), and gives its descriptor in fd; EXIT_STATUS_OK, or the
+// status the run ends with after the message has been printed.
+int claimTemporary(const std::string& path, int& fd)
 {
-    if (removeOwnFile(path) != 0)
-        tellCause(path, "could not be removed: " + systemError(errno));
-    close(fd);
+    fd = startOwnFile(path);
+    if (fd < 0 && errno == EEXIST)
+    {
+        if (removeStaleFile(path))
+            fd = startOwnFile(path);
+        else
+            errno = EEXIST;
+    }
+    return fd >= 0 ? EXIT_STATUS_OK : temporaryRefused(path, errno);
+}
+
+// Gives the started temporary file its name, once the child that writes it
+// is made, so that the child holds none of its lock.
+int nameTemporary(const std::string& path)
+{
+    if (nameOwnFile(path) == 0)
+        return EXIT_STATUS_OK;
+    int error = errno;
+    if (error == EEXIST)
+    {
+        if (removeStaleFile(path) && nameOwnFile(path) == 0)
+            return EXIT_STATUS_OK;
+        error = EEXIST;
+    }
+    return temporaryRefused(path, error);
 }
 
 // The dispositions the run needs whatever the caller left it.  A caller that
@@ -260,34 +273,31 @@ int main(int argc, char** argv)
     if (status != EXIT_STATUS_OK)
         return status;
 
-    // The rewrite follows the temporary file while the child writes it, so
-    // that the two overlap; it is kept only when the child saved.
-    auto rewrite = std::make_unique<FollowedConvert>();
-    SupervisedSideWork side;
-    if (rewrite->follow(paths.temporary.c_str(), paths.output.c_str()))
-    {
-        side.stage = STAGE_SAVING;
-        side.step = [&rewrite] { rewrite->advance(); };
-    }
+    int named = EXIT_STATUS_OK;
     SupervisedResult child = runSupervised(
         [&paths, temporaryFd](SupervisedProgress& progress) {
             return readAndSave(paths, temporaryFd, progress);
         },
-        importLimits(paths.input), side);
+        importLimits(paths.input),
+        [&paths, &named] {
+            named = nameTemporary(paths.temporary);
+            return named == EXIT_STATUS_OK;
+        });
 
     // Nothing the child began may stay behind, and a temporary file left
-    // there would refuse the next run.  The descriptor stays open until the
-    // file is gone: it holds the lock that tells the file is in use.
-    if (child.end != SUPERVISED_RETURNED || child.code != CHILD_SAVED)
+    // there would refuse the next run.
+    if (named != EXIT_STATUS_OK || child.end != SUPERVISED_RETURNED || child.code != CHILD_SAVED)
     {
-        rewrite.reset();
         removeOwnFile(paths.temporary);
         close(temporaryFd);
-        return childFailed(child, paths);
+        return named != EXIT_STATUS_OK ? named : childFailed(child, paths);
     }
 
-    int converted = rewrite->finish(paths.temporary.data(), paths.output.data());
-    removeTemporary(paths.temporary, temporaryFd);
+    int converted = convert(paths.temporary.data(), paths.output.data());
+    // The temporary file goes at the end; one that cannot be removed does
+    // not undo a complete output.
+    removeOwnFileOrTell(paths.temporary);
+    close(temporaryFd);
 
     // A failed rewrite has printed its own message; it must not be reported
     // as success, so scripts can tell from the status.

@@ -98,49 +98,6 @@ bool writeAll(int fd, const char* s, size_t n)
     return true;
 }
 
-// The two ends of a pipe between the parent and the child, each closed
-// once; -1 for an end that is not open.  The reading end never blocks.
-class PipeEnds
-{
-public:
-    PipeEnds() = default;
-    ~PipeEnds()
-    {
-        closeRead();
-        closeWrite();
-    }
-    PipeEnds(const PipeEnds&) = delete;
-    PipeEnds& operator=(const PipeEnds&) = delete;
-
-    // writeFlags: O_NONBLOCK for a writing end that must not block either.
-    void open(int writeFlags)
-    {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0)
-            return;
-        m_read = fds[0];
-        m_write = fds[1];
-        fcntl(m_read, F_SETFL, fcntl(m_read, F_GETFL) | O_NONBLOCK);
-        if (writeFlags)
-            fcntl(m_write, F_SETFL, fcntl(m_write, F_GETFL) | writeFlags);
-    }
-    int readEnd() const { return m_read; }
-    int writeEnd() const { return m_write; }
-    void closeRead() { closeEnd(m_read); }
-    void closeWrite() { closeEnd(m_write); }
-
-private:
-    static void closeEnd(int& fd)
-    {
-        if (fd >= 0)
-            close(fd);
-        fd = -1;
-    }
-
-    int m_read = -1;
-    int m_write = -1;
-};
-
 // The child's standard error, read from a pipe: the first lines are passed
 // on to ours, the rest only counted, so that a library that prints a
 // message at every turn of a loop cannot flood the caller's terminal or log.
@@ -149,38 +106,49 @@ class ErrorLines
 public:
     explicit ErrorLines(unsigned keep) : m_keep(keep)
     {
-        if (keep != 0)
-            m_pipe.open(0);
+        int fds[2];
+        if (keep == 0 || pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        m_read = fds[0];
+        m_write = fds[1];
+        fcntl(m_read, F_SETFL, fcntl(m_read, F_GETFL) | O_NONBLOCK);
     }
+    ~ErrorLines()
+    {
+        closeRead();
+        closeWrite();
+    }
+    ErrorLines(const ErrorLines&) = delete;
+    ErrorLines& operator=(const ErrorLines&) = delete;
 
     // In the child: standard error goes into the pipe.
     void attachChild()
     {
-        if (m_pipe.writeEnd() >= 0)
-            dup2(m_pipe.writeEnd(), STDERR_FILENO);
-        m_pipe.closeRead();
-        m_pipe.closeWrite();
+        if (m_write >= 0)
+            dup2(m_write, STDERR_FILENO);
+        closeRead();
+        closeWrite();
     }
     // In the parent: only the child holds the writing end.
-    void attachParent() { m_pipe.closeWrite(); }
+    void attachParent() { closeWrite(); }
 
     // The descriptor to wait on; -1 once the child's side is closed.
-    int fd() const { return m_pipe.readEnd(); }
+    int fd() const { return m_read; }
 
     // Takes what the pipe holds now.
     void drain()
     {
         char buf[4096];
-        while (m_pipe.readEnd() >= 0)
+        while (m_read >= 0)
         {
-            ssize_t got = read(m_pipe.readEnd(), buf, sizeof(buf));
+            ssize_t got = read(m_read, buf, sizeof(buf));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0 && errno == EAGAIN)
                 return;
             if (got <= 0)
             {
-                m_pipe.closeRead();
+                closeRead();
                 return;
             }
             take(buf, static_cast<size_t>(got));
@@ -191,7 +159,7 @@ public:
     void finish()
     {
         drain();
-        m_pipe.closeRead();
+        closeRead();
         if (m_openLine)
             m_left++;
         m_openLine = false;
@@ -223,43 +191,25 @@ private:
                 m_left++;
         }
     }
+    void closeRead()
+    {
+        if (m_read >= 0)
+            close(m_read);
+        m_read = -1;
+    }
+    void closeWrite()
+    {
+        if (m_write >= 0)
+            close(m_write);
+        m_write = -1;
+    }
 
     unsigned m_keep;
-    PipeEnds m_pipe;
+    int m_read = -1;
+    int m_write = -1;
     unsigned m_passed = 0;
     unsigned long long m_left = 0;
     bool m_openLine = false;  // a line being left out has not ended yet
-};
-
-// A pipe through which the child tells the parent of each new stage, for
-// side work that waits for one.
-class StageWake
-{
-public:
-    explicit StageWake(bool wanted)
-    {
-        if (wanted)
-            m_pipe.open(O_NONBLOCK);
-    }
-
-    // In the child: the end to write to, -1 when there is none.
-    int attachChild()
-    {
-        m_pipe.closeRead();
-        return m_pipe.writeEnd();
-    }
-    void attachParent() { m_pipe.closeWrite(); }
-    int fd() const { return m_pipe.readEnd(); }
-    void drain()
-    {
-        char buf[64];
-        while (m_pipe.readEnd() >= 0 && read(m_pipe.readEnd(), buf, sizeof(buf)) > 0)
-        {
-        }
-    }
-
-private:
-    PipeEnds m_pipe;
 };
 
 void noteExitWithoutMemory()
@@ -349,7 +299,7 @@ bool callerMemoryLimit(unsigned long long bytes, bool dataLimited)
 }
 
 [[noreturn]] void runChild(const SupervisedWork& work, const SupervisedLimits& limits,
-                           SharedState* shared, pid_t parent, int stageWake)
+                           SharedState* shared, pid_t parent)
 {
 #ifdef __linux__
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -372,7 +322,7 @@ bool callerMemoryLimit(unsigned long long bytes, bool dataLimited)
     // at once; the failed allocation's ENOMEM is then still there.
     std::atexit(noteExitWithoutMemory);
 
-    SupervisedProgress progress(&shared->stage, &shared->error, stageWake);
+    SupervisedProgress progress(&shared->stage, &shared->error);
     int code = 0;
     try
     {
@@ -432,15 +382,18 @@ public:
 
     bool valid() const { return m_fd >= 0; }
 
-    // Sleeps until the child ends, one of the other descriptors (those not
-    // -1) has something to read, or the pause has passed.
-    void pause(std::chrono::milliseconds length, int other, int another) const
+    // Sleeps until the child ends, the other descriptor (if not -1) has
+    // something to read, or the pause has passed.
+    void pause(std::chrono::milliseconds length, int other) const
     {
-        struct pollfd pfd[3];
+        struct pollfd pfd[2] = {{m_fd, POLLIN, 0}, {other, POLLIN, 0}};
         nfds_t count = 0;
-        for (int fd : {m_fd, other, another})
-            if (fd >= 0)
-                pfd[count++] = {fd, POLLIN, 0};
+        if (m_fd >= 0)
+            count = 1;
+        else
+            pfd[0] = pfd[1];
+        if (other >= 0)
+            count = m_fd >= 0 ? 2 : 1;
         if (count == 0)
             std::this_thread::sleep_for(length);
         else
@@ -499,8 +452,7 @@ private:
 // soon.  Only time the child can run counts: not the time between two
 // checks while which the child was stopped or this process was stopped
 // and continued (a pause lasts milliseconds otherwise).
-SupervisedEnd waitForChild(pid_t child, const SupervisedLimits& limits, const SupervisedSideWork& side,
-                           const volatile int& stage, StageWake& wake, ErrorLines& errors, int& status)
+SupervisedEnd waitForChild(pid_t child, const SupervisedLimits& limits, ErrorLines& errors, int& status)
 {
     using Clock = std::chrono::steady_clock;
     using std::chrono::milliseconds;
@@ -514,9 +466,6 @@ SupervisedEnd waitForChild(pid_t child, const SupervisedLimits& limits, const Su
     // and rounding each one down would let it run for ever.
     Clock::duration counted(0);
     Clock::time_point last = Clock::now();
-    // Side work wakes the loop often; the process table is read no more
-    // often than the pauses would read it.
-    Clock::time_point measured = last - checkEvery;
     bool stopped = false;
     SupervisedEnd end = SUPERVISED_TIMED_OUT;
     for (;;)
@@ -547,21 +496,13 @@ SupervisedEnd waitForChild(pid_t child, const SupervisedLimits& limits, const Su
             return SUPERVISED_CRASHED;
         if (counted >= bound)
             break;
-        if (limits.residentBytes != 0 && now - measured >= pause)
+        if (limits.residentBytes != 0 && residentBytes(child) > limits.residentBytes)
         {
-            measured = now;
-            if (residentBytes(child) > limits.residentBytes)
-            {
-                end = SUPERVISED_TOO_BIG;
-                break;
-            }
+            end = SUPERVISED_TOO_BIG;
+            break;
         }
-        wake.drain();
-        const bool sideWork = side.step && stage >= side.stage;
-        if (sideWork)
-            side.step();
         const milliseconds left = std::chrono::duration_cast<milliseconds>(bound - counted) + milliseconds(1);
-        handle.pause(std::min(sideWork ? side.every : pause, left), errors.fd(), wake.fd());
+        handle.pause(std::min(pause, left), errors.fd());
         pause = std::min(pause * 2, checkEvery);
     }
     {
@@ -572,17 +513,6 @@ SupervisedEnd waitForChild(pid_t child, const SupervisedLimits& limits, const Su
 }
 
 } // namespace
-
-void SupervisedProgress::reach(int stage)
-{
-    const bool changed = *m_stage != stage;
-    *m_stage = stage;
-    if (changed && m_wake >= 0)
-    {
-        const char c = 0;
-        (void)!write(m_wake, &c, 1);  // a full pipe has woken the parent already
-    }
-}
 
 TerminationSignalsBlocked::TerminationSignalsBlocked()
 {
@@ -610,7 +540,7 @@ void handleTerminationSignals(void (*handler)(int))
 }
 
 SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimits& limits,
-                               const SupervisedSideWork& side)
+                               const std::function<bool()>& started)
 {
     SupervisedResult result{SUPERVISED_NOT_STARTED, 0, 0};
     void* page = mmap(nullptr, sizeof(SharedState), PROT_READ | PROT_WRITE,
@@ -623,12 +553,10 @@ SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimit
     SharedState* shared = new (page) SharedState{0, 0, 0, 0, 0, 0, 0, 0};
 
     ErrorLines errors(limits.errorLines);
-    StageWake wake(static_cast<bool>(side.step));
     // Output buffered before the fork would otherwise be written twice.
     std::fflush(nullptr);
     pid_t parent = getpid();
     pid_t child;
-    int stageWake = -1;
     {
         TerminationSignalsBlocked blocked;
         child = fork();
@@ -637,7 +565,6 @@ SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimit
             // The parent's handlers clean up after the parent.
             handleTerminationSignals(SIG_DFL);
             errors.attachChild();
-            stageWake = wake.attachChild();
         }
         else if (child > 0)
         {
@@ -649,14 +576,20 @@ SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimit
         }
     }
     if (child == 0)
-        runChild(work, limits, shared, parent, stageWake);
+        runChild(work, limits, shared, parent);
 
     errors.attachParent();
-    wake.attachParent();
+    if (child > 0 && started && !started())
+    {
+        result.error = errno;
+        TerminationSignalsBlocked blocked;
+        endSupervisedChild();
+        child = -1;
+    }
     if (child > 0)
     {
         int status = 0;
-        result.end = waitForChild(child, limits, side, shared->stage, wake, errors, status);
+        result.end = waitForChild(child, limits, errors, status);
         if (result.end == SUPERVISED_RETURNED && WIFSIGNALED(status))
             result.signal = WTERMSIG(status);
         const int exitStatus = result.end == SUPERVISED_RETURNED && WIFEXITED(status) ? WEXITSTATUS(status) : -1;

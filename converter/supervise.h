@@ -6,7 +6,6 @@
 
 #include <signal.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 
@@ -35,13 +34,11 @@ struct SupervisedResult
 class SupervisedProgress
 {
 public:
-    explicit SupervisedProgress(volatile int* stage, volatile int* error = nullptr, int wake = -1)
-        : m_stage(stage), m_error(error), m_wake(wake)
+    explicit SupervisedProgress(volatile int* stage, volatile int* error = nullptr)
+        : m_stage(stage), m_error(error)
     {
     }
-    // The parent hears of a new stage at once when it has work of its own
-    // that waits for one.
-    void reach(int stage);
+    void reach(int stage) { *m_stage = stage; }
     void fail(int error)
     {
         if (m_error)
@@ -51,7 +48,6 @@ public:
 private:
     volatile int* m_stage;
     volatile int* m_error;
-    int m_wake;
 };
 
 using SupervisedWork = std::function<int(SupervisedProgress&)>;
@@ -70,29 +66,24 @@ struct SupervisedLimits
 // the real-time signals), but SIGPIPE and SIGXFSZ, which the program
 // ignores.
 
-// Work of the parent's own while it waits: once the child has reached
-// `stage`, step() runs at least every `every`, and at once when the child
-// reaches a stage.
-struct SupervisedSideWork
-{
-    int stage = 0;
-    std::chrono::milliseconds every{1};
-    std::function<void()> step;
-};
-
 // Flushes the standard streams, runs work in a child process and waits for
 // it; a child that runs past the time limit or holds more memory than its
 // limit is killed.  The time limit counts only time the child can run (not
 // while it or the job is stopped); the memory limit is also set as the
 // child's data-size limit, so that it holds where the child's memory cannot
 // be measured.  The work's result must lie in 0..255.  A fatal signal in the
-// child ends it quietly (no core file, no report), and the child never
-// outlives this process.  The termination signals take their default
-// action in the child unless they are ignored.  With an errorLines limit,
-// what the child writes on standard error after that many lines is left
-// out and counted in one closing line.
+// child ends it quietly (no core file, no report).  The child asks at its
+// start to be killed when this process ends; one stopped before it could
+// ask outlives it.  The termination signals take their default action in
+// the child unless they are ignored.  With an errorLines limit, what the
+// child writes on standard error after that many lines is left out and
+// counted in one closing line.
+//
+// started, when given, runs in this process once the child is made: what
+// it opens the child never holds.  When it returns false the child is
+// killed and the work counts as not started, with started's errno.
 SupervisedResult runSupervised(const SupervisedWork& work, const SupervisedLimits& limits,
-                               const SupervisedSideWork& side = SupervisedSideWork());
+                               const std::function<bool()>& started = {});
 
 // Kills the running supervised child, if any, and waits for its end.  Safe
 // in a signal handler.

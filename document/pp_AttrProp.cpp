@@ -183,29 +183,33 @@ UT_Boolean PP_AttrProp::setProperty(const char* name, const char* value)
 
 // Reads "name:value;name:value". Blanks before a name and after a colon are
 // skipped; blanks before a colon and at the end of a value belong to them.
+// Read in place: a value may be most of a huge attribute, and the set's own
+// copy of it is the only one made; the last value is handed over as it
+// stands.
 UT_Boolean PP_AttrProp::_setPropertiesFromString(const char* value)
 {
     if (!value || !*value)
         return UT_FALSE;
-    const std::string text(value);
-    size_t pos = 0;
+    const char* p = value;
     for (;;)
     {
-        while (pos < text.size() && UT_isSpace(text[pos]))
-            pos++;
-        const size_t colon = text.find_first_of(":;", pos);
-        if (colon == std::string::npos || text[colon] == ';')
+        while (*p && UT_isSpace(*p))
+            p++;
+        const char* colon = p + std::strcspn(p, ":;");
+        if (*colon != ':')
             return UT_FALSE;
-        size_t start = colon + 1;
-        while (start < text.size() && UT_isSpace(text[start]))
+        const char* start = colon + 1;
+        while (*start && UT_isSpace(*start))
             start++;
-        const size_t end = text.find(';', start);
-        const std::string name = text.substr(pos, colon - pos);
-        const std::string val = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        setProperty(name.c_str(), val.c_str());
-        if (end == std::string::npos)
+        const char* end = std::strchr(start, ';');
+        const std::string name(p, static_cast<size_t>(colon - p));
+        if (!end)
+        {
+            setProperty(name.c_str(), start);
             return UT_TRUE;
-        pos = end + 1;
+        }
+        setProperty(name.c_str(), std::string(start, static_cast<size_t>(end - start)).c_str());
+        p = end + 1;
     }
 }
 

@@ -5,8 +5,10 @@
 // done on the document and on the plain reference model of the tests
 // (tests/common/edit_model.h) and the two listings must stay equal; undo,
 // redo and clearIfAtFmtMark take the model from the document again, and
-// one step undone and redone must change nothing.  At the end, undoing
-// everything gives back the first listing and redoing everything the last.
+// one step undone and redone must change nothing.  The edited document,
+// saved in the native format, must read back to the same content.  At the
+// end, undoing everything gives back the first listing and redoing
+// everything the last.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +16,8 @@
 #include <vector>
 
 #include "../tests/common/edit_model.h"
+#include "fuzz_tmp.h"
+#include "ie_types.h"
 #include "pd_Document.h"
 #include "pp_AttrProp.h"
 #include "pt_PieceTable.h"
@@ -215,6 +219,18 @@ bool operate(PD_Document& doc, Model& model, Input& in, bool& atomicOpen)
     }
 }
 
+// The document saved as a native file and read back gives its units as
+// that format keeps them.
+void checkNativeReadsBack(PD_Document& doc)
+{
+    static const std::string s_path = fuzz::scratchPath("edit.sqx");
+    check(doc.saveAs(s_path.c_str(), FILETYPE_NATIVE) == STATUS_OK);
+    PD_Document back;
+    check(back.readFromFile(s_path.c_str(), FILETYPE_NATIVE) == STATUS_OK);
+    check(firstDifference(asReadFromNative(listing(doc)), listing(back)).empty());
+    fuzz::removeFile(s_path);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -238,6 +254,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (atomicOpen)
         doc.endUserAtomicGlob();
+    checkNativeReadsBack(doc);
 
     while (doc.canDo(UT_FALSE))
         check(doc.redoCmd(1));

@@ -237,6 +237,10 @@ def hostile_seeds():
     write("rtf", "colours_and_tabs.rtf",
           "{\\rtf1{\\colortbl;" + "\\red1\\green2\\blue3;" * 300 + "}"
           + "\\tx720" * 300 + " x\\par}")
+    write("rtf", "codepages_and_binary.rtf",
+          "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset161 Greek;}"
+          "{\\f2\\fcharset238 CE;}}\\f0 \\'cf\\'f0\xe8{\\f1\\'c1}{\\f2\\'c8}\\fs21 x"
+          "{\\*\\zz\\bin4 {{{{}\\bin3 }}}y{\\pict\\bin6 \x00\x01\\par}}\\bin99 ")
     write("text", "utf8_strict.txt", "\x01\xc0\xaf\xc0\x80\xe0\x80\x80\xc3 \xc3(\xed\xa0\x80"
                                      "\xf4\x90\x80\x80\xf0\x9f\x98\x80\xf8\x88\x80\x80\x80\n")
     write("wordlist", "utf8_strict.dic", "\xc0\xaf\n\xc3 b\n\xc3(\n\xe0\x80\x80z\n\xf0\x9f\x98\x80\n"

@@ -289,16 +289,24 @@ void s_Scrivox_1_Listener::_openBlock(APIndex api)
     m_bInBlock = UT_TRUE;
 }
 
+void s_Scrivox_1_Listener::_ensureBlock()
+{
+    if (m_bInSection && !m_bInBlock)
+        _openBlock(0);
+}
+
 UT_Boolean s_Scrivox_1_Listener::populate(FmtHandle, const PX_ChangeRecord* pcr)
 {
     // A formatting mark is not kept in the format; an open run element goes
     // on.
     auto onSpan = [this, pcr](const PX_ChangeRecord_Span* pcrs) {
+        _ensureBlock();
         _openSpan(pcr->getIndexAP());
         _outputData(m_pDocument->getPointer(pcrs->getBufIndex()), pcrs->getLength());
     };
     auto onObject = [this, pcr](const PX_ChangeRecord_Object* pcro) {
         _closeSpan();
+        _ensureBlock();
         switch (pcro->getObjectType())
         {
         case OBJECT_IMAGE:

@@ -29,6 +29,11 @@ protected:
     void _openSection(APIndex api) override;
     void _openBlock(APIndex api) override;
     void _openSpan(APIndex apiSpan);
+    // Content that follows a section mark directly (a section mark put
+    // inside a paragraph leaves the paragraph's rest so) is written inside
+    // a paragraph without attributes: the reader takes text and objects
+    // only inside a paragraph.
+    void _ensureBlock();
     void _closeSpan() override;
     void _closeBlock() override;
     void _closeSection() override;

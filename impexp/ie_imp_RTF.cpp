@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "plat_textmode.h"
+#include "ut_codepage.h"
 #include "ut_ctype.h"
 #include "ut_string.h"
 
@@ -42,6 +43,12 @@ RTFProps_ParaProps& RTFProps_ParaProps::operator=(const RTFProps_ParaProps& othe
 
 namespace
 {
+
+// The code page of RTF that declares none.
+const int32_t kDefaultCodePage = 1252;
+
+// The most bytes of binary data read at a time.
+const size_t kBinaryChunk = 4096;
 
 // Each open group holds a copy of the state; past this depth the input is
 // taken as malformed rather than left to exhaust memory.
@@ -107,7 +114,9 @@ enum class KeywordAction
     UnicodeFallback,
     Unicode,
     Star,
-    Hex
+    Hex,
+    AnsiCodePage,
+    BinaryData
 };
 
 struct KeywordEntry
@@ -119,7 +128,9 @@ struct KeywordEntry
 };
 
 const KeywordEntry s_keywords[] = {
+    {"ansicpg", KeywordAction::AnsiCodePage, 0},
     {"b", KeywordAction::CharFlag, 0, &RTFProps_CharProps::m_bold},
+    {"bin", KeywordAction::BinaryData, 0},
     {"bullet", KeywordAction::Character, 0x2022},
     // Tables are not built: a cell's text ends with a tab, a row with its
     // paragraph, so that the cells' texts stay apart.
@@ -245,7 +256,8 @@ IE_Imp_RTF::IE_Imp_RTF(PD_Document* pDocument)
       m_pPasteBuffer(nullptr),
       m_lenPasteBuffer(0),
       m_pCurrentCharInPasteBuffer(nullptr),
-      m_dposPaste(0)
+      m_dposPaste(0),
+      m_ansiCodePage(kDefaultCodePage)
 {
 }
 
@@ -268,7 +280,9 @@ StatusCode IE_Imp_RTF::importFile(const char* szFilename)
     m_newParaFlagged = UT_TRUE;
     m_newSectionFlagged = UT_TRUE;
 
-    FILE* fp = szFilename ? plat_fopen(szFilename, "r") : nullptr;
+    // Binary, so that the data after "\bin" keeps its count of bytes; line
+    // ends in the text are stepped over either way.
+    FILE* fp = szFilename ? plat_fopen(szFilename, "rb") : nullptr;
     if (!fp)
         return STATUS_INPUT_UNREADABLE;
     StatusCode status = _writeHeader(fp);
@@ -303,7 +317,7 @@ StatusCode IE_Imp_RTF::_parseFile(FILE* fp)
         else if (c == '\\')
             ok = ParseRTFKeyword();
         else if (m_currentRTFState.m_internalState == RTFStateStore::risNorm)
-            ok = ParseChar(c);
+            ok = ParseByte(c);
         else
         {
             const int digit = UT_hexDigitValue(c);
@@ -314,7 +328,7 @@ StatusCode IE_Imp_RTF::_parseFile(FILE* fp)
                 hexValue = hexValue * 16 + (unsigned int)digit;
                 if (--hexDigitsLeft == 0)
                 {
-                    ok = ParseChar((UT_UCS2Char)hexValue);
+                    ok = ParseByte((unsigned char)hexValue);
                     hexDigitsLeft = 2;
                     hexValue = 0;
                     m_currentRTFState.m_internalState = RTFStateStore::risNorm;
@@ -349,6 +363,35 @@ UT_Boolean IE_Imp_RTF::ReadCharFromFile(unsigned char* pCh)
         if (!ReadCharFromFileWithCRLF(pCh))
             return UT_FALSE;
     } while (*pCh == '\r' || *pCh == '\n');
+    return UT_TRUE;
+}
+
+UT_Boolean IE_Imp_RTF::_skipBinaryData(int32_t count)
+{
+    if (count < 0)
+        return UT_FALSE;
+    size_t left = (size_t)count;
+    if (m_pImportFile)
+    {
+        // Data that the file does not hold ends the file; a count larger
+        // than the file costs no more than the file.
+        unsigned char chunk[kBinaryChunk];
+        while (left > 0)
+        {
+            const size_t want = std::min(left, sizeof(chunk));
+            const size_t got = fread(chunk, 1, want, m_pImportFile);
+            left -= got;
+            if (got < want)
+                break;
+        }
+        return UT_TRUE;
+    }
+    if (m_pPasteBuffer)
+    {
+        const size_t rest =
+            (size_t)(m_pPasteBuffer + m_lenPasteBuffer - m_pCurrentCharInPasteBuffer);
+        m_pCurrentCharInPasteBuffer += std::min(left, rest);
+    }
     return UT_TRUE;
 }
 
@@ -442,10 +485,15 @@ UT_Boolean IE_Imp_RTF::HandleStarKeyword()
     unsigned char keyword[kKeywordBufferSize];
     int32_t param = 0;
     UT_Boolean fParam = UT_FALSE;
-    if (ReadKeyword(keyword, &param, &fParam) && strcmp((const char*)keyword, "\\") == 0 &&
-        ReadKeyword(keyword, &param, &fParam) && strcmp((const char*)keyword, "ol") == 0)
+    const bool haveWord = ReadKeyword(keyword, &param, &fParam) &&
+                          strcmp((const char*)keyword, "\\") == 0 &&
+                          ReadKeyword(keyword, &param, &fParam);
+    if (haveWord && strcmp((const char*)keyword, "ol") == 0)
         return HandleOverline(toggleState(param, fParam));
     m_currentRTFState.m_destinationState = RTFStateStore::rdsSkip;
+    // The destination's data is skipped as data, not read as RTF.
+    if (haveWord && strcmp((const char*)keyword, "bin") == 0)
+        return _skipBinaryData(param);
     return UT_TRUE;
 }
 
@@ -512,6 +560,11 @@ UT_Boolean IE_Imp_RTF::TranslateKeyword(const unsigned char* pKeyword, int32_t p
     case KeywordAction::Hex:
         m_currentRTFState.m_internalState = RTFStateStore::risHex;
         return UT_TRUE;
+    case KeywordAction::AnsiCodePage:
+        if (fParam)
+            m_ansiCodePage = param;
+        return UT_TRUE;
+    case KeywordAction::BinaryData: return _skipBinaryData(param);
     }
     return UT_TRUE;
 }
@@ -533,6 +586,20 @@ UT_Boolean IE_Imp_RTF::ParseChar(UT_UCS2Char ch)
     if (text && !m_currentRTFState.m_charProps.m_deleted)
         return AddChar(ch);
     return UT_TRUE;
+}
+
+UT_Boolean IE_Imp_RTF::ParseByte(unsigned char byte)
+{
+    // ASCII is the same in every code page read here.
+    if (byte < 0x80)
+        return ParseChar(byte);
+    return ParseChar((UT_UCS2Char)UT_codePageByteToUnicode(byte, _textCodePage()));
+}
+
+int IE_Imp_RTF::_textCodePage() const
+{
+    const RTFFontTableItem* pFont = GetNthTableFont(m_currentRTFState.m_charProps.m_fontNumber);
+    return (pFont && pFont->m_textCodePage != 0) ? pFont->m_textCodePage : m_ansiCodePage;
 }
 
 UT_Boolean IE_Imp_RTF::AddChar(UT_UCS2Char ch)

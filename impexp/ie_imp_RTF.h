@@ -51,6 +51,9 @@ public:
     unsigned char m_panose[10];
     char* m_pFontName;
     char* m_pAlternativeFontName;
+    // The code page of text in this font, named by the character set when
+    // the entry gives one; 0 when text takes the document's code page.
+    int32_t m_textCodePage = 0;
 };
 
 struct RTFProps_CharProps
@@ -162,6 +165,8 @@ protected:
     UT_Boolean HandleStarKeyword();
 
     UT_Boolean ParseChar(UT_UCS2Char ch);
+    // A byte of text, raw or escaped, in the code page of the font in effect.
+    UT_Boolean ParseByte(unsigned char byte);
     UT_Boolean AddChar(UT_UCS2Char ch);
     UT_Boolean PushRTFState();
     UT_Boolean PopRTFState();
@@ -212,9 +217,15 @@ protected:
     uint64_t m_groupTabWork = 0;
 
 private:
+    // The code page that text bytes are read in: the current font's, else
+    // the document's.
+    int _textCodePage() const;
+    // The data after "\binN": never RTF, whatever the destination.
+    UT_Boolean _skipBinaryData(int32_t count);
     void _clearFontTable();
     UT_Boolean _readFontKeyword(RTFFontTableItem::FontFamilyEnum* pFamily, int32_t* pCharSet,
-                                int32_t* pCodepage, unsigned char* panose);
+                                bool* pCharSetGiven, int32_t* pCodepage,
+                                unsigned char* panose);
     UT_Boolean _readFontPanose(unsigned char* panose);
     void _storeFont(uint32_t fontNumber, RTFFontTableItem* pItem);
     UT_Boolean _readColourEntry();
@@ -255,6 +266,7 @@ private:
     uint32_t m_lenPasteBuffer;
     const unsigned char* m_pCurrentCharInPasteBuffer;
     DocPos m_dposPaste;
+    int32_t m_ansiCodePage; // "\ansicpg"; Windows-1252 unless the file says
 };
 
 #endif

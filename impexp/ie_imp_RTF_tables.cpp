@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "pd_Document.h"
@@ -46,17 +47,30 @@ bool isNameSymbol(unsigned char ch)
 // A font name's bytes are in the code page of the entry's character set;
 // the document keeps names in UTF-8.  Control characters and ";" (which an
 // escape can carry) would break the property text the name goes into.
-std::string fontNameAsUtf8(const std::string& bytes, int32_t charSet)
+std::string fontNameAsUtf8(const std::string& bytes, int codePage)
 {
-    const bool cyrillic = charSet == 204;
     std::string name;
     for (unsigned char b : bytes)
     {
-        const uint32_t code = UT_windowsByteToUnicode(b, cyrillic);
+        const uint32_t code = UT_codePageByteToUnicode(b, codePage);
         if (code >= 0x20 && code != ';')
             name += UT_encodeUTF8char((UT_UCS2Char)code);
     }
     return name;
+}
+
+// A size in points as "10.5pt": sizes come in half points, each kept
+// exactly.
+std::string pointsText(double points)
+{
+    const long long halves = llround(points * 2);
+    const unsigned long long magnitude =
+        halves < 0 ? 0ULL - (unsigned long long)halves : (unsigned long long)halves;
+    std::string text = halves < 0 ? "-" : "";
+    text += std::to_string(magnitude / 2);
+    if (magnitude % 2 != 0)
+        text += ".5";
+    return text + "pt";
 }
 
 // A name of blanks would make an empty property value, which the document
@@ -168,8 +182,8 @@ void IE_Imp_RTF::_storeFont(uint32_t fontNumber, RTFFontTableItem* pItem)
 }
 
 UT_Boolean IE_Imp_RTF::_readFontKeyword(RTFFontTableItem::FontFamilyEnum* pFamily,
-                                         int32_t* pCharSet, int32_t* pCodepage,
-                                         unsigned char* panose)
+                                         int32_t* pCharSet, bool* pCharSetGiven,
+                                         int32_t* pCodepage, unsigned char* panose)
 {
     unsigned char keyword[kKeywordBufferSize];
     int32_t param = 0;
@@ -179,7 +193,10 @@ UT_Boolean IE_Imp_RTF::_readFontKeyword(RTFFontTableItem::FontFamilyEnum* pFamil
     if (familyFromKeyword((const char*)keyword, pFamily))
         return UT_TRUE;
     if (strcmp((const char*)keyword, "fcharset") == 0)
+    {
         *pCharSet = param;
+        *pCharSetGiven = true;
+    }
     else if (strcmp((const char*)keyword, "cpg") == 0)
         *pCodepage = param;
     else if (strcmp((const char*)keyword, "panose") == 0)
@@ -201,6 +218,7 @@ UT_Boolean IE_Imp_RTF::ReadOneFontFromTable()
     // (family 0) or give it among the others.
     RTFFontTableItem::FontFamilyEnum family = RTFFontTableItem::ffNil;
     int32_t charSet = 0;
+    bool charSetGiven = false; // else text in the font is in the document's code page
     int32_t codepage = 0;
     unsigned char panose[10] = {0};
     unsigned char ch = 0;
@@ -221,7 +239,8 @@ UT_Boolean IE_Imp_RTF::ReadOneFontFromTable()
             escaped = true;
             break;
         }
-        if (!SkipBackChar(ch) || !_readFontKeyword(&family, &charSet, &codepage, panose) ||
+        if (!SkipBackChar(ch) ||
+            !_readFontKeyword(&family, &charSet, &charSetGiven, &codepage, panose) ||
             !ReadCharFromFile(&ch))
             return UT_FALSE;
     }
@@ -290,10 +309,14 @@ UT_Boolean IE_Imp_RTF::ReadOneFontFromTable()
     // number from the file never decides how far the table grows.
     if (fontNumber < 0 || fontNumber > kMaxFontNumber)
         return UT_TRUE;
-    const std::string name = fontNameAsUtf8(bytes, charSet);
-    _storeFont((uint32_t)fontNumber, new RTFFontTableItem(family, charSet, codepage,
-                                                          RTFFontTableItem::fpDefault, panose,
-                                                          name.c_str(), nullptr));
+    const int32_t textCodePage = charSetGiven ? UT_codePageOfCharacterSet(charSet) : 0;
+    const std::string name =
+        fontNameAsUtf8(bytes, textCodePage != 0 ? textCodePage : m_ansiCodePage);
+    auto pItem = std::make_unique<RTFFontTableItem>(family, charSet, codepage,
+                                                    RTFFontTableItem::fpDefault, panose,
+                                                    name.c_str(), nullptr);
+    pItem->m_textCodePage = textCodePage;
+    _storeFont((uint32_t)fontNumber, pItem.release());
     return UT_TRUE;
 }
 
@@ -382,9 +405,8 @@ UT_Boolean IE_Imp_RTF::ApplyCharacterAttributes()
     props += "; text-position:";
     props += cp.m_superscript ? "superscript" : (cp.m_subscript ? "subscript" : "normal");
 
-    char number[48];
-    snprintf(number, sizeof(number), "; font-size:%dpt", (int)(cp.m_fontSize + 0.5));
-    props += number;
+    props += "; font-size:";
+    props += pointsText(cp.m_fontSize);
 
     const RTFFontTableItem* pFont = GetNthTableFont(cp.m_fontNumber);
     if (pFont && hasVisibleCharacter(pFont->m_pFontName))
@@ -392,6 +414,7 @@ UT_Boolean IE_Imp_RTF::ApplyCharacterAttributes()
         props += "; font-family:";
         props += pFont->m_pFontName;
     }
+    char number[48];
     snprintf(number, sizeof(number), "; color:%06x", GetNthTableColour(cp.m_colourNumber));
     props += number;
 

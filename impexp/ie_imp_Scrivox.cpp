@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include <expat.h>
-#include <sys/stat.h>
 
 #include "pd_Document.h"
 #include "plat_textmode.h"
@@ -20,10 +19,11 @@ namespace {
 
 // Open elements of any kind beyond this depth: malformed input.
 constexpr unsigned int kMaxOpenElements = 10000;
-// A gzip stream may inflate to this many times its file's size, plus the
-// slack below; beyond that it is taken as malformed.
-constexpr uint64_t kMaxInflateRatio = 100;
-constexpr uint64_t kInflateSlack = 16u << 20;
+// A gzip stream may inflate to this many bytes; beyond that it is taken as
+// malformed.  A bound on the total, not on the ratio to the file's size:
+// our own writer packs a document of empty paragraphs some 250 times.  The
+// document read from this much XML stays within about 1 GiB.
+constexpr uint64_t kMaxInflated = 256u << 20;
 constexpr unsigned int kTextBufSize = 1024; // characters
 
 // Parse states: where in the element tree the reader is.
@@ -708,7 +708,7 @@ void IE_Imp_Scrivox_1::_restoreCDataEnds()
 // gzip form
 
 IE_Imp_GZipScrivox::IE_Imp_GZipScrivox(PD_Document* pDocument)
-    : IE_Imp_Scrivox_1(pDocument), m_gzfp(nullptr), m_iInflated(0), m_iInflateLimit(0)
+    : IE_Imp_Scrivox_1(pDocument), m_gzfp(nullptr), m_iInflated(0)
 {
 }
 
@@ -730,13 +730,8 @@ UT_Boolean IE_Imp_GZipScrivox::RecognizeContents(const char* szBuf, unsigned int
 UT_Boolean IE_Imp_GZipScrivox::_openFile(const char* szFilename)
 {
     m_gzfp = szFilename ? gzopen(szFilename, "rb") : nullptr;
-    if (!m_gzfp)
-        return UT_FALSE;
-    struct stat info;
-    const uint64_t size = stat(szFilename, &info) == 0 && info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
     m_iInflated = 0;
-    m_iInflateLimit = size * kMaxInflateRatio + kInflateSlack;
-    return UT_TRUE;
+    return m_gzfp ? UT_TRUE : UT_FALSE;
 }
 
 // A stream that inflates past its limit, ends before its trailer or fails
@@ -747,7 +742,7 @@ int IE_Imp_GZipScrivox::_readBytes(char* buf, unsigned int count)
     if (n < 0)
         return -1;
     m_iInflated += static_cast<uint64_t>(n);
-    if (m_iInflated > m_iInflateLimit)
+    if (m_iInflated > kMaxInflated)
         return -1;
     if (static_cast<unsigned int>(n) < count)
     {

@@ -108,9 +108,8 @@ protected:
 
 private:
     gzFile m_gzfp;
-    // Bytes inflated so far, and how many the file may inflate to.
+    // Bytes inflated so far.
     uint64_t m_iInflated;
-    uint64_t m_iInflateLimit;
 };
 
 #endif

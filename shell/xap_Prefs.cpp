@@ -196,6 +196,8 @@ UT_Boolean XAP_PrefsScheme::setSchemeName(const char* name)
 {
     std::free(m_szName);
     m_szName = nullptr;
+    if (m_pListedIn)
+        m_pListedIn->_schemeRenamed();
     return UT_cloneString(m_szName, name);
 }
 
@@ -354,13 +356,25 @@ XAP_PrefsScheme* XAP_Prefs::getScheme(const char* name) const
 {
     if (!name)
         return nullptr;
-    for (uint32_t k = 0; k < m_vecSchemes.getItemCount(); k++)
+    if (m_bSchemeIndexStale)
     {
-        XAP_PrefsScheme* scheme = getNthScheme(k);
-        if (scheme->getSchemeName() && UT_stricmp(scheme->getSchemeName(), name) == 0)
-            return scheme;
+        // Built again in the vector's order, so the first of a name wins.
+        m_schemesByName.clear();
+        m_bSchemeIndexStale = false;
+        for (uint32_t k = 0; k < m_vecSchemes.getItemCount(); k++)
+            _indexScheme(getNthScheme(k));
     }
-    return nullptr;
+    const auto found = m_schemesByName.find(UT_lowerAscii(name));
+    if (found == m_schemesByName.end())
+        return nullptr;
+    m_iSchemeNamesCompared++;
+    return UT_stricmp(found->second->getSchemeName(), name) == 0 ? found->second : nullptr;
+}
+
+void XAP_Prefs::_indexScheme(XAP_PrefsScheme* scheme) const
+{
+    if (scheme->getSchemeName())
+        m_schemesByName.emplace(UT_lowerAscii(scheme->getSchemeName()), scheme);
 }
 
 UT_Boolean XAP_Prefs::addScheme(XAP_PrefsScheme* scheme)
@@ -369,7 +383,11 @@ UT_Boolean XAP_Prefs::addScheme(XAP_PrefsScheme* scheme)
     const char* builtin = getBuiltinSchemeName();
     if (name && builtin && UT_stricmp(name, builtin) == 0)
         m_builtinScheme = scheme;
-    return m_vecSchemes.addItem(scheme) == 0;
+    if (m_vecSchemes.addItem(scheme) != 0)
+        return UT_FALSE;
+    scheme->m_pListedIn = this;
+    _indexScheme(scheme);
+    return UT_TRUE;
 }
 
 UT_Boolean XAP_Prefs::setCurrentScheme(const char* name)

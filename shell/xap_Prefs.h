@@ -10,6 +10,7 @@
 #define LEKVANO_XAP_PREFS_H
 
 #include <string>
+#include <unordered_map>
 
 #include "ut_alphahash.h"
 #include "ut_types.h"
@@ -50,6 +51,11 @@ protected:
     UT_AlphaHashTable m_hash;
     XAP_Prefs* m_pPrefs;
     UT_uint32 m_uTick;
+
+private:
+    friend class XAP_Prefs;
+    // The preferences the scheme was added to, told when its name changes.
+    XAP_Prefs* m_pListedIn = nullptr;
 };
 
 // Told of changed keys: (application, preferences, table of the changed keys
@@ -127,6 +133,8 @@ protected:
     void _sendPrefsSignal(UT_AlphaHashTable* changedKeys);
     // What the last file read cost expat.
     const UT_XMLFeedCounts& _lastReadCounts() const { return m_parserState.m_feedCounts; }
+    // Scheme names compared with a name looked up, over the object's life.
+    uint64_t _schemeNamesCompared() const { return m_iSchemeNamesCompared; }
 
 private:
     struct ListenerRecord
@@ -134,6 +142,12 @@ private:
         PrefsListener m_pFunc;
         void* m_pData;
     };
+
+    friend class XAP_PrefsScheme;
+    // A listed scheme's name changed: the index is built again when next
+    // looked in.
+    void _schemeRenamed() { m_bSchemeIndexStale = true; }
+    void _indexScheme(XAP_PrefsScheme* scheme) const;
 
     void _resetParserState();
     UT_Boolean _readXML(const char* path, bool systemDefaults);
@@ -150,6 +164,12 @@ private:
     UT_Boolean m_bAutoSavePrefs;
     UT_Boolean m_bUseEnvLocale;
     UT_Vector m_vecSchemes;
+    // The first scheme of each name, by the name with ASCII letters in
+    // lower case: a file of many schemes checks each new name against all
+    // the earlier ones.
+    mutable std::unordered_map<std::string, XAP_PrefsScheme*> m_schemesByName;
+    mutable bool m_bSchemeIndexStale = false;
+    mutable uint64_t m_iSchemeNamesCompared = 0;
     XAP_PrefsScheme* m_currentScheme;
     XAP_PrefsScheme* m_builtinScheme;
     UT_uint32 m_iMaxRecent;

@@ -24,7 +24,11 @@ inline std::map<int, uint32_t> codePageReference(const char* codePage)
         char* pout = reinterpret_cast<char*>(out);
         size_t inLeft = 1;
         size_t outLeft = sizeof(out);
-        if (iconv(cd, &pin, &inLeft, &pout, &outLeft) != static_cast<size_t>(-1) && outLeft == 0)
+        // Converters that compose a letter with the accent after it (1255,
+        // 1258) hold the letter back until told the input has ended.
+        if (iconv(cd, &pin, &inLeft, &pout, &outLeft) != static_cast<size_t>(-1) &&
+            iconv(cd, nullptr, nullptr, &pout, &outLeft) != static_cast<size_t>(-1) &&
+            outLeft == 0)
             table[b] = out[0] | (out[1] << 8) | (out[2] << 16) | (uint32_t(out[3]) << 24);
     }
     iconv_close(cd);

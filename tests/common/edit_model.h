@@ -190,6 +190,26 @@ inline std::string firstDifference(const std::vector<Unit>& expected,
     return "";
 }
 
+// The units that a native file of a document of these units reads back
+// to: formatting marks are not kept in the format, and content that follows
+// a section mark directly comes back inside a paragraph of its own without
+// formatting.
+inline std::vector<Unit> asReadFromNative(const std::vector<Unit>& units)
+{
+    std::vector<Unit> out;
+    bool afterSection = false;
+    for (const Unit& x : units)
+    {
+        if (x.kind == MARK)
+            continue;
+        if (afterSection && x.kind != BLOCK && x.kind != SECTION)
+            out.push_back({BLOCK, 0, Fmt()});
+        afterSection = x.kind == SECTION;
+        out.push_back(x);
+    }
+    return out;
+}
+
 // A name/value list as the editing calls take it.
 struct Pairs
 {

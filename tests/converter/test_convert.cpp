@@ -15,12 +15,10 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "ownfiles.h"
 #include "../common/cp1251_reference.h"
 #include "../common/file_bytes.h"
 #include "../common/list_dir.h"
@@ -536,138 +534,4 @@ TEST_F(ConvertTest, FailedWriteIsReported)
     writeBinary(m_in, std::string(200000, 'a'));
     EXPECT_EQ(runOn(m_in, "/dev/full", printed), 3);
     EXPECT_EQ(printed, "\n003: Can not write /dev/full ");
-}
-
-namespace
-{
-
-// A rewrite begun while the input is written: the input grows by the given
-// pieces, with a step of the rewrite after each.
-class FollowedTest : public ConvertTest
-{
-protected:
-    std::string followed(const std::vector<std::string>& pieces, std::string& printed)
-    {
-        writeBinary(m_in, "");
-        FollowedConvert rewrite;
-        EXPECT_TRUE(rewrite.follow(m_in.c_str(), m_out.c_str()));
-        std::ofstream grows(m_in, std::ios::binary | std::ios::app);
-        for (const std::string& piece : pieces)
-        {
-            grows << piece << std::flush;
-            rewrite.advance();
-        }
-        EXPECT_EQ(finished(rewrite, m_in, m_out, printed), 0);
-        return readBinary(m_out);
-    }
-    // finish() on in and out; keeps what it printed.
-    static int finished(FollowedConvert& rewrite, std::string in, std::string out, std::string& printed)
-    {
-        ::testing::internal::CaptureStdout();
-        const int rc = rewrite.finish(&in[0], &out[0]);
-        printed = ::testing::internal::GetCapturedStdout();
-        return rc;
-    }
-};
-
-// Escapes and words of every kind the rewrite decides on, with the text
-// around them, and each kind cut short at the input's end.
-std::string trickyInput()
-{
-    using namespace std::string_literals;
-    return "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset0 \\'cf\\'f0;}}{\\colortbl;}"
-           "\\uc0\\u1072 \\uc0\\u1103\\uc0\\u1025  x\\uc0\\u10720 \\uc0\\u01072 \\u104000"
-           "\\'ab\\'e9 \\'A\\'bb\\'\\u1072 \\uc0\\u8212 \\uc0\\u8220\\uc0\\u8470 \\fcharset01"
-           "\\\0x\\u1072\0\\'a\0\\'ab\\uc0 \\u1072\\uc1\\u1072 \\pard\\sa40 x\\par}\\uc0\\u10"s;
-}
-
-} // namespace
-
-TEST_F(FollowedTest, CutAnywhereGivesTheSameOutput)
-{
-    const std::string input = trickyInput();
-    const std::string whole = converted(input);
-    for (size_t cut = 0; cut <= input.size(); cut++)
-    {
-        std::string printed;
-        EXPECT_EQ(followed({input.substr(0, cut), input.substr(cut)}, printed), whole) << cut;
-        EXPECT_EQ(printed, "");
-    }
-}
-
-TEST_F(FollowedTest, PiecesOfEverySizeGiveTheSameOutput)
-{
-    std::string input;
-    for (int i = 0; i < 2000; i++)
-        input += trickyInput() + std::string(i % 37, 'a') + "\\uc0\\u1072\\uc0\\u1103 ";
-    const std::string whole = converted(input);
-    std::mt19937 random(20261217);
-    for (size_t largest : {7u, 300u, 70000u})
-    {
-        std::vector<std::string> pieces;
-        for (size_t at = 0; at < input.size();)
-        {
-            const size_t n = std::uniform_int_distribution<size_t>(1, largest)(random);
-            pieces.push_back(input.substr(at, n));
-            at += n;
-        }
-        std::string printed;
-        EXPECT_EQ(followed(pieces, printed), whole) << largest;
-    }
-}
-
-// The output takes its place only at the end: a rewrite given up (the
-// input never completed) leaves the existing output and nothing else.
-TEST_F(FollowedTest, GivenUpLeavesTheOutputAsItWas)
-{
-    writeBinary(m_out, "keep");
-    writeBinary(m_in, std::string(200000, 'a'));
-    {
-        FollowedConvert rewrite;
-        ASSERT_TRUE(rewrite.follow(m_in.c_str(), m_out.c_str()));
-        rewrite.advance();
-        EXPECT_EQ(listDir(m_dir).size(), 3u);  // the new output is being written
-    }
-    EXPECT_EQ(readBinary(m_out), "keep");
-    EXPECT_EQ(listDir(m_dir), (std::vector<std::string>{"in.tmp", "out.rtf"}));
-}
-
-// A stream, a device or a FIFO gets nothing before the input is complete:
-// such an output is not followed, and finish() is the whole rewrite.
-TEST_F(FollowedTest, OutputsWrittenInPlaceAreNotFollowed)
-{
-    const std::string fifo = m_temp.path("fifo");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    writeBinary(m_in, "\\u1072");
-    for (std::string out : {std::string("/dev/null"), std::string("/dev/stdout"), fifo})
-    {
-        FollowedConvert rewrite;
-        EXPECT_FALSE(rewrite.follow(m_in.c_str(), out.c_str())) << out;
-    }
-    FollowedConvert rewrite;
-    ASSERT_FALSE(rewrite.follow(m_in.c_str(), "/dev/full"));
-    std::string printed;
-    EXPECT_EQ(finished(rewrite, m_in, "/dev/full", printed), 3);
-    EXPECT_EQ(printed, "\n003: Can not write /dev/full ");
-}
-
-// The temporary file, a run's own, put aside for another file while it was
-// followed: what was read of it is dropped, and the rewrite ends as it
-// would have if begun only now, on a name that no longer leads to it.
-TEST_F(FollowedTest, InputSwappedMeanwhileIsNotTakenForTheRunsOwn)
-{
-    const int fd = createOwnFile(m_in);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(6, write(fd, "\\u1072", 6));
-    FollowedConvert rewrite;
-    ASSERT_TRUE(rewrite.follow(m_in.c_str(), m_out.c_str()));
-    rewrite.advance();
-    const std::string other = m_temp.path("other");
-    writeBinary(other, "someone else's");
-    ASSERT_EQ(0, rename(other.c_str(), m_in.c_str()));
-    std::string printed;
-    EXPECT_EQ(finished(rewrite, m_in, m_out, printed), 1);
-    EXPECT_EQ(printed, "\n001: File " + m_in + " not found");
-    EXPECT_EQ(listDir(m_dir), std::vector<std::string>{"in.tmp"});
-    close(fd);
 }

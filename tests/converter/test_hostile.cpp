@@ -9,7 +9,6 @@
 
 #include <dirent.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -337,50 +336,6 @@ TEST(Supervise, SlowWorkWithinTheLimitsReturns)
     EXPECT_EQ(SUPERVISED_RETURNED, r.end);
     EXPECT_EQ(7, r.code);
     EXPECT_EQ(4, r.stage);
-}
-
-// The parent's side work goes on while the child works, from the stage it
-// waits for: the child asks through one pipe and waits for the answer the
-// side work gives through another.  Before that stage it never runs.
-TEST(Supervise, SideWorkRunsWhileTheChildWorks)
-{
-    void* page = mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(MAP_FAILED, page);
-    volatile int* reached = static_cast<volatile int*>(page);
-    *reached = 0;
-    int ask[2], answer[2];
-    ASSERT_EQ(0, pipe2(ask, O_CLOEXEC | O_NONBLOCK));
-    ASSERT_EQ(0, pipe2(answer, O_CLOEXEC));
-    int steps = 0;
-    SupervisedSideWork side;
-    side.stage = 2;
-    side.step = [&] {
-        steps++;
-        EXPECT_EQ(1, *reached);
-        char c;
-        if (read(ask[0], &c, 1) == 1)
-        {
-            EXPECT_EQ(1, write(answer[1], "!", 1));
-        }
-    };
-    SupervisedResult r = runSupervised(
-        [&](SupervisedProgress& progress) {
-            progress.reach(1);
-            usleep(50 * 1000);  // several pauses pass at the first stage
-            *reached = 1;
-            progress.reach(2);
-            char c = 0;
-            if (write(ask[1], "?", 1) != 1 || read(answer[0], &c, 1) != 1)
-                return 1;
-            return c == '!' ? 0 : 2;
-        },
-        SupervisedLimits{10, 0}, side);
-    EXPECT_EQ(SUPERVISED_RETURNED, r.end);
-    EXPECT_EQ(0, r.code);
-    EXPECT_GE(steps, 1);
-    for (int fd : {ask[0], ask[1], answer[0], answer[1]})
-        close(fd);
-    munmap(page, sizeof(int));
 }
 
 TEST(Supervise, EndlessWorkIsKilledAtTheLimit)

@@ -1,17 +1,24 @@
 // The converter's output read back as a reader of RTF reads it: the golden
 // outputs of the fixtures decoded with the code page their header declares
 // (through the C library's converter, not ours) must give the documents'
-// own text, folded only where the converter folds on purpose.
+// own text, folded only where the converter folds on purpose; and the
+// framework's own RTF importer must read the same text from them.
 #include <gtest/gtest.h>
+
+#include <iconv.h>
 
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "ie_types.h"
+#include "pd_Document.h"
+
 #include "../common/cp1251_reference.h"
 #include "../common/file_bytes.h"
 #include "../common/require.h"
+#include "../common/temp_dir.h"
 
 namespace
 {
@@ -212,6 +219,16 @@ private:
     std::string m_out;
 };
 
+std::vector<std::string> paragraphsOf(const std::string& text)
+{
+    std::vector<std::string> paragraphs;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        paragraphs.push_back(text.substr(start, end - start));
+    paragraphs.push_back(text.substr(start));
+    return paragraphs;
+}
+
 // The paragraphs of a golden output as a reader of its declared code page
 // sees them.
 std::vector<std::string> readBack(const char* golden)
@@ -221,13 +238,48 @@ std::vector<std::string> readBack(const char* golden)
     std::vector<std::string> page = codePage();
     if (page.empty())
         return {};
-    const std::string text = RtfReader(std::move(page)).text(rtf);
-    std::vector<std::string> paragraphs;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        paragraphs.push_back(text.substr(start, end - start));
-    paragraphs.push_back(text.substr(start));
-    return paragraphs;
+    return paragraphsOf(RtfReader(std::move(page)).text(rtf));
+}
+
+// True when the bytes are well-formed UTF-8 to the C library's converter.
+bool decodesAsUtf8(const std::string& bytes)
+{
+    iconv_t cd = iconv_open("UTF-32LE", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    std::string in = bytes;
+    std::vector<char> out(4 * in.size() + 4);
+    char* pin = &in[0];
+    char* pout = out.data();
+    size_t inLeft = in.size();
+    size_t outLeft = out.size();
+    const bool ok = iconv(cd, &pin, &inLeft, &pout, &outLeft) != static_cast<size_t>(-1) &&
+                    inLeft == 0;
+    iconv_close(cd);
+    return ok;
+}
+
+// The paragraphs of a golden output read by the framework's RTF importer
+// and saved by its UTF-8 exporter.
+std::vector<std::string> readThroughFramework(const char* golden)
+{
+    TempDir temp("lekvano-readback");
+    EXPECT_TRUE(temp.ok());
+    const std::string out = temp.path("text.txt");
+    PD_Document doc;
+    EXPECT_EQ(doc.readFromFile((kGolden + golden).c_str(), FILETYPE_RTF), STATUS_OK) << golden;
+    EXPECT_EQ(doc.saveAs(out.c_str(), FILETYPE_UTF8), STATUS_OK) << golden;
+    const std::string bytes = readBinary(out);
+    EXPECT_TRUE(decodesAsUtf8(bytes)) << golden;
+    // Each paragraph ends in a line end, as text files end lines on Windows.
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); i++)
+        if (bytes[i] != '\r' || i + 1 == bytes.size() || bytes[i + 1] != '\n')
+            text += bytes[i];
+    EXPECT_TRUE(!text.empty() && text.back() == '\n') << golden;
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return paragraphsOf(text);
 }
 
 TEST(ReadBack, EveryLetterOfTheCodePageAndBeyond)
@@ -281,6 +333,20 @@ TEST(ReadBack, CyrillicFoldedWhereMeant)
         "Табуляція:\tпісля табуляції",
     };
     EXPECT_EQ(readBack("cyrillic.rtf"), expected);
+}
+
+// The framework's own RTF importer reads the converter's Cyrillic output in
+// the code page it declares, as the plain reader above does.
+TEST(ReadBack, ThroughTheFrameworksImporter)
+{
+    if (codePage().empty())
+        LEKVANO_MISSING("the C library has no CP1251 converter");
+    for (const char* golden : {"cyrillic.rtf", "letter_uk.rtf", "reading.rtf", "formatting.rtf"})
+    {
+        const std::vector<std::string> expected = readBack(golden);
+        ASSERT_GT(expected.size(), 5u) << golden;
+        EXPECT_EQ(readThroughFramework(golden), expected) << golden;
+    }
 }
 
 } // namespace

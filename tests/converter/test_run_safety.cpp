@@ -78,8 +78,9 @@ bool carriesRunMark(const std::string& path)
     return getxattr(path.c_str(), "user.lekvano.run", nullptr, 0) > 0;
 }
 
-// A run creates its files first and marks them a moment later; only a
-// marked file is known to be a run's.
+// A run's file carries its mark from the moment it has a name (where the
+// file system makes unnamed files); only a marked file is known to be a
+// run's.
 void waitForMark(Running& r, const std::string& path)
 {
     while (!carriesRunMark(path) && !r.ended())
@@ -100,6 +101,31 @@ pid_t childOf(Running& r)
         std::this_thread::yield();
     }
     return 0;
+}
+
+// Sets a system-call filter on the program, which ends with 124 when the
+// filter cannot be set.
+void setFilter(std::vector<struct sock_filter> code)
+{
+    struct sock_fprog program = {static_cast<unsigned short>(code.size()), code.data()};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        _exit(124);
+}
+
+// A filter under which each of the calls listed gets the action given (an
+// errno, or the end of the program).
+std::function<void()> filterCalls(std::vector<int> calls, uint32_t action)
+{
+    return [calls, action]() {
+        std::vector<struct sock_filter> code;
+        code.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)));
+        for (size_t i = 0; i < calls.size(); i++)
+            code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(calls[i]),
+                                    static_cast<uint8_t>(calls.size() - i), 0));
+        code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+        code.push_back(BPF_STMT(BPF_RET | BPF_K, action));
+        setFilter(code);
+    };
 }
 
 // Folders of the test that a user of the test must pass through.
@@ -277,40 +303,83 @@ TEST_F(RunSafety, OutputReplacedByAnotherUserStaysInItsGroup)
     EXPECT_EQ((Names{"in.doc", "out.rtf"}), listDir(work()));
 }
 
-// A file system that keeps no modes or owners (FAT) refuses to set them;
-// the output is replaced all the same.  The refusal is brought about by a
-// system-call filter on the program, as FAT gives it: EPERM.
-TEST_F(RunSafety, FileSystemWithoutModesOrOwners)
+// File systems that refuse what the run asks of them: FAT keeps no modes
+// or owners (EPERM), nor does FAT through FUSE (ENOSYS); some file systems
+// make no unnamed files, and the run then names its files at their
+// creation, as it always did.  The output is replaced all the same.  The
+// refusals are brought about by a system-call filter on the program.
+TEST_F(RunSafety, FileSystemsThatRefuseWhatTheRunAsks)
 {
     const std::string reference = referenceOutput("cyrillic.doc");
     copyFixture("cyrillic.doc", "in.doc");
-    writeBinary(at("out.rtf"), "the previous output");
-    Launch launch;
-    launch.args = {"in.doc", "out.rtf"};
-    launch.setUp = []() {
-        struct sock_filter refuse[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fchmod, 2, 0),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fchown, 1, 0),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
-        };
-        struct sock_fprog program = {static_cast<unsigned short>(sizeof(refuse) / sizeof(refuse[0])), refuse};
-        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-            _exit(124);
+    const struct Case
+    {
+        const char* what;
+        std::function<void()> setUp;
+    } cases[] = {
+        {"no modes or owners, EPERM", filterCalls({SYS_fchmod, SYS_fchown}, SECCOMP_RET_ERRNO | EPERM)},
+        {"no modes or owners, ENOSYS", filterCalls({SYS_fchmod, SYS_fchown}, SECCOMP_RET_ERRNO | ENOSYS)},
+        {"no unnamed files",
+         []() {
+             // openat with O_TMPFILE among its flags (the third argument).
+             setFilter({
+                 BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+                 BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 3),
+                 BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[2])),
+                 BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
+                 BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+                 BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+             });
+         }},
     };
-    Outcome o = run(launch);
-    ASSERT_NE(124, o.status) << "no system-call filter";
-    EXPECT_EQ(0, o.status) << o.out << o.err;
-    EXPECT_EQ(reference, readBinary(at("out.rtf")));
-    EXPECT_EQ((Names{"in.doc", "out.rtf"}), listDir(work()));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        writeBinary(at("out.rtf"), "the previous output");
+        Launch launch;
+        launch.args = {"in.doc", "out.rtf"};
+        launch.setUp = c.setUp;
+        Outcome o = run(launch);
+        ASSERT_NE(124, o.status) << "no system-call filter";
+        EXPECT_EQ(0, o.status) << o.out << o.err;
+        EXPECT_EQ(reference, readBinary(at("out.rtf")));
+        EXPECT_EQ((Names{"in.doc", "out.rtf"}), listDir(work()));
+    }
+}
+
+// A umask that takes the owner's own read bit leaves the run's files
+// readable by the run: they are the owner's to read and write whatever the
+// umask.  The output gets the mode the umask allows.
+TEST_F(RunSafety, UmaskWithoutTheOwnersReadBit)
+{
+    const std::string reference = referenceOutput("cyrillic.doc");
+    ASSERT_EQ(0, chmod(work().c_str(), 0777));
+    copyFixture("cyrillic.doc", "in.doc");
+    ASSERT_EQ(0, chmod(at("in.doc").c_str(), 0644));
+    for (mode_t mask : {0477, 0777})
+    {
+        SCOPED_TRACE(mask);
+        Launch launch;
+        launch.args = {"in.doc"};
+        launch.umask = mask;
+        // Root reads whatever the mode; an ordinary user does not.
+        launch.setUp = becomeUser;
+        Outcome o = run(launch);
+        EXPECT_EQ(0, o.status) << o.out << o.err;
+        EXPECT_EQ(kAllRight, o.out);
+        EXPECT_EQ(reference, readBinary(at("in.rtf")));
+        EXPECT_EQ(0666u & ~mask, modeOf(at("in.rtf")));
+        EXPECT_EQ((Names{"in.doc", "in.rtf"}), listDir(work()));
+        std::remove(at("in.rtf").c_str());
+    }
 }
 
 // A run killed without a chance to clean up (SIGKILL, the out-of-memory
 // killer, a power loss) leaves its temporary file; the next run knows it
 // for a leftover and converts.  While the run that made it still lives,
-// even stopped, it is in use and the next run is refused.
+// even stopped, it is in use and the next run is refused.  Its child,
+// stopped here before it could ask to die with the run, stays, but holds
+// no lock of the run.
 TEST_F(RunSafety, KilledRunsTemporaryFileIsReplaced)
 {
     const std::string reference = referenceOutput("cyrillic.doc");
@@ -320,6 +389,9 @@ TEST_F(RunSafety, KilledRunsTemporaryFileIsReplaced)
     launch.cwd = work();
     TempDir firstCapture("lekvano-killed");
     Running killed(launch, firstCapture.dir());
+    const pid_t child = childOf(killed);
+    ASSERT_NE(0, child);
+    kill(child, SIGSTOP);
     waitForMark(killed, at("x.tmp"));
     killed.signal(SIGSTOP);
     ASSERT_TRUE(carriesRunMark(at("x.tmp")));
@@ -331,18 +403,71 @@ TEST_F(RunSafety, KilledRunsTemporaryFileIsReplaced)
 
     killed.signal(SIGKILL);
     killed.wait();
-    // The killed run's child, which shares the lock, follows it a moment
-    // later.
-    const int held = open(at("x.tmp").c_str(), O_RDONLY);
-    ASSERT_LE(0, held);
-    while (flock(held, LOCK_EX | LOCK_NB) != 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    close(held);
     Outcome next = run({"x.doc"});
+    // The child would stay stopped for ever; its number is taken again only
+    // once it has ended.
+    std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+    std::string name;
+    if (comm >> name && name == "lekvano")
+        kill(child, SIGKILL);
     EXPECT_EQ(0, next.status) << next.out << next.err;
     EXPECT_EQ(kAllRight, next.out);
     EXPECT_EQ(reference, readBinary(at("x.rtf")));
     EXPECT_EQ((Names{"x.doc", "x.rtf"}), listDir(work()));
+}
+
+// A run killed at its first lock, right after a file is made and before it
+// is marked, leaves no file that later runs would take for another's: the
+// file has no name yet.  The filter ends the program at its first flock.
+TEST_F(RunSafety, RunKilledBeforeItsMarkLeavesNothingInTheWay)
+{
+    const std::string reference = referenceOutput("cyrillic.doc");
+    copyFixture("cyrillic.doc", "x.doc");
+    Launch launch;
+    launch.args = {"x.doc"};
+    launch.setUp = filterCalls({SYS_flock}, SECCOMP_RET_KILL_PROCESS);
+    Outcome killed = run(launch);
+    ASSERT_NE(124, killed.status) << "no system-call filter";
+    EXPECT_EQ(SIGSYS, killed.signal);
+    EXPECT_EQ(Names{"x.doc"}, listDir(work()));
+
+    Outcome next = run({"x.doc"});
+    EXPECT_EQ(0, next.status) << next.out << next.err;
+    EXPECT_EQ(reference, readBinary(at("x.rtf")));
+    EXPECT_EQ((Names{"x.doc", "x.rtf"}), listDir(work()));
+}
+
+// The temporary file is named only once the child is made; a name taken
+// in the meantime (the filter answers as if it were) is refused as one
+// taken before, the child ends and nothing of the run stays.
+TEST_F(RunSafety, TemporaryNameTakenWhileTheChildStarts)
+{
+    copyFixture(kBench, "x.doc");
+    Launch launch;
+    launch.args = {"x.doc"};
+    launch.setUp = filterCalls({SYS_linkat}, SECCOMP_RET_ERRNO | EEXIST);
+    Outcome o = run(launch);
+    ASSERT_NE(124, o.status) << "no system-call filter";
+    EXPECT_EQ(255, o.status);
+    EXPECT_EQ("\n006: Temporary file x.tmp exists ", o.out);
+    EXPECT_EQ(Names{"x.doc"}, listDir(work()));
+}
+
+// Nothing of the output is made before the document has been read: a run
+// on a file that is no Word document leaves the output's folder as it was,
+// even a killed run's leftover that a run writing there would remove.
+TEST_F(RunSafety, DocumentNotReadLeavesTheOutputFolderAlone)
+{
+    writeBinary(at("notword.doc"), "plain text, no Word file\n");
+    const std::string leftover = ".lekvano-0123456789abcdef";
+    writeBinary(at(leftover), "a killed run's output");
+    const char mark[] = "a file of a lekvano run";
+    if (setxattr(at(leftover).c_str(), "user.lekvano.run", mark, sizeof(mark) - 1, 0) != 0)
+        LEKVANO_MISSING("no user attributes on the file system of " + work());
+    Outcome o = run({"notword.doc"});
+    EXPECT_EQ(255, o.status);
+    EXPECT_EQ(kReadError, o.out);
+    EXPECT_EQ((Names{leftover, "notword.doc"}), listDir(work()));
 }
 
 // A killed run's unfinished output, under its hidden name, goes when a
@@ -451,14 +576,16 @@ TEST_F(RunSafety, FailuresNotOfTheDocumentAreSaveErrors)
 #if !defined(__SANITIZE_ADDRESS__)
         // The sanitizers' type checks need descriptors of their own, and
         // their shadow memory more address space than any such limit.
-        {"the child cannot open the input", "in.doc",
+        // The run's own descriptor for the temporary file's lock is the
+        // first one past the limit.
+        {"a descriptor limit", "in.doc",
          []() {
              for (int fd = 3; fd < 64; fd++)
                  close(fd);
              struct rlimit four{4, 4};
              setrlimit(RLIMIT_NOFILE, &four);
          },
-         "lekvano: in.doc: " + std::string(std::strerror(EMFILE)) + "\n"},
+         "lekvano: in.tmp: " + std::string(std::strerror(EMFILE)) + "\n"},
         {"an address-space limit below the memory bound", "greedy.doc",
          []() {
              struct rlimit space{150ULL << 20, 150ULL << 20};
@@ -583,6 +710,7 @@ TEST_F(RunSafety, TemporaryFileThatCannotBeRemovedIsNamed)
     launch.setUp = becomeUser;
     Running r(launch, capture());
     const pid_t child = childOf(r);
+    waitForMark(r, at("x.tmp"));
     r.signal(SIGSTOP);
     if (child)
         kill(child, SIGSTOP);
@@ -596,6 +724,45 @@ TEST_F(RunSafety, TemporaryFileThatCannotBeRemovedIsNamed)
     EXPECT_EQ(kAllRight, o.out);
     EXPECT_EQ(reference, readBinary(out + "/x.rtf"));
     EXPECT_EQ("lekvano: x.tmp: could not be removed: " + std::string(std::strerror(EACCES)) + "\n", o.err);
+}
+
+// An output folder that can no longer be written when the new output is
+// to take the output's place: "002", and the new output, which cannot be
+// removed either, is named on standard error like the temporary file; the
+// next run removes both as leftovers.  The filter refuses every rename and
+// removal as the closed folders would.
+TEST_F(RunSafety, HiddenOutputThatCannotBeRemovedIsNamed)
+{
+    const std::string reference = referenceOutput("cyrillic.doc");
+    const std::string out = m_root.path("out");
+    ASSERT_EQ(0, mkdir(out.c_str(), 0755));
+    copyFixture("cyrillic.doc", "x.doc");
+    Launch launch;
+    launch.args = {"x.doc", out + "/x.rtf"};
+    std::vector<int> calls = {SYS_renameat, SYS_renameat2, SYS_unlinkat};
+#if defined(SYS_rename) && defined(SYS_unlink)
+    calls.insert(calls.end(), {SYS_rename, SYS_unlink});  // the older calls, where the system has them
+#endif
+    launch.setUp = filterCalls(calls, SECCOMP_RET_ERRNO | EACCES);
+    Outcome o = run(launch);
+    ASSERT_NE(124, o.status) << "no system-call filter";
+    EXPECT_EQ(253, o.status);
+    EXPECT_EQ("\n002: Can not create " + out + "/x.rtf ", o.out);
+    const Names left = listDir(out);
+    ASSERT_EQ(1u, left.size());
+    ASSERT_EQ(0u, left[0].find(".lekvano-"));
+    EXPECT_TRUE(carriesRunMark(out + "/" + left[0]));
+    const std::string denied = std::strerror(EACCES);
+    EXPECT_EQ("lekvano: " + out + "/x.rtf: " + denied + "\n" + "lekvano: " + out + "/" + left[0] +
+                  ": could not be removed: " + denied + "\n" + "lekvano: x.tmp: could not be removed: " + denied +
+                  "\n",
+              o.err);
+
+    Outcome next = run({"x.doc", out + "/x.rtf"});
+    EXPECT_EQ(0, next.status) << next.out << next.err;
+    EXPECT_EQ(reference, readBinary(out + "/x.rtf"));
+    EXPECT_EQ(Names{"x.rtf"}, listDir(out));
+    EXPECT_EQ(Names{"x.doc"}, listDir(work()));
 }
 
 // The hidden name of the new output cannot be foreseen: names taken in

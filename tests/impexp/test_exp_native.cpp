@@ -8,11 +8,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "../common/append_doc.h"
 #include "../common/command_run.h"
+#include "../common/doc_listing.h"
+#include "../common/edit_model.h"
 #include "../common/file_bytes.h"
 #include "../common/temp_dir.h"
 #include "../common/walk_listener.h"
@@ -424,6 +427,111 @@ TEST_F(NativeExport, GzipHoldsThePlainBytesWithBareLineFeeds)
     EXPECT_EQ(STATUS_OK, gzFd.writeToDescriptor(fd));
     close(fd);
     EXPECT_EQ(plain, gunzip(viaFd));
+}
+
+// Saves the document as a native file, reads it back and compares; true
+// when some content followed a section mark directly.
+bool nativeReadsBack(PD_Document& doc, const std::string& path)
+{
+    EXPECT_EQ(STATUS_OK, doc.saveAs(path.c_str(), FILETYPE_NATIVE));
+    PD_Document back;
+    EXPECT_EQ(STATUS_OK, back.readFromFile(path.c_str(), FILETYPE_NATIVE));
+    std::vector<edit_model::Unit> before, after;
+    EXPECT_TRUE(edit_model::readUnits(doc, before));
+    EXPECT_TRUE(edit_model::readUnits(back, after));
+    const std::vector<edit_model::Unit> expected = edit_model::asReadFromNative(before);
+    EXPECT_EQ("", edit_model::firstDifference(expected, after));
+    auto blocks = [](const std::vector<edit_model::Unit>& units) {
+        return std::count_if(units.begin(), units.end(),
+                             [](const edit_model::Unit& u) { return u.kind == edit_model::BLOCK; });
+    };
+    return blocks(expected) > blocks(before);
+}
+
+// A section mark put inside a paragraph leaves the paragraph's rest right
+// behind it; the file gives that rest a paragraph, since the reader takes
+// text and objects only inside one.
+TEST_F(NativeExport, ContentRightAfterASectionMarkGetsAParagraph)
+{
+    AppendDoc doc;
+    doc.section();
+    doc.block();
+    doc.text(u"He");
+    doc.section({"props", "columns:2"});
+    doc.fmt({"props", "font-weight:bold"});
+    doc.text(u"llo");
+    doc.object(OBJECT_IMAGE, {"dataid", "pic"});
+    doc.section();
+    EXPECT_EQ("<section>\n<p>He</p>\n</section>\n<section props=\"columns:2\">\n"
+              "<p><c props=\"font-weight:bold\">llo</c><image dataid=\"pic\"/></p>\n</section>\n"
+              "<section>\n</section>\n</scrivox>\n",
+              body(doc));
+    EXPECT_TRUE(nativeReadsBack(doc, m_temp.path("again.sqx")));
+}
+
+TEST_F(NativeExport, SectionMarkInsideAParagraphReadsBack)
+{
+    PD_Document doc;
+    ASSERT_EQ(STATUS_OK, doc.newDocument());
+    const UT_UCS2Char hello[] = {'H', 'e', 'l', 'l', 'o'};
+    ASSERT_TRUE(doc.insertSpan(2, hello, 5));
+    const char* bold[] = {"font-weight", "bold", nullptr};
+    ASSERT_TRUE(doc.changeSpanFmt(CHANGEFMT_ADD, 4, 7, nullptr, bold));
+    ASSERT_TRUE(doc.insertStrux(4, STRUX_SECTION));
+    EXPECT_EQ("#/He#llo", sketch(doc));
+    EXPECT_TRUE(nativeReadsBack(doc, m_temp.path("hello.sqx")));
+}
+
+// Whatever a run of edits leaves, saved at several points on the way.
+TEST_F(NativeExport, RandomEditsReadBack)
+{
+    PD_Document doc;
+    ASSERT_EQ(STATUS_OK, doc.newDocument());
+    std::mt19937 random(37);
+    auto below = [&random](DocPos n) { return n ? static_cast<DocPos>(random() % n) : 0; };
+    const char* props[][3] = {{"font-weight", "bold", nullptr},
+                              {"color", "ff0000", nullptr},
+                              {"text-align", "right", nullptr}};
+    const char* picture[] = {"dataid", "pic", nullptr};
+    int split = 0; // saves where content followed a section mark directly
+    for (int step = 1; step <= 2000; step++)
+    {
+        DocPos end = 0;
+        ASSERT_TRUE(doc.getBounds(UT_TRUE, end));
+        const DocPos p = 2 + below(end - 1);
+        const DocPos e = std::min<DocPos>(end, p + below(12));
+        const UT_UCS2Char text[] = {static_cast<UT_UCS2Char>('a' + below(26)), 0x0416, 'z'};
+        switch (below(8))
+        {
+        case 0:
+        case 1:
+            doc.insertSpan(p, text, 1 + below(3));
+            break;
+        case 2:
+            doc.deleteSpan(p, e, nullptr);
+            break;
+        case 3:
+            doc.insertStrux(p, below(2) ? STRUX_BLOCK : STRUX_SECTION);
+            break;
+        case 4:
+            doc.insertObject(p, below(2) ? OBJECT_IMAGE : OBJECT_FIELD, picture, nullptr);
+            break;
+        case 5:
+            doc.changeSpanFmt(below(2) ? CHANGEFMT_ADD : CHANGEFMT_REMOVE, p, e, nullptr,
+                              props[below(3)]);
+            break;
+        case 6:
+            doc.changeStruxFmt(CHANGEFMT_ADD, p, e, nullptr, props[below(3)],
+                               below(2) ? STRUX_BLOCK : STRUX_SECTION);
+            break;
+        default:
+            doc.undoCmd(1);
+            break;
+        }
+        if (step % 250 == 0)
+            split += nativeReadsBack(doc, m_temp.path("edited.sqx"));
+    }
+    EXPECT_GT(split, 0);
 }
 
 TEST_F(NativeExport, OutputThatCannotBeWritten)

@@ -4,8 +4,12 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "../common/append_doc.h"
@@ -13,6 +17,7 @@
 #include "../common/temp_dir.h"
 #include "ie_exp_Scrivox.h"
 #include "ie_imp_Scrivox.h"
+#include "ie_types.h"
 #include "pd_Style.h"
 #include "ut_bytebuf.h"
 
@@ -333,9 +338,8 @@ TEST_F(NativeImport, GzipOrNot)
     EXPECT_EQ(paraBody("gz &#x416;"), readBody(file, true));
 }
 
-// A stream cut before its trailer, one that fails its check and one that
-// inflates past a hundred times its file plus 16 MiB are malformed.
-TEST_F(NativeImport, GzipTrailerCheckAndInflationBound)
+// A stream cut before its trailer or one that fails its check is malformed.
+TEST_F(NativeImport, GzipTrailerCheck)
 {
     const std::string whole = gzipped(para("gz text"));
     AppendDoc cut;
@@ -350,15 +354,149 @@ TEST_F(NativeImport, GzipTrailerCheckAndInflationBound)
     badLength[badLength.size() - 1] ^= 0x01;
     AppendDoc length;
     EXPECT_EQ(STATUS_MALFORMED_INPUT, read(length, badLength, true));
+}
 
-    // 40 MiB of blanks inside a paragraph compress to some 40 KiB: past
-    // the bound.  Half of it is within and reads.
-    const std::string head = "<scrivox><section><p>";
-    const std::string tail = "</p></section></scrivox>";
-    AppendDoc bomb;
-    EXPECT_EQ(STATUS_MALFORMED_INPUT, read(bomb, gzipped(head + std::string(40u << 20, ' ') + tail), true));
+// Counts the bytes the gzip reader asks to inflate.
+class CountingGzipImporter : public IE_Imp_GZipScrivox
+{
+public:
+    using IE_Imp_GZipScrivox::IE_Imp_GZipScrivox;
+    uint64_t m_asked = 0;
+
+protected:
+    int _readBytes(char* buf, unsigned int count) override
+    {
+        m_asked += count;
+        return IE_Imp_GZipScrivox::_readBytes(buf, count);
+    }
+};
+
+// A stream that inflates past 256 MiB is refused once it gets there,
+// however well it packs: here well-formed blanks between two sections,
+// which the reader keeps nothing of, in gzip members of 1 MiB each (a
+// reader takes consecutive members as one stream).
+TEST_F(NativeImport, GzipInflationBound)
+{
+    const std::string member = gzipped(std::string(1u << 20, ' '));
+    auto bomb = [&](unsigned int mebibytes) {
+        std::string bytes = gzipped("<scrivox><section>");
+        for (unsigned int k = 0; k < mebibytes; k++)
+            bytes += member;
+        return bytes + gzipped("</section></scrivox>");
+    };
+    const std::string path = m_temp.write("bomb.zsqx", bomb(260));
+    AppendDoc doc;
+    CountingGzipImporter ie(&doc);
+    EXPECT_EQ(STATUS_MALFORMED_INPUT, ie.importFile(path.c_str()));
+    EXPECT_GE(ie.m_asked, 256u << 20);
+    EXPECT_LE(ie.m_asked, (256u << 20) + (1u << 20));
+
     AppendDoc fine;
-    EXPECT_EQ(STATUS_OK, read(fine, gzipped(head + std::string(12u << 20, ' ') + tail), true));
+    EXPECT_EQ(STATUS_OK, read(fine, bomb(40), true));
+}
+
+// Documents of many short paragraphs pack far better than a hundred to
+// one; what the gzip writer wrote reads back as the plain file does.  What
+// a document read back holds is shown by writing it again.
+TEST_F(NativeImport, GzipOfShortParagraphsReadsBackAsPlain)
+{
+    std::string rtf = "{\\rtf1 ";
+    for (int k = 0; k < 200000; k++)
+        rtf += "\\par ";
+    std::string text;
+    size_t lines = 0;
+    for (; text.size() < (4u << 20); lines++)
+        text += "line " + std::to_string(lines % 1000) + "\n";
+    const struct
+    {
+        const char* name;
+        int type;
+        const std::string& bytes;
+        size_t paragraphs;
+    } cases[] = {
+        {"empty.rtf", FILETYPE_RTF, rtf, 200000},
+        {"lines.txt", FILETYPE_TEXT, text, lines},
+    };
+    for (const auto& c : cases)
+    {
+        PD_Document doc;
+        ASSERT_EQ(STATUS_OK, doc.readFromFile(m_temp.write(c.name, c.bytes).c_str(), c.type)) << c.name;
+        const std::string plain = m_temp.path("back.sqx");
+        const std::string packed = m_temp.path("back.zsqx");
+        ASSERT_EQ(STATUS_OK, doc.saveAs(plain.c_str(), FILETYPE_NATIVE)) << c.name;
+        ASSERT_EQ(STATUS_OK, doc.saveAs(packed.c_str(), FILETYPE_NATIVE_GZIP)) << c.name;
+        EXPECT_GT(readBinary(plain).size(), 100 * readBinary(packed).size()) << c.name;
+
+        PD_Document fromPlain;
+        PD_Document fromPacked;
+        ASSERT_EQ(STATUS_OK, fromPlain.readFromFile(plain.c_str(), FILETYPE_NATIVE)) << c.name;
+        ASSERT_EQ(STATUS_OK, fromPacked.readFromFile(packed.c_str(), FILETYPE_NATIVE_GZIP)) << c.name;
+        const std::string body = bodyOf(fromPacked);
+        size_t paragraphs = 0;
+        for (size_t at = 0; (at = body.find("<p", at)) != std::string::npos; at++)
+            paragraphs++;
+        EXPECT_GE(paragraphs, c.paragraphs) << c.name;
+        EXPECT_TRUE(bodyOf(fromPlain) == body) << c.name;
+    }
+}
+
+// The resident memory of this process now, in bytes.
+long residentBytes()
+{
+    long pages = 0;
+    FILE* fp = std::fopen("/proc/self/statm", "r");
+    if (fp && std::fscanf(fp, "%*s %ld", &pages) != 1)
+        pages = 0;
+    if (fp)
+        std::fclose(fp);
+    return pages * sysconf(_SC_PAGESIZE);
+}
+
+// Reads the file in a child process; the status, and how far the child's
+// resident memory rose above what it had before the read.
+std::pair<int, long> readInChild(const std::string& path)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {-1000, 0};
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        close(fds[0]);
+        const long before = residentBytes();
+        PD_Document doc;
+        const long status = doc.readFromFile(path.c_str(), FILETYPE_NATIVE);
+        struct rusage usage;
+        getrusage(RUSAGE_SELF, &usage);
+        const long report[2] = {status, usage.ru_maxrss * 1024 - before};
+        const bool sent = write(fds[1], report, sizeof report) == static_cast<ssize_t>(sizeof report);
+        _exit(sent ? 0 : 1);
+    }
+    close(fds[1]);
+    long report[2] = {-1000, 0};
+    const bool got = read(fds[0], report, sizeof report) == static_cast<ssize_t>(sizeof report);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!got)
+        return {-1000, 0};
+    return {static_cast<int>(report[0]), report[1]};
+}
+
+// One huge property value is held about once by the reader: the peak stays
+// within four times the file (expat's buffer and its copy of the value
+// count too).
+TEST_F(NativeImport, HugePropertyValuePeaksWithinFourTimesItsSize)
+{
+    const std::string value(16u << 20, 'A');
+    const std::string path = m_temp.write("huge.sqx", "<scrivox><section><p props=\"font-family:" + value +
+                                                          "\">x</p></section></scrivox>");
+    const std::pair<int, long> run = readInChild(path);
+    EXPECT_EQ(STATUS_OK, run.first);
+#if !defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator keeps freed memory back for a while.
+    EXPECT_LE(run.second, 4L * static_cast<long>(value.size())) << run.second;
+#endif
 }
 
 // Records the reads and can fail the second one.

@@ -297,6 +297,7 @@ TEST_F(ImpRtf, GroupsScopeTheFormatting)
     EXPECT_EQ(r[4], parseProps(kDefaultRun));
 }
 
+// Sizes are in half points and kept exactly.
 TEST_F(ImpRtf, FontSizes)
 {
     const struct
@@ -304,8 +305,10 @@ TEST_F(ImpRtf, FontSizes)
         const char* rtf;
         const char* size;
     } cases[] = {
-        {"\\fs25 x", "13pt"}, {"\\fs24 x", "12pt"}, {"\\fs7 x", "4pt"},
-        {"\\fs40\\fs x", "12pt"}, {"\\fs0 x", "0pt"},
+        {"\\fs21 x", "10.5pt"}, {"\\fs22 x", "11pt"},    {"\\fs25 x", "12.5pt"},
+        {"\\fs24 x", "12pt"},   {"\\fs7 x", "3.5pt"},    {"\\fs1 x", "0.5pt"},
+        {"\\fs40\\fs x", "12pt"}, {"\\fs0 x", "0pt"},      {"\\fs-21 x", "-10.5pt"},
+        {"\\fs3 x", "1.5pt"},
     };
     for (const auto& c : cases)
     {
@@ -489,6 +492,106 @@ TEST_F(ImpRtf, FontNamesDecodeByCharacterSet)
     }
 }
 
+// Bytes of text, raw or escaped, are read in the code page of the font in
+// effect when its entry gives a character set, else in the one the header
+// declares (Windows-1252 when it declares none); Unicode escapes are
+// themselves in any code page.
+TEST_F(ImpRtf, TextInTheDeclaredCodePage)
+{
+    const std::string fonts = "{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset0 Times;}"
+                              "{\\f2\\fcharset204 Cyr;}{\\f3\\fcharset161 Greek;}"
+                              "{\\f4\\fcharset238 CE;}{\\f5\\fcharset2 Symbol;}"
+                              "{\\f6\\fcharset1 Default;}{\\f7\\fcharset128 Japanese;}}";
+    const struct
+    {
+        std::string rtf;
+        std::u16string text;
+    } cases[] = {
+        {"{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Arial;}}"
+         "\\f0 \\'cf\\'f0\\'e8\\'e2\\'b3\\'f2\\par}",
+         u"Привіт"},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset204 Arial;}}\\f0 \\'cf\\'f0\\'e8\\'e2\\'b3\\'f2}",
+         u"Привіт"},
+        {"{\\rtf1\\ansicpg1251 \xcf\xf0\xe8\xe2\xb3\xf2}", u"Привіт"}, // raw bytes
+        {"{\\rtf1\\ansicpg1250 \\'8a\\'e8\\'b9\\'ec}", u"Ščąě"},
+        {"{\\rtf1 \\'c0\\'e9\\'80}", u"Àé€"}, // no code page declared
+        // Each font's character set, nested, in a Cyrillic document.
+        {"{\\rtf1\\ansicpg1251" + fonts +
+             "\\f2\\'c0{\\f1\\'c0{\\f3\\'c1}\\'c0}\\'c0{\\f4\\'c8}{\\f0\\'c0}}",
+         u"АÀΑÀАČА"},
+        // Sets that name no code page, and a font the table lacks, take the
+        // document's; a double-byte set reads as Western.
+        {"{\\rtf1\\ansicpg1251" + fonts + "{\\f5\\'c0}{\\f6\\'c1}{\\f9\\'c2}{\\f7\\'c3}}",
+         u"АБВÃ"},
+        {"{\\rtf1\\ansicpg1251" + fonts + "\\f1 a\\plain\\'c0}", u"aА"}, // \plain: font 0
+        // Code pages without a table of their own read as Western.
+        {"{\\rtf1\\ansicpg65001 \\'c0}", u"À"},
+        {"{\\rtf1\\ansicpg932 \\'c0\\'81}", u"À\uFFFD"},
+        {"{\\rtf1\\ansicpg0 \\'c0}", u"À"},
+        {"{\\rtf1\\ansicpg \\'c0}", u"À"},
+        {"{\\rtf1\\ansicpg1251 \\'98x}", u"\uFFFDx"}, // a byte the code page lacks
+        // Unicode escapes and their substitutes as before.
+        {"{\\rtf1\\ansicpg1251\\uc1\\u233\\'e9\\u1060?x}", u"éФx"},
+        {"{\\rtf1\\ansicpg1251\\uc0\\u233\\'e9}", u"éй"},
+        {"{\\rtf1\\ansicpg1251\\uc2\\u233\\'e9\\'e9x}", u"éx"},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_EQ(import(c.rtf), STATUS_OK) << c.rtf;
+        std::u16string text;
+        for (const Item& item : items)
+            if (item.kind == Item::Text)
+                text += item.text;
+        EXPECT_EQ(text, c.text) << c.rtf;
+    }
+
+    // Font names without a character set of their own are in the
+    // document's code page too.
+    ASSERT_EQ(import("{\\rtf1\\ansicpg1251{\\fonttbl{\\f0 \\'ca\\'ee\\'e1\\'e7\\'e0\\'f0;}"
+                     "{\\f1\\fcharset0 Caf\\'e9;}}\\f0 x}"),
+              STATUS_OK);
+    EXPECT_STREQ(m_imp->GetNthTableFont(0)->m_pFontName, "Кобзар");
+    EXPECT_STREQ(m_imp->GetNthTableFont(1)->m_pFontName, "Café");
+    EXPECT_EQ(m_imp->GetNthTableFont(0)->m_charSet, 0);
+}
+
+// The bytes after "\binN" are data, whatever they hold and wherever the
+// destination; data the input does not hold ends the input.
+TEST_F(ImpRtf, BinaryDataIsNotRtf)
+{
+    const struct
+    {
+        std::string rtf;
+        std::string shape;
+    } cases[] = {
+        {"A{\\*\\zz\\bin4 {{{{}B{\\*\\zz\\bin4 }}}}}C", "S B T:ABC"},
+        {"{\\rtf1 a{\\*\\bin4 }}}}}b}", "S B T:ab"},
+        {"{\\rtf1 a\\bin3 }\\'b}", "S B T:ab"},                     // in the body, dropped
+        {"{\\rtf1 a{\\info\\bin5 \\par}}b}", "S B T:ab"},             // in a skipped group
+        {"{\\rtf1 a\\bin4 \r\n\r\nb}", "S B T:ab"},                   // line ends are data
+        {"{\\rtf1 a\\bin2{}b}", "S B T:ab"},                          // no blank after the count
+        {"{\\rtf1 a\\bin0 b\\bin c}", "S B T:abc"},
+        {std::string("{\\rtf1 a\\bin3 \0\xff\x01" "b}", 19), "S B T:ab"},
+        // Counts past the end of the input end it; what came before stays.
+        {"{\\rtf1 a\\par b\\bin10 {{}", "S B T:a B T:b"},
+        {"{\\rtf1 a\\bin2147483647 b}", "S B T:a"},
+        {"{\\rtf1 a\\bin99999999999 b}", "S B T:a"},
+        {"{\\rtf1 a{\\*\\zz\\bin1000 }", "S B T:a"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(import(c.rtf), STATUS_OK) << c.rtf;
+        EXPECT_EQ(shape(items), c.shape) << c.rtf;
+    }
+
+    // A negative count is refused: the parse stops there.
+    for (const char* rtf : {"{\\rtf1 a\\par b\\bin-4 {{{{}c}", "{\\rtf1 a\\par b{\\*\\bin-1 x}}"})
+    {
+        EXPECT_EQ(import(rtf), STATUS_FAILED) << rtf;
+        EXPECT_EQ(shape(items), "S B T:a") << rtf;
+    }
+}
+
 TEST_F(ImpRtf, ParagraphProperties)
 {
     ASSERT_EQ(import("{\\rtf1\\pard\\tx720\\tx1440\\qc x\\par\\pard\\qr y\\par\\qj z\\par"
@@ -550,8 +653,8 @@ TEST_F(ImpRtf, HostileInput)
 
     // Parameters saturate at the int range.
     ASSERT_EQ(import("{\\rtf1\\fs99999999999 a\\fs-99999999999 b\\li99999999999 c}"), STATUS_OK);
-    EXPECT_EQ(runs()[0].at("font-size"), "1073741824pt");
-    EXPECT_EQ(runs()[1].at("font-size"), "-1073741823pt");
+    EXPECT_EQ(runs()[0].at("font-size"), "1073741823.5pt");
+    EXPECT_EQ(runs()[1].at("font-size"), "-1073741824pt");
     ASSERT_EQ(import("{\\rtf1\\li-2147483648\\ri2147483647 c}"), STATUS_OK);
     EXPECT_EQ(blocks()[0].at("margin-left"), "-1491308.0889in");
     EXPECT_EQ(blocks()[0].at("margin-right"), "1491308.0882in");
@@ -979,6 +1082,9 @@ TEST_F(RtfPaste, AtEveryPositionAndUndone)
         {"a\\par b", "a/b"},
         {"\\par ", "/"}, // a control word at the very end is cut off
         {"x\\sect y", "x#/y"},
+        // Binary data, and data past the end of the buffer.
+        {"X\\bin3 }\\}Y", "XY"},
+        {"Z\\bin50 }}", "Z"},
         {"{\\fonttbl{\\f0\\fswiss Arial;}}{\\f0 Q\\par}", "Q/"},
         {"", ""},
     };

@@ -394,7 +394,57 @@ struct CountingPrefs : TestPrefs
 {
     using TestPrefs::TestPrefs;
     using XAP_Prefs::_lastReadCounts;
+    using XAP_Prefs::_schemeNamesCompared;
 };
+
+// Each scheme's name is checked against the earlier ones by one comparison,
+// not one per earlier scheme; a name met again in other letter case is
+// still skipped.
+TEST(PrefsFile, ManySchemesAreFoundByName)
+{
+    TempDir tmp("prefs-schemes");
+    ASSERT_TRUE(tmp.ok());
+    TestApp app;
+    const int count = 64000;
+    std::string text = s_head + "<Scheme name=\"Mine\"/>\n";
+    for (int k = 0; k < count; k++)
+        text += "<Scheme name=\"s" + std::to_string(k) + "\" Zoom=\"" + std::to_string(k) + "\"/>\n";
+    text += "<Scheme name=\"S17\" Zoom=\"again\"/>\n</QelPreferences>\n";
+    CountingPrefs prefs(&app, tmp.write("p.xml", text));
+    prefs.addBuiltin();
+    ASSERT_TRUE(prefs.loadPrefsFile());
+    // The built-in scheme, "Mine" and the numbered ones.
+    EXPECT_NE(nullptr, prefs.getNthScheme(count + 1));
+    EXPECT_EQ(nullptr, prefs.getNthScheme(count + 2));
+    EXPECT_EQ("17", valueOf(*prefs.getScheme("s17"), "Zoom"));
+    EXPECT_LE(prefs._schemeNamesCompared(), 2u * count);
+}
+
+// Lookups ignore case, find the first of a name, and follow renames.
+TEST(PrefsFile, SchemesByNameFollowRenames)
+{
+    TestApp app;
+    TestPrefs prefs(&app);
+    XAP_PrefsScheme* first = new XAP_PrefsScheme(&prefs, "Mine");
+    XAP_PrefsScheme* second = new XAP_PrefsScheme(&prefs, "MINE");
+    XAP_PrefsScheme* unnamed = new XAP_PrefsScheme(&prefs, nullptr);
+    ASSERT_TRUE(prefs.addScheme(first));
+    ASSERT_TRUE(prefs.addScheme(second));
+    ASSERT_TRUE(prefs.addScheme(unnamed));
+    EXPECT_EQ(first, prefs.getScheme("mIne"));
+    EXPECT_EQ(nullptr, prefs.getScheme(""));
+    EXPECT_EQ(nullptr, prefs.getScheme(nullptr));
+
+    first->setSchemeName("Old");
+    EXPECT_EQ(second, prefs.getScheme("mine"));
+    EXPECT_EQ(first, prefs.getScheme("OLD"));
+    unnamed->setSchemeName("mine");
+    EXPECT_EQ(second, prefs.getScheme("Mine"));
+    second->setSchemeName(nullptr);
+    EXPECT_EQ(unnamed, prefs.getScheme("Mine"));
+    EXPECT_TRUE(prefs.setCurrentScheme("old"));
+    EXPECT_EQ(first, prefs.getCurrentScheme());
+}
 
 // A huge attribute name is scanned a few times over, not once for every
 // 4 KB of it.

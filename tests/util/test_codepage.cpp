@@ -1,5 +1,5 @@
-// The Windows-1251 and Windows-1252 code pages, checked against the C
-// library's converter.
+// The Windows code pages, checked against the C library's converters, and
+// the code pages that font character sets name.
 
 #include <gtest/gtest.h>
 
@@ -57,16 +57,20 @@ TEST(Windows1251, Utf8Text)
     EXPECT_EQ(UT_utf8ToWindows1251(nullptr), "");
 }
 
-// Every byte of both code pages decodes as the C library reads it; the bytes
-// it leaves undefined become U+FFFD.
+// Every byte of each single-byte code page decodes as the C library reads
+// it; the bytes it leaves undefined become U+FFFD.  The two-argument form
+// reads the same bytes as 1251 and 1252.
 TEST(WindowsCodePages, EveryByteDecodes)
 {
     const struct
     {
+        int codePage;
         const char* name;
-        bool cyrillic;
         size_t defined;
-    } pages[] = {{"CP1251", true, 255u}, {"CP1252", false, 251u}};
+    } pages[] = {{874, "CP874", 225u},   {1250, "CP1250", 251u}, {1251, "CP1251", 255u},
+                 {1252, "CP1252", 251u}, {1253, "CP1253", 239u}, {1254, "CP1254", 249u},
+                 {1255, "CP1255", 233u}, {1256, "CP1256", 256u}, {1257, "CP1257", 244u},
+                 {1258, "CP1258", 247u}};
     for (const auto& page : pages)
     {
         const std::map<int, uint32_t> table = codePageReference(page.name);
@@ -76,11 +80,47 @@ TEST(WindowsCodePages, EveryByteDecodes)
         for (int b = 0; b < 256; b++)
         {
             const auto it = table.find(b);
-            EXPECT_EQ(UT_windowsByteToUnicode(static_cast<unsigned char>(b), page.cyrillic),
+            EXPECT_EQ(UT_codePageByteToUnicode(static_cast<unsigned char>(b), page.codePage),
                       it == table.end() ? 0xFFFDu : it->second)
                 << page.name << " byte " << std::hex << b;
         }
     }
+    for (int b = 0; b < 256; b++)
+    {
+        const unsigned char byte = static_cast<unsigned char>(b);
+        EXPECT_EQ(UT_windowsByteToUnicode(byte, true), UT_codePageByteToUnicode(byte, 1251));
+        EXPECT_EQ(UT_windowsByteToUnicode(byte, false), UT_codePageByteToUnicode(byte, 1252));
+    }
+}
+
+// Code pages without a table of their own, the double-byte ones among
+// them, read as Western.
+TEST(WindowsCodePages, OthersReadAsWestern)
+{
+    for (int codePage : {0, -1, 437, 932, 936, 949, 950, 1200, 1259, 10000, 65001})
+        for (int b = 0; b < 256; b++)
+        {
+            const unsigned char byte = static_cast<unsigned char>(b);
+            EXPECT_EQ(UT_codePageByteToUnicode(byte, codePage),
+                      UT_codePageByteToUnicode(byte, 1252))
+                << codePage << " byte " << std::hex << b;
+        }
+}
+
+TEST(WindowsCodePages, OfCharacterSets)
+{
+    const struct
+    {
+        int32_t charSet;
+        int codePage;
+    } cases[] = {
+        {0, 1252},   {1, 0},      {2, 0},      {77, 10000}, {128, 932},  {129, 949},
+        {130, 1361}, {134, 936},  {136, 950},  {161, 1253}, {162, 1254}, {163, 1258},
+        {177, 1255}, {178, 1256}, {186, 1257}, {204, 1251}, {222, 874},  {238, 1250},
+        {255, 437},  {3, 0},      {-1, 0},     {205, 0},    {256, 0},    {1251, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UT_codePageOfCharacterSet(c.charSet), c.codePage) << c.charSet;
 }
 
 } // namespace
