@@ -12,6 +12,7 @@
 // program prints figures.  Its exit status is 1 when a child crashed, 2 on a
 // usage error.
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/types.h>
@@ -31,10 +32,14 @@
 
 #include <zlib.h>
 
+#include "../tests/common/random_edits.h"
+#include "../tests/common/walk_listener.h"
 #include "ie_imp_RTF.h"
 #include "ie_imp_Text.h"
 #include "ie_types.h"
 #include "pd_Document.h"
+#include "px_CR_Object.h"
+#include "px_CR_Span.h"
 #include "xap_Dictionary.h"
 #include "xap_Prefs.h"
 
@@ -61,11 +66,17 @@ enum Reader
     // Read as text, made bold, a section mark put inside every thousandth
     // paragraph, saved as native and read back.
     SECTION_SPLIT_BACK,
+    // Edits: the file's bytes pasted a piece at a time in the middle, or the
+    // number of random edits on its first line and the RTF document to edit
+    // after it.
+    PASTE_EACH,
+    EDIT_UNDO_REDO,
 };
 
 const char* const s_readerNames[] = {"wordlist",  "utf8",      "rtf",        "native",
                                      "native-gz", "rtf-paste", "text-paste", "prefs",
-                                     "native>rtf", "rtf>gz>",   "text>gz>",   "split>sqx>"};
+                                     "native>rtf", "rtf>gz>",   "text>gz>",   "split>sqx>",
+                                     "paste-each", "edit-undo"};
 
 // One kind of file; make writes the file of the given count (the large
 // count is the one the figures were taken at; the small one a tenth).
@@ -308,6 +319,43 @@ int writeAndReadBack(Reader reader, const char* path)
     return saveAndReadBack(doc, path, FILETYPE_NATIVE);
 }
 
+// The piece of text that PASTE_EACH pastes at a time: a few characters and
+// each kind of line and page break.
+const std::string s_pastePiece("ab\r\ncd\n\ref\rg\0h\f", 15);
+
+// About 164 pages of paragraphs with a few bold and italic words each.
+void pagesOfRtf(FILE* fp)
+{
+    put(fp, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs28 ");
+    for (int paragraph = 0; paragraph < 820; paragraph++)
+    {
+        std::string text;
+        for (int word = 0; word < 70; word++)
+        {
+            const char* const words[] = {"piece", "table", "word", "edit", "paragraph", "undo"};
+            const std::string w = words[(paragraph * 7 + word * 3) % 6];
+            text += word % 17 == 5 ? "{\\b " + w + "} " : word % 23 == 9 ? "{\\i " + w + "} " : w + " ";
+        }
+        put(fp, text + "\\par\n");
+    }
+    put(fp, "}");
+}
+
+// Rows for editing: many small pastes in the middle, and many random edits
+// of every kind on a long document undone and redone.
+std::vector<Case> editCases()
+{
+    return {
+        {"text-paste-middle", PASTE_EACH, 16000, "pastes",
+         [](FILE* fp, long n) { repeat(fp, s_pastePiece, n); }},
+        {"edits-undo-redo-164pp", EDIT_UNDO_REDO, 64000, "edits",
+         [](FILE* fp, long n) {
+             std::fprintf(fp, "%ld\n", n);
+             pagesOfRtf(fp);
+         }},
+    };
+}
+
 // Pastes the file's bytes into a new document after "He" of "Hello".
 int pasteFile(Reader reader, const char* path)
 {
@@ -331,6 +379,8 @@ std::vector<Case> allCases()
     for (Case& c : lookupAndMemoryCases())
         all.push_back(std::move(c));
     for (Case& c : writtenAndReadBackCases())
+        all.push_back(std::move(c));
+    for (Case& c : editCases())
         all.push_back(std::move(c));
     return all;
 }
@@ -374,6 +424,111 @@ int exportToRtf(const char* path)
     return saved;
 }
 
+// Pastes the file's bytes, a piece at a time, each at the middle of a short
+// RTF document as it grows.
+int pasteEach(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string start = "{\\rtf1 First paragraph of the document.\\par Second, {\\b bold} and "
+                        "plain.\\par Third paragraph.\\par}";
+    PD_Document doc;
+    if (doc.newDocument() != STATUS_OK)
+        return STATUS_FAILED;
+    IE_Imp_RTF rtf(&doc);
+    PD_DocumentRange range = {&doc, 2, 2};
+    int status = rtf.pasteFromBuffer(&range, reinterpret_cast<unsigned char*>(&start[0]),
+                                     static_cast<unsigned int>(start.size()));
+    for (size_t at = 0; status == STATUS_OK && at < bytes.size(); at += s_pastePiece.size())
+    {
+        DocPos end = 0;
+        doc.getBounds(UT_TRUE, end);
+        IE_Imp_Text text(&doc);
+        PD_DocumentRange middle = {&doc, end / 2, end / 2};
+        status = text.pasteFromBuffer(&middle, reinterpret_cast<unsigned char*>(&bytes[at]),
+                                      static_cast<unsigned int>(s_pastePiece.size()));
+    }
+    return status;
+}
+
+// A digest of everything a walk hands out: the kind, formatting index and
+// text of every fragment.
+class DigestListener : public WalkListener
+{
+public:
+    explicit DigestListener(PD_Document& doc) : m_doc(doc) {}
+    UT_Boolean populate(FmtHandle, const PX_ChangeRecord* pcr) override
+    {
+        add(pcr->getType());
+        add(pcr->getIndexAP());
+        if (pcr->getType() == PX_ChangeRecord::CR_INSERT_SPAN)
+        {
+            const auto* pcrs = static_cast<const PX_ChangeRecord_Span*>(pcr);
+            const UT_UCS2Char* p = m_doc.getPointer(pcrs->getBufIndex());
+            for (unsigned int i = 0; i < pcrs->getLength(); i++)
+                add(p[i]);
+        }
+        else if (pcr->getType() == PX_ChangeRecord::CR_INSERT_OBJECT)
+            add(static_cast<const PX_ChangeRecord_Object*>(pcr)->getObjectType());
+        return UT_TRUE;
+    }
+    UT_Boolean populateStrux(StruxHandle sdh, const PX_ChangeRecord* pcr, FmtHandle* psfh) override
+    {
+        add(isSectionMark(pcr) ? 1000003 : 1000033);
+        add(pcr->getIndexAP());
+        return WalkListener::populateStrux(sdh, pcr, psfh);
+    }
+    uint64_t digest = 1469598103934665603ull;
+
+private:
+    void add(uint64_t value) { digest = (digest ^ value) * 1099511628211ull; }
+    PD_Document& m_doc;
+};
+
+uint64_t digestOf(PD_Document& doc)
+{
+    DigestListener listener(doc);
+    doc.tellListener(&listener);
+    return listener.digest;
+}
+
+// Reads the RTF document after the file's first line, makes as many random
+// edits as that line says, then undoes them all and redoes them all; fails
+// when either does not give back the document it should.
+int editUndoRedo(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    long edits = 0;
+    in >> edits;
+    in.ignore(1);
+    const std::string rtf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string rtfPath = std::string(path) + ".rtf";
+    const int fd = open(rtfPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const bool written = fd >= 0 && write(fd, rtf.data(), rtf.size()) == ssize_t(rtf.size());
+    if (fd >= 0)
+        close(fd);
+    PD_Document doc;
+    const int status = written ? doc.readFromFile(rtfPath.c_str(), FILETYPE_RTF) : STATUS_FAILED;
+    std::remove(rtfPath.c_str());
+    if (status != STATUS_OK)
+        return status;
+    const uint64_t original = digestOf(doc);
+    RandomEditor editor(doc, 164);
+    for (long k = 0; k < edits; k++)
+        editor.edit();
+    editor.finish();
+    const uint64_t edited = digestOf(doc);
+    while (doc.canDo(UT_TRUE))
+        if (!doc.undoCmd(1))
+            return STATUS_FAILED;
+    if (digestOf(doc) != original)
+        return STATUS_FAILED;
+    while (doc.canDo(UT_FALSE))
+        if (!doc.redoCmd(1))
+            return STATUS_FAILED;
+    return digestOf(doc) == edited ? STATUS_OK : STATUS_FAILED;
+}
+
 // The child: reads one file and exits with 10 plus the place of the
 // reader's status in s_statuses (10 plus the count for any other status).
 int readFile(Reader reader, const char* path)
@@ -392,6 +547,10 @@ int readFile(Reader reader, const char* path)
         status = exportToRtf(path);
     else if (reader == RTF_GZIP_BACK || reader == TEXT_GZIP_BACK || reader == SECTION_SPLIT_BACK)
         status = writeAndReadBack(reader, path);
+    else if (reader == PASTE_EACH)
+        status = pasteEach(path);
+    else if (reader == EDIT_UNDO_REDO)
+        status = editUndoRedo(path);
     else
     {
         static const int s_types[] = {0, FILETYPE_UTF8, FILETYPE_RTF, FILETYPE_NATIVE,

@@ -4,9 +4,11 @@
 #ifndef LEKVANO_PF_FRAG_H
 #define LEKVANO_PF_FRAG_H
 
+#include "pf_FragNode.h"
 #include "pt_Types.h"
 #include "ut_types.h"
 
+class pf_Fragments;
 class pt_PieceTable;
 class PX_ChangeRecord;
 
@@ -47,6 +49,10 @@ protected:
     pf_Frag* m_next;
     pf_Frag* m_prev;
     pt_PieceTable* m_pPieceTable;
+
+private:
+    friend class pf_Fragments;
+    pf_FragNode m_node; // kept by the list alone
 };
 
 #endif

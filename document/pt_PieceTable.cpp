@@ -75,23 +75,7 @@ const UT_UCS2Char* pt_PieceTable::getPointer(BufIndex bi) const
 
 DocPos pt_PieceTable::getFragPosition(const pf_Frag* pfToFind) const
 {
-    if (!pfToFind || !(pfToFind->getPrev() || pfToFind == m_fragments.getFirst()))
-        return 0; // not in the list
-    // Counted backwards, up to the first fragment or one whose position is
-    // known.
-    DocPos knownPos = 0;
-    const pf_Frag* pfKnown = m_fragments.getKnownPosition(&knownPos);
-    if (pfToFind == pfKnown)
-        return knownPos;
-    DocPos sum = 0;
-    for (const pf_Frag* pf = pfToFind->getPrev(); pf; pf = pf->getPrev())
-    {
-        m_positionSteps++;
-        sum += pf->getLength();
-        if (pf == pfKnown)
-            return knownPos + sum;
-    }
-    return sum;
+    return m_fragments.isLinked(pfToFind) ? m_fragments.getPosition(pfToFind) : 0;
 }
 
 DocPos pt_PieceTable::getStruxPosition(StruxHandle sdh) const
@@ -106,53 +90,22 @@ UT_Boolean pt_PieceTable::getBounds(UT_Boolean bEnd, DocPos& docPos) const
     return UT_TRUE;
 }
 
-pf_Frag* pt_PieceTable::_walkStart(DocPos docPos, DocPos maxPos, DocPos* pStart) const
-{
-    DocPos knownPos = 0;
-    pf_Frag* pfKnown = m_fragments.getKnownPosition(&knownPos);
-    if (pfKnown && knownPos <= docPos && knownPos <= maxPos)
-    {
-        *pStart = knownPos;
-        return pfKnown;
-    }
-    *pStart = 0;
-    return m_fragments.getFirst();
-}
-
-void pt_PieceTable::_rememberPosition(pf_Frag* pf, DocPos pos) const
-{
-    // A step or two back, so that text growing just before pf keeps it.
-    for (int i = 0; i < 2 && pf->getPrev(); i++)
-    {
-        pf = pf->getPrev();
-        pos -= pf->getLength();
-    }
-    m_fragments.setKnownPosition(pf, pos);
-}
-
 UT_Boolean pt_PieceTable::getFragFromPosition(DocPos docPos, pf_Frag** ppf,
                                               unsigned int* pFragOffset) const
 {
-    DocPos sum = 0;
-    for (pf_Frag* pf = _walkStart(docPos, docPos, &sum); pf; pf = pf->getNext())
+    DocPos start = 0;
+    pf_Frag* pf = m_fragments.findHolding(docPos, &start);
+    if (!pf)
     {
-        m_positionSteps++;
-        if (docPos >= sum && docPos - sum < pf->getLength())
-        {
-            *ppf = pf;
-            if (pFragOffset)
-                *pFragOffset = docPos - sum;
-            _rememberPosition(pf, sum);
-            return UT_TRUE;
-        }
-        sum += pf->getLength();
+        // No fragment holds the position: answer the last one (the end
+        // marker of an editable document), the offset counting from the
+        // total length.
+        pf = m_fragments.getLast();
+        start = m_fragments.getTotalLength();
     }
-    // No fragment holds the position: answer the last one (the end marker
-    // of an editable document), the offset counting from the total length.
-    pf_Frag* pfLast = m_fragments.getLast();
-    *ppf = pfLast;
+    *ppf = pf;
     if (pFragOffset)
-        *pFragOffset = pfLast ? docPos - sum : 0;
+        *pFragOffset = pf ? docPos - start : 0;
     return UT_TRUE;
 }
 
@@ -183,57 +136,29 @@ UT_Boolean pt_PieceTable::getFragsFromPositions(DocPos dPos1, DocPos dPos2, pf_F
 
 UT_Boolean pt_PieceTable::_getStruxFromPosition(DocPos docPos, pf_Frag_Strux** ppfs) const
 {
-    // The last mark that starts before docPos (the first fragment, when it
-    // is a mark, for 0).  A walk from a known fragment that meets no mark
-    // looks back from it for the one it lies behind.
-    pf_Frag_Strux* pfsFound = nullptr;
-    DocPos sum = 0;
-    pf_Frag* pfStart = docPos ? _walkStart(docPos, docPos - 1, &sum) : m_fragments.getFirst();
-    for (pf_Frag* pf = pfStart; pf; pf = pf->getNext())
-    {
-        m_positionSteps++;
-        if (pf->getType() == pf_Frag::FRAG_STRUX)
-            pfsFound = static_cast<pf_Frag_Strux*>(pf);
-        sum += pf->getLength();
-        if (sum >= docPos)
-            break;
-    }
-    if (!pfsFound && pfStart && pfStart != m_fragments.getFirst())
-        _getStruxFromFrag(pfStart, &pfsFound);
-    *ppfs = pfsFound;
+    // The last mark up to the first fragment that reaches docPos: the
+    // position of a mark itself belongs to the mark before it.
+    pf_Frag* pf = m_fragments.findReaching(docPos);
+    if (!pf)
+        pf = m_fragments.getLast();
+    *ppfs = pf ? m_fragments.findStruxBefore(pf, true) : nullptr;
     return UT_TRUE;
 }
 
 UT_Boolean pt_PieceTable::_getStruxOfTypeFromPosition(DocPos dpos, _PTStruxType pts,
                                                       pf_Frag_Strux** ppfs) const
 {
-    pf_Frag_Strux* pfs = nullptr;
-    _getStruxFromPosition(dpos, &pfs);
-    for (pf_Frag* pf = pfs; pf; pf = pf->getPrev())
-    {
-        if (pf->getType() == pf_Frag::FRAG_STRUX &&
-            static_cast<pf_Frag_Strux*>(pf)->getStruxType() == pts)
-        {
-            *ppfs = static_cast<pf_Frag_Strux*>(pf);
-            return UT_TRUE;
-        }
-    }
-    *ppfs = nullptr;
-    return UT_FALSE;
+    pf_Frag* pf = m_fragments.findReaching(dpos);
+    if (!pf)
+        pf = m_fragments.getLast();
+    *ppfs = pf ? m_fragments.findStruxOfTypeBefore(pf, true, pts) : nullptr;
+    return *ppfs ? UT_TRUE : UT_FALSE;
 }
 
 UT_Boolean pt_PieceTable::_getStruxFromFrag(pf_Frag* pfStart, pf_Frag_Strux** ppfs) const
 {
-    *ppfs = nullptr;
-    for (pf_Frag* pf = pfStart ? pfStart->getPrev() : nullptr; pf; pf = pf->getPrev())
-    {
-        if (pf->getType() == pf_Frag::FRAG_STRUX)
-        {
-            *ppfs = static_cast<pf_Frag_Strux*>(pf);
-            return UT_TRUE;
-        }
-    }
-    return UT_FALSE;
+    *ppfs = m_fragments.isLinked(pfStart) ? m_fragments.findStruxBefore(pfStart, false) : nullptr;
+    return *ppfs ? UT_TRUE : UT_FALSE;
 }
 
 UT_Boolean pt_PieceTable::getStruxFromPosition(ListenerId listenerId, DocPos docPos,
@@ -259,12 +184,19 @@ UT_Boolean pt_PieceTable::getStruxOfTypeFromPosition(ListenerId listenerId, DocP
 
 unsigned int pt_PieceTable::_computeBlockOffset(pf_Frag_Strux* pfs, pf_Frag* pfTarget) const
 {
+    if (!m_fragments.isLinked(pfs))
+        return 0;
+    const DocPos contentStart = m_fragments.getPosition(pfs) + pfs->getLength();
+    // A mark has length, so whatever follows it starts past its position.
     // A target that does not follow the mark gives the length of the rest
     // of the list.
-    unsigned int sum = 0;
-    for (pf_Frag* pf = pfs->getNext(); pf && pf != pfTarget; pf = pf->getNext())
-        sum += pf->getLength();
-    return sum;
+    if (m_fragments.isLinked(pfTarget))
+    {
+        const DocPos targetPos = m_fragments.getPosition(pfTarget);
+        if (targetPos >= contentStart && pfTarget != pfs)
+            return targetPos - contentStart;
+    }
+    return m_fragments.getTotalLength() - contentStart;
 }
 
 UT_Boolean pt_PieceTable::_struxHasContent(pf_Frag_Strux* pfs) const

@@ -280,17 +280,6 @@ protected:
     PD_Document* m_pDocument;
     bool m_bGlobPending = false; // a lazy group waits for its first record
     bool m_bGlobOpened = false;  // a lazy group has recorded its start
-    // Fragments that position lookups have stepped over.
-    mutable uint64_t m_positionSteps = 0;
-
-private:
-    // Where a walk for docPos may begin: the fragment whose position is
-    // known when it starts at or before docPos (at most maxPos), else the
-    // first fragment.
-    pf_Frag* _walkStart(DocPos docPos, DocPos maxPos, DocPos* pStart) const;
-    // Remembers a fragment a little before pf (which starts at pos), so
-    // that the edits next to pf keep it.
-    void _rememberPosition(pf_Frag* pf, DocPos pos) const;
 };
 
 #endif

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -196,13 +197,12 @@ TEST_F(Paste, PositionsOutsideParagraphs)
     EXPECT_EQ(paste(loading, PASTE_TEXT, 2, "x"), STATUS_FAILED);
 }
 
-// The piece table with the count of the fragments that position lookups
-// step over.
+// The piece table with the count of the steps its position lookups take.
 class CountingPieceTable : public pt_PieceTable
 {
 public:
     using pt_PieceTable::pt_PieceTable;
-    uint64_t steps() const { return m_positionSteps; }
+    uint64_t steps() const { return m_fragments.getSteps(); }
 };
 
 // "Hello", then paragraphs paragraphs of "World" after it.
@@ -232,9 +232,10 @@ private:
     CountingPieceTable* m_pCounting;
 };
 
-// Many pasted paragraphs: the lookups of the paste positions step over a
-// few dozen fragments per pasted paragraph, however much of the document
-// follows the position and however many paragraphs went in before.
+// Many pasted paragraphs: a few dozen position lookups per pasted paragraph,
+// each of steps in the order of the logarithm of the document's size,
+// however much of the document follows the position and however many
+// paragraphs went in before.
 TEST_F(Paste, WorkGrowsWithThePastedTextAlone)
 {
     const int n = 20000;
@@ -256,9 +257,10 @@ TEST_F(Paste, WorkGrowsWithThePastedTextAlone)
             CountingDocument doc(tail);
             const uint64_t before = doc.steps();
             ASSERT_EQ(paste(doc, c.kind, 4, c.bytes), STATUS_OK);
-            EXPECT_LE(doc.steps() - before, 32u * n) << c.kind << " " << tail;
             DocPos end = 0;
             ASSERT_TRUE(doc.getBounds(UT_TRUE, end));
+            EXPECT_LE(doc.steps() - before, 32u * n * std::log2(double(end)))
+                << c.kind << " " << tail;
             // Every pasted paragraph is in, its text and its mark; the text
             // paste's first line joins "Hello".
             const DocPos pasted = c.kind == PASTE_RTF ? 5 * n : 5 * n - 1;
