@@ -192,6 +192,14 @@ void IE_Exp_RTF::_rtf_compute_font_properties(const _rtf_font_info* pfi, const c
     *pTrueType = bTrueType;
 }
 
+// Names are written in the Cyrillic code page (_rtf_fontname); an entry
+// whose name needs it says so, so that readers decode the name as it was.
+// Readers then take the 8-bit text in that font as Cyrillic too.
+int IE_Exp_RTF::_rtf_font_charset(const char* szFontName)
+{
+    return hasEightBitByte(UT_utf8ToWindows1251(szFontName)) ? kCyrillicCharset : 0;
+}
+
 // ---------------------------------------------------------------------------
 // Writing primitives
 
@@ -411,10 +419,7 @@ UT_Boolean IE_Exp_RTF::_write_rtf_header()
         _rtf_open_brace();
         _rtf_keyword("f", static_cast<int>(k));
         _rtf_keyword(szFamily);
-        // Names are written in the Cyrillic code page (_rtf_fontname); an
-        // entry whose name needs it says so, so that readers decode the
-        // name as it was.
-        _rtf_keyword("fcharset", hasEightBitByte(UT_utf8ToWindows1251(szName)) ? 204 : 0);
+        _rtf_keyword("fcharset", _rtf_font_charset(szName));
         _rtf_keyword("fprq", pitch);
         _rtf_keyword(bTrueType ? "fttruetype" : "ftnil");
         _rtf_fontname(szName);

@@ -89,6 +89,10 @@ public:
     void _rtf_compute_font_properties(const _rtf_font_info* pfi, const char** pszName,
                                       const char** pszFamily, int* pPitch,
                                       UT_Boolean* pTrueType) const;
+    // The character set a font entry declares for a font of this name:
+    // kCyrillicCharset when the name needs the Cyrillic code page, else 0.
+    static constexpr int kCyrillicCharset = 204;
+    static int _rtf_font_charset(const char* szFontName);
 
     // Writing primitives: every byte of RTF goes through these.
     void _rtf_open_brace();

@@ -14,6 +14,7 @@
 #include "px_CR_Span.h"
 #include "px_ChangeRecord.h"
 #include "ut_bytebuf.h"
+#include "ut_codepage.h"
 #include "ut_ctype.h"
 #include "ut_png.h"
 #include "ut_string.h"
@@ -63,18 +64,19 @@ const PP_AttrProp* lookupAP(PD_Document* pDoc, APIndex api)
     return pAP;
 }
 
-// Writes the keywords kept under key; the first time, work writes them and
-// they are kept.  What work writes may depend only on the key, never on
-// what was written before it.
+// Writes the keywords kept under key, and returns them; the first time,
+// work writes them, and may note more in the entry kept.  What work writes
+// may depend only on the key, never on what was written before it.
 template <typename Kept, typename Work>
-void writeKept(IE_Exp_RTF* pie, Kept& kept, const typename Kept::key_type& key, Work work)
+const _rtf_kept_keywords& writeKept(IE_Exp_RTF* pie, Kept& kept,
+                                    const typename Kept::key_type& key, Work work)
 {
     auto found = kept.find(key);
     if (found == kept.end())
     {
-        _rtf_kept_keywords keywords{std::string(), UT_FALSE};
+        _rtf_kept_keywords keywords{std::string(), UT_FALSE, 0};
         pie->_rtf_capture(&keywords.m_text);
-        work();
+        work(keywords);
         pie->_rtf_capture(nullptr);
         keywords.m_bEndsWithKeyword = pie->_rtf_last_was_keyword();
         found = kept.emplace(key, std::move(keywords)).first;
@@ -82,6 +84,7 @@ void writeKept(IE_Exp_RTF* pie, Kept& kept, const typename Kept::key_type& key, 
     const _rtf_kept_keywords& keywords = found->second;
     pie->_rtf_prepared(keywords.m_text.data(), static_cast<unsigned int>(keywords.m_text.size()),
                        keywords.m_bEndsWithKeyword);
+    return keywords;
 }
 
 // How a character up to U+00FF is written, and what it does to the blank
@@ -224,13 +227,27 @@ inline char* writeWide(char* p, UT_UCS2Char c, WideEscapes& kept)
     return p + escape.m_length;
 }
 
+// c up to U+00FF in a group whose font entry is Cyrillic: readers take
+// its 8-bit bytes as Windows-1251, so what that code page lacks is written
+// as a Unicode escape.  The characters up to U+00FF that it has are at
+// their own byte, and are written as everywhere else.
+inline char* writeLowCyrillic(char* p, UT_UCS2Char c, UT_Boolean& bKeyword, WideEscapes& kept)
+{
+    if (c < 0x80 || UT_unicodeToWindows1251(c) >= 0)
+        return writeLow(p, c, bKeyword);
+    bKeyword = UT_TRUE;
+    return writeWide(p, c, kept);
+}
+
 // The text of a run and its escapes, assembled here and handed to the
 // writer in long pieces, with the blank rule carried across them.
 class RtfTextPieces
 {
 public:
-    RtfTextPieces(IE_Exp_RTF* pie, WideEscapes& wideEscapes)
-        : m_pie(pie), m_wideEscapes(wideEscapes), m_bKeyword(pie->_rtf_last_was_keyword())
+    // bCyrillic: the run's font entry is Cyrillic.
+    RtfTextPieces(IE_Exp_RTF* pie, WideEscapes& wideEscapes, bool bCyrillic)
+        : m_pie(pie), m_wideEscapes(wideEscapes), m_bCyrillic(bCyrillic),
+          m_bKeyword(pie->_rtf_last_was_keyword())
     {
     }
 
@@ -243,30 +260,10 @@ public:
     }
 
     // Writes the units from p on up to the first surrogate half, the end,
-    // or as many as fit; returns where it stopped.  The position and the
-    // blank rule stay in locals while the stretch lasts.
+    // or as many as fit; returns where it stopped.
     const UT_UCS2Char* units(const UT_UCS2Char* p, const UT_UCS2Char* end)
     {
-        const size_t fit = (kBufSize - m_used) / kMaxUnitBytes;
-        const UT_UCS2Char* stop = static_cast<size_t>(end - p) > fit ? p + fit : end;
-        char* out = m_buf + m_used;
-        UT_Boolean bKeyword = m_bKeyword;
-        for (; p < stop; ++p)
-        {
-            const UT_UCS2Char c = *p;
-            if (c <= 0xff)
-                out = writeLow(out, c, bKeyword);
-            else if (isSurrogate(c))
-                break;
-            else
-            {
-                out = writeWide(out, c, m_wideEscapes);
-                bKeyword = UT_TRUE;
-            }
-        }
-        m_used = static_cast<unsigned int>(out - m_buf);
-        m_bKeyword = bKeyword;
-        return p;
+        return m_bCyrillic ? unitsIn<true>(p, end) : unitsIn<false>(p, end);
     }
 
     // A character from the joiner.  A pair is written as the two escapes
@@ -283,8 +280,12 @@ public:
         else if (code > 0xff)
             wide(static_cast<UT_UCS2Char>(code));
         else
-            m_used = static_cast<unsigned int>(
-                writeLow(m_buf + m_used, static_cast<UT_UCS2Char>(code), m_bKeyword) - m_buf);
+        {
+            const auto c = static_cast<UT_UCS2Char>(code);
+            char* out = m_bCyrillic ? low<true>(m_buf + m_used, c, m_bKeyword)
+                                    : low<false>(m_buf + m_used, c, m_bKeyword);
+            m_used = static_cast<unsigned int>(out - m_buf);
+        }
     }
 
     void flush()
@@ -294,6 +295,43 @@ public:
     }
 
 private:
+    // The position and the blank rule stay in locals while the stretch
+    // lasts; the common, Western case keeps its loop to itself.
+    template <bool kCyrillic>
+    const UT_UCS2Char* unitsIn(const UT_UCS2Char* p, const UT_UCS2Char* end)
+    {
+        const size_t fit = (kBufSize - m_used) / kMaxUnitBytes;
+        const UT_UCS2Char* stop = static_cast<size_t>(end - p) > fit ? p + fit : end;
+        char* out = m_buf + m_used;
+        UT_Boolean bKeyword = m_bKeyword;
+        for (; p < stop; ++p)
+        {
+            const UT_UCS2Char c = *p;
+            if (c <= 0xff)
+                out = low<kCyrillic>(out, c, bKeyword);
+            else if (isSurrogate(c))
+                break;
+            else
+            {
+                out = writeWide(out, c, m_wideEscapes);
+                bKeyword = UT_TRUE;
+            }
+        }
+        m_used = static_cast<unsigned int>(out - m_buf);
+        m_bKeyword = bKeyword;
+        return p;
+    }
+
+    // c up to U+00FF.
+    template <bool kCyrillic>
+    char* low(char* out, UT_UCS2Char c, UT_Boolean& bKeyword)
+    {
+        if constexpr (kCyrillic)
+            return writeLowCyrillic(out, c, bKeyword, m_wideEscapes);
+        else
+            return writeLow(out, c, bKeyword);
+    }
+
     void wide(UT_UCS2Char c)
     {
         m_used = static_cast<unsigned int>(writeWide(m_buf + m_used, c, m_wideEscapes) - m_buf);
@@ -302,6 +340,7 @@ private:
 
     IE_Exp_RTF* m_pie;
     WideEscapes& m_wideEscapes;
+    const bool m_bCyrillic;
     UT_Boolean m_bKeyword;
     unsigned int m_used = 0;
     char m_buf[kBufSize + kCopySlack];
@@ -429,7 +468,7 @@ void s_RTF_ListenerWriteDoc::_rtf_open_block(APIndex api)
     m_pie->_rtf_keyword("pard");
     // A paragraph's settings depend only on its own and its section's sets.
     writeKept(m_pie, m_blockKeywords, std::array<APIndex, 2>{m_apiThisSection, api},
-              [this, api]() { _rtf_block_keywords(api); });
+              [this, api](_rtf_kept_keywords&) { _rtf_block_keywords(api); });
     m_bBlockEmpty = true;
 }
 
@@ -546,17 +585,18 @@ void s_RTF_ListenerWriteDoc::_openSpan(APIndex apiSpan)
     _closeSpan();
     // A group's keywords depend only on its three formatting sets; its
     // brace is kept with them, so that both take one write.
-    writeKept(m_pie, m_spanKeywords,
-              std::array<APIndex, 3>{m_apiThisSection, m_apiThisBlock, apiSpan},
-              [this, apiSpan]() {
-                  m_pie->_rtf_open_brace();
-                  _rtf_span_keywords(apiSpan);
-              });
+    const _rtf_kept_keywords& kept = writeKept(
+        m_pie, m_spanKeywords, std::array<APIndex, 3>{m_apiThisSection, m_apiThisBlock, apiSpan},
+        [this, apiSpan](_rtf_kept_keywords& keywords) {
+            m_pie->_rtf_open_brace();
+            keywords.m_iFontCharset = _rtf_span_keywords(apiSpan);
+        });
+    m_iSpanCharset = kept.m_iFontCharset;
     m_bInSpan = UT_TRUE;
     m_apiLastSpan = apiSpan;
 }
 
-void s_RTF_ListenerWriteDoc::_rtf_span_keywords(APIndex apiSpan)
+int s_RTF_ListenerWriteDoc::_rtf_span_keywords(APIndex apiSpan)
 {
     const PP_AttrProp* pSectionAP = lookupAP(m_pDocument, m_apiThisSection);
     const PP_AttrProp* pBlockAP = lookupAP(m_pDocument, m_apiThisBlock);
@@ -604,6 +644,9 @@ void s_RTF_ListenerWriteDoc::_rtf_span_keywords(APIndex apiSpan)
     // The group's end makes the text after it visible again.
     if (IE_Exp_isHiddenRun(m_pDocument, apiSpan))
         m_pie->_rtf_keyword("v");
+
+    // The font entry's name is the font-family the first walk found for the same sets.
+    return IE_Exp_RTF::_rtf_font_charset(spanProp("font-family"));
 }
 
 void s_RTF_ListenerWriteDoc::_closeSpan()
@@ -633,7 +676,7 @@ void s_RTF_ListenerWriteDoc::_outputData(const UT_UCS2Char* data, unsigned int l
 {
     // The joiner is only needed around surrogate halves; other units go
     // straight to the pieces, a stretch at a time.
-    RtfTextPieces pieces(m_pie, m_wideEscapes);
+    RtfTextPieces pieces(m_pie, m_wideEscapes, m_iSpanCharset == IE_Exp_RTF::kCyrillicCharset);
     const UT_UCS2Char* const end = data + length;
     while (data < end)
     {

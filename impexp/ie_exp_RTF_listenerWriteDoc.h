@@ -21,6 +21,7 @@ struct _rtf_kept_keywords
 {
     std::string m_text;
     UT_Boolean m_bEndsWithKeyword;
+    int m_iFontCharset; // a character group's: the character set of its font entry
 };
 
 // The escape of a character above U+00FF, kept for the next time it comes.
@@ -57,13 +58,15 @@ private:
     void _rtf_block_keywords(APIndex api);
     void _rtf_tabstops(const char* szTabStops);
     void _openSpan(APIndex apiSpan);
-    void _rtf_span_keywords(APIndex apiSpan);
+    // Returns the character set of the group's font entry.
+    int _rtf_span_keywords(APIndex apiSpan);
     void _outputData(const UT_UCS2Char* data, unsigned int length);
     void _writeImageInRTF(const PX_ChangeRecord_Object* pcro);
 
     PD_Document* m_pDocument;
     IE_Exp_RTF* m_pie;
     UT_Boolean m_bInSpan;
+    int m_iSpanCharset = 0; // of the open group's font entry
     IE_Exp_Utf16Joiner m_joiner; // joins a surrogate pair split between pieces
     // By the character's low byte: text in one script needs the same few
     // escapes again and again.

@@ -15,6 +15,7 @@
 #include "../common/require.h"
 #include "../common/rtf_clock.h"
 #include "../common/temp_dir.h"
+#include "../common/walk_listener.h"
 #include "ie_exp_RTF.h"
 #include "pd_Document.h"
 #include "pt_PieceTable.h"
@@ -313,6 +314,78 @@ TEST_F(RtfExport, TextEscapes)
         doc.block();
         doc.text(c.text);
         EXPECT_EQ("\\pard" + c.written, body(doc));
+    }
+}
+
+// The text of every run, in order.
+std::u16string textOf(PD_Document& doc)
+{
+    std::u16string text;
+    for (const WalkItem& item : recordWalk(doc))
+        if (item.kind == WalkItem::Text)
+            text += item.text;
+    return text;
+}
+
+// A font whose name needs the Cyrillic code page is declared Cyrillic, and
+// readers then take its 8-bit text in that code page too: characters up to
+// U+00FF must still read back as themselves, in it as in a Western font.
+TEST_F(RtfExport, EightBitCharactersReadBackInEveryFont)
+{
+    const char* const fonts[] = {"Тімес", "Times New Roman"};
+    const std::u16string texts[] = {
+        u"caf\u00E9 \u00C5ngstr\u00F6m \u00DF \u00D8 \u00F1 \u00FF \u00E0\u00E7",
+        u"\u00ABquoted\u00BB",
+        u"a\u00A0b",
+        u"hy\u00ADphen",
+        u"\u00A7\u00A9\u00AE\u00B0\u00B1\u00B5\u00B6\u00B7\u00A4\u00A6\u00AC\u00BC\u00D7\u00F7",
+        u"\u041A\u0438\u0457\u0432 \u2014 \u00ABcaf\u00E9\u00BB, \u00E9t\u00E9",
+        u"\u00E9\u0416\u00E9x\u00E9 y",
+    };
+    for (const char* font : fonts)
+        for (const std::u16string& text : texts)
+        {
+            AppendDoc doc;
+            doc.section();
+            doc.block();
+            const std::string props = std::string("font-family:") + font;
+            doc.fmt({"props", props.c_str()});
+            doc.text(text);
+            doc.finish();
+            ASSERT_EQ(STATUS_OK, doc.saveAs(m_path.c_str(), FILETYPE_RTF));
+
+            PD_Document again;
+            ASSERT_EQ(STATUS_OK, again.readFromFile(m_path.c_str(), FILETYPE_RTF)) << font;
+            EXPECT_EQ(text, textOf(again)) << font << "\n" << readBinary(m_path);
+        }
+}
+
+// Only what the Cyrillic code page lacks becomes a Unicode escape there;
+// what it has stays a hexadecimal escape, as in a Western font, and the
+// next run in a Western font writes its 8-bit characters as before.
+TEST_F(RtfExport, EightBitEscapesInACyrillicFont)
+{
+    struct Case
+    {
+        std::u16string text;
+        std::string written; // the group in the Cyrillic font
+    } cases[] = {
+        {u"\u00E9t\u00E9\u00AB\u00A0\u00E9 a\u0410\u00E9",
+         "{\\f0\\uc0\\u233 t\\uc0\\u233\\'ab\\~\\uc0\\u233  a\\uc0\\u1040\\uc0\\u233}"},
+        // After a surrogate half without its partner.
+        {u"\xD83D\u00E9\u00BB\xD83D\u00E9", "{\\f0\\uc0\\u-3\\uc0\\u233\\'bb\\uc0\\u-3\\uc0\\u233}"},
+        {u"\u0080\u009F\u00AD\u00B5\u00FF", "{\\f0\\uc0\\u128\\uc0\\u159\\'ad\\'b5\\uc0\\u255}"},
+    };
+    for (const Case& c : cases)
+    {
+        AppendDoc doc;
+        doc.section();
+        doc.block();
+        doc.fmt({"props", "font-family:Кобзар"});
+        doc.text(c.text);
+        doc.fmt({"props", "font-family:Arial"});
+        doc.text(u"\u00E9\u00AB");
+        EXPECT_EQ("\\pard" + c.written + "{\\f1\\'e9\\'ab}}", body(doc));
     }
 }
 
