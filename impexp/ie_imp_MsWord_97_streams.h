@@ -98,15 +98,6 @@ inline void readStreamsFromMemory(wvParseStruct* ps)
     }
 }
 
-// Little-endian numbers of the file's tables.
-inline uint16_t read16(const unsigned char* bytes) { return uint16_t(bytes[0] | bytes[1] << 8); }
-
-inline uint32_t read32(const unsigned char* bytes)
-{
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-           uint32_t(bytes[3]) << 24;
-}
-
 // The length bytes at offset of a library stream; empty when the stream
 // does not hold them all (the offset and length come from the file).
 inline std::vector<unsigned char> readBytes(wvStream* stream, int64_t offset, uint32_t length)
