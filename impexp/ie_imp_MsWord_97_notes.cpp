@@ -123,11 +123,6 @@ std::vector<uint32_t> readPositions(wvParseStruct* ps, S32 offset, U32 length)
     return positions;
 }
 
-bool isWord97(wvParseStruct* ps)
-{
-    return (wvQuerySupported(&ps->fib, nullptr) & 0x7fff) == WORD8;
-}
-
 } // namespace
 
 std::string IE_Imp_MsWord_97_Notes::formatNumber(int number, int format)
@@ -227,7 +222,8 @@ void IE_Imp_MsWord_97_Notes::read(_wvParseStruct* ps)
     m_sectionStarts.clear();
     const std::vector<unsigned char> sed = wordStreams::readBytes(ps->tablefd, fib.fcPlcfsed, fib.lcbPlcfsed);
     const size_t sections = sed.size() >= 4 ? (sed.size() - 4) / 16 : 0;
-    uint64_t budget = ps->mainfd && isWord97(ps) ? wvStream_size(ps->mainfd) : 0;
+    const bool word97 = wordStreams::wordVersion(ps->fib) == WORD8;
+    uint64_t budget = ps->mainfd && word97 ? wvStream_size(ps->mainfd) : 0;
     for (size_t s = 0; s < sections; s++)
     {
         m_sectionStarts.push_back(sread_32ubit(&sed[4 * s]));

@@ -41,12 +41,6 @@ size_t operandLength(const unsigned char* code, const unsigned char* end)
     return kBySize[size];
 }
 
-bool isWord6Or7(wvParseStruct* ps)
-{
-    const int version = wvQuerySupported(&ps->fib, nullptr) & 0x7fff;
-    return version == WORD6 || version == WORD7;
-}
-
 } // namespace
 
 IE_Imp_MsWord_97_RunFonts::Format IE_Imp_MsWord_97_RunFonts::readFormat(const unsigned char* grpprl,
@@ -75,7 +69,7 @@ void IE_Imp_MsWord_97_RunFonts::read(_wvParseStruct* ps)
     m_styleBases.clear();
     m_styleFonts.clear();
     m_standardFont = -1;
-    if (!isWord6Or7(ps))
+    if (!wordStreams::isWord6Or7(ps->fib))
         return;
     _readRuns(ps);
     _readStyles(ps);

@@ -98,6 +98,18 @@ inline void readStreamsFromMemory(wvParseStruct* ps)
     }
 }
 
+// The Word version of a file, as the library tells it (WORD6 ... WORD8).
+inline int wordVersion(const FIB& fib)
+{
+    return wvQuerySupported(const_cast<FIB*>(&fib), nullptr) & 0x7fff;
+}
+
+inline bool isWord6Or7(const FIB& fib)
+{
+    const int version = wordVersion(fib);
+    return version == WORD6 || version == WORD7;
+}
+
 // The length bytes at offset of a library stream; empty when the stream
 // does not hold them all (the offset and length come from the file).
 inline std::vector<unsigned char> readBytes(wvStream* stream, int64_t offset, uint32_t length)
