@@ -79,17 +79,6 @@ int knownFormat(int format)
 // Word numbers notes from 1 at least.
 int knownStart(int start) { return std::max(start, 1); }
 
-// The operand length of a Word 97 property modifier at bytes, or 0 when it
-// runs past end.
-size_t operandLength(uint16_t code, const unsigned char* operand, const unsigned char* end)
-{
-    static const size_t kBySize[] = {1, 1, 2, 4, 2, 2, 0, 3};
-    const unsigned size = code >> 13;
-    if (size != 6)
-        return kBySize[size];
-    return operand < end ? size_t(1) + *operand : 0;
-}
-
 // The character positions of a table of note references, with whether each
 // note is numbered by Word (its descriptor's auto flag); in the order of
 // the file.
@@ -180,7 +169,8 @@ IE_Imp_MsWord_97_Notes::Numbering IE_Imp_MsWord_97_Notes::sectionNumbering(Kind 
     {
         const uint16_t code = sread_16ubit(at);
         const unsigned char* operand = at + 2;
-        const size_t size = operandLength(code, operand, end);
+        // Word 97 codes keep the size code in their top three bits.
+        const size_t size = wordStreams::operandLength(code >> 13, operand, end);
         if (size == 0 || size_t(end - operand) < size)
             break;
         if (code == (foot ? kSectionFootnoteRestart : kSectionEndnoteRestart))

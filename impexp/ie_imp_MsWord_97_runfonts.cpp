@@ -33,12 +33,9 @@ const int kNoStyle = 4095;
 // the library reads it; 0 when it runs past end.
 size_t operandLength(const unsigned char* code, const unsigned char* end)
 {
-    const unsigned char* operand = code + 1;
-    const unsigned size = unsigned(wvGetrgsprmWord6(*code)) >> 13;
-    if (size == 6 || *code == kPictureModifier)
-        return operand < end ? size_t(1) + *operand : 0;
-    static const size_t kBySize[] = {1, 1, 2, 4, 2, 2, 0, 3};
-    return kBySize[size];
+    const int spra = *code == kPictureModifier ? wordStreams::kCountedOperand
+                                                : int(unsigned(wvGetrgsprmWord6(*code)) >> 13);
+    return wordStreams::operandLength(spra, code + 1, end);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #ifndef LEKVANO_IE_IMP_MSWORD_97_STREAMS_H
 #define LEKVANO_IE_IMP_MSWORD_97_STREAMS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -108,6 +109,22 @@ inline bool isWord6Or7(const FIB& fib)
 {
     const int version = wordVersion(fib);
     return version == WORD6 || version == WORD7;
+}
+
+// The size code of a property modifier whose operand is counted by its
+// first byte.
+const int kCountedOperand = 6;
+
+// The operand length of a property modifier of size code spra whose
+// operand is at operand: fixed by the code, or counted; 0 when the count
+// lies at or past end.
+inline size_t operandLength(int spra, const unsigned char* operand, const unsigned char* end)
+{
+    // The library knows no fixed length for the counted code.
+    const int size = wvSprmLen(spra);
+    if (size >= 0)
+        return size_t(size);
+    return operand < end ? size_t(1) + *operand : 0;
 }
 
 // The length bytes at offset of a library stream; empty when the stream
