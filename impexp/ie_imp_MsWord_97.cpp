@@ -131,12 +131,6 @@ U16 languageOfCharacterSet(U8 chs)
     return languageOfCodePage(UT_codePageOfCharacterSet(chs));
 }
 
-bool isWord6Or7(const FIB& fib)
-{
-    const int version = wvQuerySupported(const_cast<FIB*>(&fib), nullptr) & 0x7fff;
-    return version == WORD6 || version == WORD7;
-}
-
 // Reads what remains of a library stream.
 void readWholeStream(wvStream* stream, UT_ByteBuf& bytes)
 {
@@ -748,7 +742,7 @@ void IE_Imp_MsWord_97::_setRunCodePage(_wvParseStruct* ps, int fontCode, uint16_
     // of the character, which falls back to English in files whose style
     // sheet it cannot read.
     m_iRunLanguage = 0;
-    if (!isWord6Or7(ps->fib))
+    if (!wordStreams::isWord6Or7(ps->fib))
         return;
     if (fontCode >= 0 && fontCode < ps->fonts.nostrings && ps->fonts.ffn)
         m_iRunLanguage = languageOfCharacterSet(ps->fonts.ffn[fontCode].chs);
@@ -803,7 +797,7 @@ int IE_Imp_MsWord_97::_runFont(_wvParseStruct* ps, const _CHP* chp)
     const uint32_t start = _elementStart(ps, m_bRunMet);
     if (ps->fib.fFarEast)
         return chp->ftcFE;
-    if (chp->ftcAscii != 0 || !isWord6Or7(ps->fib))
+    if (chp->ftcAscii != 0 || !wordStreams::isWord6Or7(ps->fib))
         return chp->ftcAscii;
     const int font = m_runFonts.fontOf(ps, start, m_iParagraphStyle);
     return font >= 0 ? font : chp->ftcAscii;
@@ -883,7 +877,7 @@ void IE_Imp_MsWord_97::_handlePictureAnchor(_wvParseStruct* ps, _CHP* achp)
 
 void IE_Imp_MsWord_97::_handleDrawnObjectAnchor(_wvParseStruct* ps)
 {
-    if ((wvQuerySupported(&ps->fib, nullptr) & 0x7fff) != WORD8)
+    if (wordStreams::wordVersion(ps->fib) != WORD8)
         return;
     if (ps->nooffspa == 0 || !ps->fspa || !ps->fspapos)
         return;

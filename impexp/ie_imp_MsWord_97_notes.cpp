@@ -39,9 +39,6 @@ const uint16_t kSectionEndnoteRestart = 0x303E;
 const uint16_t kSectionEndnoteStart = 0x5041;
 const uint16_t kSectionEndnoteFormat = 0x5042;
 
-using wordStreams::read16;
-using wordStreams::read32;
-
 std::string lowerRoman(int number)
 {
     static const struct
@@ -82,17 +79,6 @@ int knownFormat(int format)
 // Word numbers notes from 1 at least.
 int knownStart(int start) { return std::max(start, 1); }
 
-// The operand length of a Word 97 property modifier at bytes, or 0 when it
-// runs past end.
-size_t operandLength(uint16_t code, const unsigned char* operand, const unsigned char* end)
-{
-    static const size_t kBySize[] = {1, 1, 2, 4, 2, 2, 0, 3};
-    const unsigned size = code >> 13;
-    if (size != 6)
-        return kBySize[size];
-    return operand < end ? size_t(1) + *operand : 0;
-}
-
 // The character positions of a table of note references, with whether each
 // note is numbered by Word (its descriptor's auto flag); in the order of
 // the file.
@@ -122,13 +108,8 @@ std::vector<uint32_t> readPositions(wvParseStruct* ps, S32 offset, U32 length)
     std::vector<uint32_t> positions;
     const std::vector<unsigned char> bytes = wordStreams::readBytes(ps->tablefd, offset, length);
     for (size_t at = 0; at + 4 <= bytes.size(); at += 4)
-        positions.push_back(read32(&bytes[at]));
+        positions.push_back(sread_32ubit(&bytes[at]));
     return positions;
-}
-
-bool isWord97(wvParseStruct* ps)
-{
-    return (wvQuerySupported(&ps->fib, nullptr) & 0x7fff) == WORD8;
 }
 
 } // namespace
@@ -162,7 +143,7 @@ IE_Imp_MsWord_97_Notes::Numbering IE_Imp_MsWord_97_Notes::documentNumbering(Kind
     const size_t startAt = kind == kFootnote ? kFootnoteStartAt : kEndnoteStartAt;
     if (length >= startAt + 2)
     {
-        const uint16_t word = read16(dop + startAt);
+        const uint16_t word = sread_16ubit(dop + startAt);
         numbering.restart = word & 3;
         numbering.start = knownStart(word >> 2);
     }
@@ -170,9 +151,10 @@ IE_Imp_MsWord_97_Notes::Numbering IE_Imp_MsWord_97_Notes::documentNumbering(Kind
     // bits each.
     const size_t formatAt = kind == kFootnote ? kFootnoteFormatAt : kEndnoteFormatAt;
     if (length >= formatAt + 2)
-        numbering.format = knownFormat(read16(dop + formatAt));
+        numbering.format = knownFormat(sread_16ubit(dop + formatAt));
     else if (length >= kOldFormatsAt + 2)
-        numbering.format = knownFormat(read16(dop + kOldFormatsAt) >> (kind == kFootnote ? 2 : 6) & 0xF);
+        numbering.format =
+            knownFormat(sread_16ubit(dop + kOldFormatsAt) >> (kind == kFootnote ? 2 : 6) & 0xF);
     return numbering;
 }
 
@@ -185,17 +167,18 @@ IE_Imp_MsWord_97_Notes::Numbering IE_Imp_MsWord_97_Notes::sectionNumbering(Kind 
     const unsigned char* end = sepx + length;
     for (const unsigned char* at = sepx; end - at >= 2;)
     {
-        const uint16_t code = read16(at);
+        const uint16_t code = sread_16ubit(at);
         const unsigned char* operand = at + 2;
-        const size_t size = operandLength(code, operand, end);
+        // Word 97 codes keep the size code in their top three bits.
+        const size_t size = wordStreams::operandLength(code >> 13, operand, end);
         if (size == 0 || size_t(end - operand) < size)
             break;
         if (code == (foot ? kSectionFootnoteRestart : kSectionEndnoteRestart))
             numbering.restart = *operand & 3;
         else if (code == (foot ? kSectionFootnoteStart : kSectionEndnoteStart))
-            numbering.start = knownStart(read16(operand));
+            numbering.start = knownStart(sread_16ubit(operand));
         else if (code == (foot ? kSectionFootnoteFormat : kSectionEndnoteFormat))
-            numbering.format = knownFormat(read16(operand));
+            numbering.format = knownFormat(sread_16ubit(operand));
         at = operand + size;
     }
     return numbering;
@@ -229,17 +212,18 @@ void IE_Imp_MsWord_97_Notes::read(_wvParseStruct* ps)
     m_sectionStarts.clear();
     const std::vector<unsigned char> sed = wordStreams::readBytes(ps->tablefd, fib.fcPlcfsed, fib.lcbPlcfsed);
     const size_t sections = sed.size() >= 4 ? (sed.size() - 4) / 16 : 0;
-    uint64_t budget = ps->mainfd && isWord97(ps) ? wvStream_size(ps->mainfd) : 0;
+    const bool word97 = wordStreams::wordVersion(ps->fib) == WORD8;
+    uint64_t budget = ps->mainfd && word97 ? wvStream_size(ps->mainfd) : 0;
     for (size_t s = 0; s < sections; s++)
     {
-        m_sectionStarts.push_back(read32(&sed[4 * s]));
+        m_sectionStarts.push_back(sread_32ubit(&sed[4 * s]));
         std::vector<unsigned char> sepx;
-        const uint32_t at = read32(&sed[4 * (sections + 1) + 12 * s + 2]);
+        const uint32_t at = sread_32ubit(&sed[4 * (sections + 1) + 12 * s + 2]);
         const std::vector<unsigned char> size = wordStreams::readBytes(ps->mainfd, at, 2);
-        if (size.size() == 2 && uint64_t(2) + read16(size.data()) <= budget)
+        if (size.size() == 2 && uint64_t(2) + sread_16ubit(size.data()) <= budget)
         {
-            budget -= 2 + read16(size.data());
-            sepx = wordStreams::readBytes(ps->mainfd, int64_t(at) + 2, read16(size.data()));
+            budget -= 2 + sread_16ubit(size.data());
+            sepx = wordStreams::readBytes(ps->mainfd, int64_t(at) + 2, sread_16ubit(size.data()));
         }
         for (int kind : {kFootnote, kEndnote})
             m_notes[kind].sections.push_back(

@@ -29,25 +29,13 @@ const size_t kPageSize = 512;
 // base style".
 const int kNoStyle = 4095;
 
-using wordStreams::read16;
-using wordStreams::read32;
-
 // The operand length of the Word 6 modifier whose code is at bytes[0], as
 // the library reads it; 0 when it runs past end.
 size_t operandLength(const unsigned char* code, const unsigned char* end)
 {
-    const unsigned char* operand = code + 1;
-    const unsigned size = unsigned(wvGetrgsprmWord6(*code)) >> 13;
-    if (size == 6 || *code == kPictureModifier)
-        return operand < end ? size_t(1) + *operand : 0;
-    static const size_t kBySize[] = {1, 1, 2, 4, 2, 2, 0, 3};
-    return kBySize[size];
-}
-
-bool isWord6Or7(wvParseStruct* ps)
-{
-    const int version = wvQuerySupported(&ps->fib, nullptr) & 0x7fff;
-    return version == WORD6 || version == WORD7;
+    const int spra = *code == kPictureModifier ? wordStreams::kCountedOperand
+                                                : int(unsigned(wvGetrgsprmWord6(*code)) >> 13);
+    return wordStreams::operandLength(spra, code + 1, end);
 }
 
 } // namespace
@@ -63,9 +51,9 @@ IE_Imp_MsWord_97_RunFonts::Format IE_Imp_MsWord_97_RunFonts::readFormat(const un
         if (size == 0 || size_t(end - at - 1) < size)
             break;
         if (*at == kFontModifier)
-            format.font = read16(at + 1);
+            format.font = sread_16ubit(at + 1);
         else if (*at == kStyleModifier)
-            format.style = read16(at + 1);
+            format.style = sread_16ubit(at + 1);
         at += 1 + size;
     }
     return format;
@@ -78,7 +66,7 @@ void IE_Imp_MsWord_97_RunFonts::read(_wvParseStruct* ps)
     m_styleBases.clear();
     m_styleFonts.clear();
     m_standardFont = -1;
-    if (!isWord6Or7(ps))
+    if (!wordStreams::isWord6Or7(ps->fib))
         return;
     _readRuns(ps);
     _readStyles(ps);
@@ -97,7 +85,7 @@ void IE_Imp_MsWord_97_RunFonts::_readRuns(_wvParseStruct* ps)
     std::vector<bool> pagesRead;
     for (size_t p = 0; p < pages; p++)
     {
-        const uint16_t pageNumber = read16(&table[4 * (pages + 1) + 2 * p]);
+        const uint16_t pageNumber = sread_16ubit(&table[4 * (pages + 1) + 2 * p]);
         if (pageNumber >= pagesRead.size())
             pagesRead.resize(size_t(pageNumber) + 1, false);
         if (pagesRead[pageNumber])
@@ -112,7 +100,7 @@ void IE_Imp_MsWord_97_RunFonts::_readRuns(_wvParseStruct* ps)
             continue;
         for (size_t r = 0; r < runs; r++)
         {
-            Run run = {read32(&page[4 * r]), read32(&page[4 * (r + 1)]), Format()};
+            Run run = {sread_32ubit(&page[4 * r]), sread_32ubit(&page[4 * (r + 1)]), Format()};
             const size_t at = size_t(page[4 * (runs + 1) + r]) * 2;
             if (at != 0 && at + 1 < kPageSize)
                 run.format = readFormat(&page[at + 1], std::min<size_t>(page[at], kPageSize - 1 - at - 1));

@@ -11,6 +11,7 @@
 #ifndef LEKVANO_IE_IMP_MSWORD_97_STREAMS_H
 #define LEKVANO_IE_IMP_MSWORD_97_STREAMS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -98,13 +99,32 @@ inline void readStreamsFromMemory(wvParseStruct* ps)
     }
 }
 
-// Little-endian numbers of the file's tables.
-inline uint16_t read16(const unsigned char* bytes) { return uint16_t(bytes[0] | bytes[1] << 8); }
-
-inline uint32_t read32(const unsigned char* bytes)
+// The Word version of a file, as the library tells it (WORD6 ... WORD8).
+inline int wordVersion(const FIB& fib)
 {
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-           uint32_t(bytes[3]) << 24;
+    return wvQuerySupported(const_cast<FIB*>(&fib), nullptr) & 0x7fff;
+}
+
+inline bool isWord6Or7(const FIB& fib)
+{
+    const int version = wordVersion(fib);
+    return version == WORD6 || version == WORD7;
+}
+
+// The size code of a property modifier whose operand is counted by its
+// first byte.
+const int kCountedOperand = 6;
+
+// The operand length of a property modifier of size code spra whose
+// operand is at operand: fixed by the code, or counted; 0 when the count
+// lies at or past end.
+inline size_t operandLength(int spra, const unsigned char* operand, const unsigned char* end)
+{
+    // The library knows no fixed length for the counted code.
+    const int size = wvSprmLen(spra);
+    if (size >= 0)
+        return size_t(size);
+    return operand < end ? size_t(1) + *operand : 0;
 }
 
 // The length bytes at offset of a library stream; empty when the stream
