@@ -80,7 +80,10 @@ private:
     pf_Frag_Strux* _lastStruxUnder(const pf_Frag* pfTop, int which) const;
     // Builds the tree of the list unless it is built.
     void _index() const;
-    // The sums of pf's node from its own fragment and its children.
+    // pf's node with the sums that its own fragment and its children's sums
+    // make, for the tree's upkeep and for its check alike.
+    static pf_FragNode _recounted(const pf_Frag* pf);
+    // Stores those sums in pf's node.
     static void _recount(pf_Frag* pf);
     // Adds pf's own contribution to (or, with bRemove, takes it from) every
     // node above pf.
