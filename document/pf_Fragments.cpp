@@ -240,7 +240,11 @@ pf_Frag* pf_Fragments::_findByEnd(DocPos pos, bool bReaching, DocPos* pStart) co
         base = end;
         p = n.right;
     }
-    return nullptr;
+    // Past every end: the walk went right all the way, so base is the
+    // total length.
+    if (pStart)
+        *pStart = base;
+    return m_pLast;
 }
 
 pf_Frag_Strux* pf_Fragments::_findStruxBefore(const pf_Frag* pf, bool bIncluding,
