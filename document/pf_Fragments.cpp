@@ -173,13 +173,9 @@ bool pf_Fragments::checkTree() const
         for (const pf_Frag* pfChild : {n.left, n.right})
             if (pfChild && (_node(pfChild).parent != p || _node(pfChild).priority > n.priority))
                 return false;
-        const DocPos length = _subtreeLength(n.left) + p->getLength() + _subtreeLength(n.right);
-        const uint32_t marks = _subtreeMarks(n.left, kAnyStrux) + _isStrux(p, kAnyStrux) +
-                               _subtreeMarks(n.right, kAnyStrux);
-        const uint32_t sections = _subtreeMarks(n.left, STRUX_SECTION) +
-                                  _isStrux(p, STRUX_SECTION) +
-                                  _subtreeMarks(n.right, STRUX_SECTION);
-        if (n.length != length || n.marks != marks || n.sections != sections)
+        const pf_FragNode counted = _recounted(p);
+        if (n.length != counted.length || n.marks != counted.marks ||
+            n.sections != counted.sections)
             return false;
         p = n.right;
     }
@@ -244,7 +240,11 @@ pf_Frag* pf_Fragments::_findByEnd(DocPos pos, bool bReaching, DocPos* pStart) co
         base = end;
         p = n.right;
     }
-    return nullptr;
+    // Past every end: the walk went right all the way, so base is the
+    // total length.
+    if (pStart)
+        *pStart = base;
+    return m_pLast;
 }
 
 pf_Frag_Strux* pf_Fragments::_findStruxBefore(const pf_Frag* pf, bool bIncluding,
@@ -321,14 +321,20 @@ void pf_Fragments::_index() const
         _recount(spine.back());
 }
 
-void pf_Fragments::_recount(pf_Frag* pf)
+pf_FragNode pf_Fragments::_recounted(const pf_Frag* pf)
 {
-    pf_FragNode& n = _node(pf);
+    pf_FragNode n = _node(pf);
     n.length = _subtreeLength(n.left) + pf->getLength() + _subtreeLength(n.right);
     n.marks = _subtreeMarks(n.left, kAnyStrux) + _isStrux(pf, kAnyStrux) +
               _subtreeMarks(n.right, kAnyStrux);
     n.sections = _subtreeMarks(n.left, STRUX_SECTION) + _isStrux(pf, STRUX_SECTION) +
                  _subtreeMarks(n.right, STRUX_SECTION);
+    return n;
+}
+
+void pf_Fragments::_recount(pf_Frag* pf)
+{
+    _node(pf) = _recounted(pf);
 }
 
 void pf_Fragments::_addToAncestors(pf_Frag* pf, bool bRemove)

@@ -47,9 +47,12 @@ public:
     // The sum of the lengths of the fragments before pf, which is linked.
     DocPos getPosition(const pf_Frag* pf) const;
     // The first fragment that ends after pos (that is, holds it), and its
-    // start; null when none does.
+    // start.  When none does, the last fragment (the end marker of an
+    // editable document) and the total length, as every lookup past the
+    // end wants; null only for an empty list.
     pf_Frag* findHolding(DocPos pos, DocPos* pStart) const;
-    // The first fragment that ends at or after pos; null when none does.
+    // The first fragment that ends at or after pos; the last fragment when
+    // none does.
     pf_Frag* findReaching(DocPos pos) const;
     // The nearest structure mark before pf (pf itself too when bIncluding);
     // null when there is none.  pf is linked.
@@ -73,14 +76,18 @@ private:
     static DocPos _subtreeLength(const pf_Frag* pf);
     static bool _isStrux(const pf_Frag* pf, int which);
     static uint32_t _subtreeMarks(const pf_Frag* pf, int which);
-    // The first fragment whose end is past pos (or at it, with bReaching).
+    // The first fragment whose end is past pos (or at it, with bReaching),
+    // else the last one, whose start is then taken as the total length.
     pf_Frag* _findByEnd(DocPos pos, bool bReaching, DocPos* pStart) const;
     pf_Frag_Strux* _findStruxBefore(const pf_Frag* pf, bool bIncluding, int which) const;
     // The last mark in the subtree under pfTop, which holds one.
     pf_Frag_Strux* _lastStruxUnder(const pf_Frag* pfTop, int which) const;
     // Builds the tree of the list unless it is built.
     void _index() const;
-    // The sums of pf's node from its own fragment and its children.
+    // pf's node with the sums that its own fragment and its children's sums
+    // make, for the tree's upkeep and for its check alike.
+    static pf_FragNode _recounted(const pf_Frag* pf);
+    // Stores those sums in pf's node.
     static void _recount(pf_Frag* pf);
     // Adds pf's own contribution to (or, with bRemove, takes it from) every
     // node above pf.

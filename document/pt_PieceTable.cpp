@@ -93,16 +93,10 @@ UT_Boolean pt_PieceTable::getBounds(UT_Boolean bEnd, DocPos& docPos) const
 UT_Boolean pt_PieceTable::getFragFromPosition(DocPos docPos, pf_Frag** ppf,
                                               unsigned int* pFragOffset) const
 {
+    // Past the end, the last fragment, the offset counting from the total
+    // length.
     DocPos start = 0;
     pf_Frag* pf = m_fragments.findHolding(docPos, &start);
-    if (!pf)
-    {
-        // No fragment holds the position: answer the last one (the end
-        // marker of an editable document), the offset counting from the
-        // total length.
-        pf = m_fragments.getLast();
-        start = m_fragments.getTotalLength();
-    }
     *ppf = pf;
     if (pFragOffset)
         *pFragOffset = pf ? docPos - start : 0;
@@ -139,8 +133,6 @@ UT_Boolean pt_PieceTable::_getStruxFromPosition(DocPos docPos, pf_Frag_Strux** p
     // The last mark up to the first fragment that reaches docPos: the
     // position of a mark itself belongs to the mark before it.
     pf_Frag* pf = m_fragments.findReaching(docPos);
-    if (!pf)
-        pf = m_fragments.getLast();
     *ppfs = pf ? m_fragments.findStruxBefore(pf, true) : nullptr;
     return UT_TRUE;
 }
@@ -149,8 +141,6 @@ UT_Boolean pt_PieceTable::_getStruxOfTypeFromPosition(DocPos dpos, _PTStruxType 
                                                       pf_Frag_Strux** ppfs) const
 {
     pf_Frag* pf = m_fragments.findReaching(dpos);
-    if (!pf)
-        pf = m_fragments.getLast();
     *ppfs = pf ? m_fragments.findStruxOfTypeBefore(pf, true, pts) : nullptr;
     return *ppfs ? UT_TRUE : UT_FALSE;
 }
