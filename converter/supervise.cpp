@@ -386,14 +386,11 @@ public:
     // something to read, or the pause has passed.
     void pause(std::chrono::milliseconds length, int other) const
     {
-        struct pollfd pfd[2] = {{m_fd, POLLIN, 0}, {other, POLLIN, 0}};
+        struct pollfd pfd[2];
         nfds_t count = 0;
-        if (m_fd >= 0)
-            count = 1;
-        else
-            pfd[0] = pfd[1];
-        if (other >= 0)
-            count = m_fd >= 0 ? 2 : 1;
+        for (int fd : {m_fd, other})
+            if (fd >= 0)
+                pfd[count++] = {fd, POLLIN, 0};
         if (count == 0)
             std::this_thread::sleep_for(length);
         else
