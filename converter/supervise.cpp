@@ -630,7 +630,7 @@ void endSupervisedChild()
 
 SupervisedLimits importLimits(const std::string& path)
 {
-    // A readable 1,000-page document of 3.7 MB peaks near 15 MB; a damaged
+    // A readable 1,000-page document of 3.7 MB peaks near 20 MB; a damaged
     // file of a few kilobytes can make the Word library ask for gigabytes.
     const unsigned kBaseSeconds = 60;
     const unsigned kSecondsPerMegabyte = 10;

@@ -2,8 +2,8 @@
 //
 // Beside the list it keeps a balanced tree of the same fragments in the same
 // order (a treap: ordered as the list, heap-ordered by a random priority per
-// fragment), whose nodes hold the length and the number of structure marks
-// of their subtree.  Finding the fragment at a position, a fragment's
+// fragment), whose nodes hold the length, the number of structure marks and
+// the number of section marks of their subtree.  Finding the fragment at a position, a fragment's
 // position and the nearest mark before a fragment thus take steps in the
 // order of the logarithm of the number of fragments, however many edits
 // came before; the walks keep using the list.  Until something looks up in
