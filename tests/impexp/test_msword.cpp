@@ -748,6 +748,29 @@ protected:
         return m_temp.write(name, bytes);
     }
 
+    // The file information block opens the document stream, on a sector
+    // boundary; npos when no sector begins with its signature (Word 97's or
+    // Word 6/7's).
+    static size_t fibAt(const std::string& bytes)
+    {
+        for (size_t at = 512; at + 2 <= bytes.size(); at += 512)
+            if (bytes.compare(at, 2, "\xEC\xA5") == 0 || bytes.compare(at, 2, "\xDC\xA5") == 0)
+                return at;
+        return std::string::npos;
+    }
+
+    // The bytes of a file with the 32-bit field at offset field of its
+    // information block set to value; empty when the file has no such field.
+    static std::string withFibField(std::string bytes, size_t field, uint32_t value)
+    {
+        const size_t fib = fibAt(bytes);
+        if (fib == std::string::npos || fib + field + 4 > bytes.size())
+            return std::string();
+        for (size_t i = 0; i < 4; i++)
+            bytes[fib + field + i] = char(value >> (8 * i) & 0xFF);
+        return bytes;
+    }
+
     TempDir m_temp{"lekvano-msword"};
     const std::string dir = m_temp.dir();
 };
@@ -787,14 +810,9 @@ TEST_F(WordFiles, MappingOfTheFileIsReleased)
 // count far beyond the file changes nothing of what is read.
 TEST_F(WordFiles, AnnouncedTextLengthBeyondTheFile)
 {
-    std::string bytes = readBinary(fixture("cyrillic.doc"));
-    // The file information block opens the document stream, on a sector
-    // boundary; the count of main-text characters is at 0x4C in it.
-    size_t fib = 512;
-    while (fib + 0x50 <= bytes.size() && bytes.compare(fib, 2, "\xEC\xA5") != 0)
-        fib += 512;
-    ASSERT_LE(fib + 0x50, bytes.size());
-    bytes.replace(fib + 0x4C, 4, "\x00\x00\x00\x7F", 4);
+    // The count of main-text characters is at 0x4C of the information block.
+    const std::string bytes = withFibField(readBinary(fixture("cyrillic.doc")), 0x4C, 0x7F000000);
+    ASSERT_FALSE(bytes.empty());
 
     PD_Document original;
     PD_Document announcing;
