@@ -79,27 +79,34 @@ int knownFormat(int format)
 // Word numbers notes from 1 at least.
 int knownStart(int start) { return std::max(start, 1); }
 
+// A table of note references holds a character position and a 2-byte
+// descriptor for each note, then the position that closes the table.
+const uint32_t kPositionBytes = 4;
+const uint32_t kEntryBytes = kPositionBytes + 2;
+
 // The character positions of a table of note references, with whether each
 // note is numbered by Word (its descriptor's auto flag); in the order of
-// the file.
+// the file.  Read here, not by the library, which ends the process on a
+// table without a whole entry.  A table of a length no count of entries
+// makes, whose descriptors cannot be found, or that runs past its stream
+// holds no notes either.
 void readReferences(wvParseStruct* ps, S32 offset, U32 length, std::vector<uint32_t>& positions,
                     std::vector<bool>& numbered)
 {
     positions.clear();
     numbered.clear();
-    if (!ps->tablefd || length < 4 || offset < 0 || length > wvStream_size(ps->tablefd))
+    if (length < kPositionBytes + kEntryBytes || (length - kPositionBytes) % kEntryBytes != 0)
         return;
-    FRD* frd = nullptr;
-    U32* pos = nullptr;
-    U32 count = 0;
-    if (wvGetFRD_PLCF(&frd, &pos, &count, (U32)offset, length, ps->tablefd) == 0 && pos && frd)
+    const std::vector<unsigned char> table = wordStreams::readBytes(ps->tablefd, offset, length);
+    if (table.size() != length)
+        return;
+    const size_t count = (length - kPositionBytes) / kEntryBytes;
+    const unsigned char* descriptors = &table[kPositionBytes * (count + 1)];
+    for (size_t i = 0; i < count; i++)
     {
-        positions.assign(pos, pos + count);
-        for (U32 i = 0; i < count; i++)
-            numbered.push_back(frd[i].frd != 0);
+        positions.push_back(sread_32ubit(&table[kPositionBytes * i]));
+        numbered.push_back(sread_16ubit(descriptors + 2 * i) != 0);
     }
-    wvFree(frd);
-    wvFree(pos);
 }
 
 // A table of character positions only.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -17,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "ie_imp.h"
 #include "pd_Document.h"
 #include "pp_AttrProp.h"
@@ -24,6 +27,7 @@
 #include "ut_bytebuf.h"
 
 #include "../common/file_bytes.h"
+#include "../common/lekvano_run.h"
 #include "../common/loading_doc.h"
 #include "../common/require.h"
 #include "../common/temp_dir.h"
@@ -748,6 +752,29 @@ protected:
         return m_temp.write(name, bytes);
     }
 
+    // The file information block opens the document stream, on a sector
+    // boundary; npos when no sector begins with its signature (Word 97's or
+    // Word 6/7's).
+    static size_t fibAt(const std::string& bytes)
+    {
+        for (size_t at = 512; at + 2 <= bytes.size(); at += 512)
+            if (bytes.compare(at, 2, "\xEC\xA5") == 0 || bytes.compare(at, 2, "\xDC\xA5") == 0)
+                return at;
+        return std::string::npos;
+    }
+
+    // The bytes of a file with the 32-bit field at offset field of its
+    // information block set to value; empty when the file has no such field.
+    static std::string withFibField(std::string bytes, size_t field, uint32_t value)
+    {
+        const size_t fib = fibAt(bytes);
+        if (fib == std::string::npos || fib + field + 4 > bytes.size())
+            return std::string();
+        for (size_t i = 0; i < 4; i++)
+            bytes[fib + field + i] = char(value >> (8 * i) & 0xFF);
+        return bytes;
+    }
+
     TempDir m_temp{"lekvano-msword"};
     const std::string dir = m_temp.dir();
 };
@@ -787,14 +814,9 @@ TEST_F(WordFiles, MappingOfTheFileIsReleased)
 // count far beyond the file changes nothing of what is read.
 TEST_F(WordFiles, AnnouncedTextLengthBeyondTheFile)
 {
-    std::string bytes = readBinary(fixture("cyrillic.doc"));
-    // The file information block opens the document stream, on a sector
-    // boundary; the count of main-text characters is at 0x4C in it.
-    size_t fib = 512;
-    while (fib + 0x50 <= bytes.size() && bytes.compare(fib, 2, "\xEC\xA5") != 0)
-        fib += 512;
-    ASSERT_LE(fib + 0x50, bytes.size());
-    bytes.replace(fib + 0x4C, 4, "\x00\x00\x00\x7F", 4);
+    // The count of main-text characters is at 0x4C of the information block.
+    const std::string bytes = withFibField(readBinary(fixture("cyrillic.doc")), 0x4C, 0x7F000000);
+    ASSERT_FALSE(bytes.empty());
 
     PD_Document original;
     PD_Document announcing;
@@ -1476,6 +1498,113 @@ TEST(WordImport, NoteNumberingOfTheDocument)
         u"12Кінцева дванадцять.",
     };
     EXPECT_EQ(nonEmptyParagraphs(fixtureItems("note_numbering.doc")), expected);
+}
+
+namespace
+{
+
+// A note reference table is a character position and a 2-byte descriptor
+// for each note, then one closing position: 4 + 6n bytes.  Where the file
+// information block gives the tables' lengths, in Word 97 and Word 6/7.
+const size_t kFootnoteReferencesLength97 = 0xAE;
+const size_t kEndnoteReferencesLength97 = 0x20E;
+const size_t kFootnoteReferencesLength6 = 0x6C;
+const size_t kEndnoteReferencesLength6 = 0x1D6;
+
+// Files whose note reference tables the Word library cannot take: each must
+// read in process and convert.
+class DamagedNoteTables : public WordFiles
+{
+protected:
+    // Reads bytes in process, expecting paragraphs, then converts them with
+    // the program, expecting status 0 and an output.
+    void check(const std::string& bytes, const std::vector<std::u16string>& expected)
+    {
+        ASSERT_FALSE(bytes.empty());
+        const std::string path = write("damaged.doc", bytes);
+        PD_Document doc;
+        ASSERT_EQ(doc.readFromFile(path.c_str(), FILETYPE_MSWORD_97), STATUS_OK);
+        EXPECT_EQ(paragraphs(walk(doc)), expected);
+
+        const std::string capture = dir + "/capture";
+        mkdir(capture.c_str(), 0700);
+        std::remove((dir + "/damaged.rtf").c_str());
+        Launch launch;
+        launch.args = {"damaged.doc"};
+        launch.cwd = dir;
+        const Outcome outcome = Running(launch, capture).wait();
+        EXPECT_TRUE(outcome.exited) << "signal " << outcome.signal;
+        EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+        EXPECT_FALSE(readBinary(dir + "/damaged.rtf").empty());
+    }
+};
+
+// The paragraphs with the characters of numbers taken out.
+std::vector<std::u16string> withoutCharacters(std::vector<std::u16string> paragraphs,
+                                              const std::u16string& numbers)
+{
+    for (std::u16string& paragraph : paragraphs)
+        paragraph.erase(std::remove_if(paragraph.begin(), paragraph.end(),
+                                       [&](char16_t c) { return numbers.find(c) != std::u16string::npos; }),
+                        paragraph.end());
+    return paragraphs;
+}
+
+} // namespace
+
+// A reference table shorter than one entry holds no note: the notes of its
+// kind lose their numbers, the other kind's keep theirs, all text stays.
+TEST_F(DamagedNoteTables, ShorterThanOneEntryInWord97)
+{
+    const std::string bytes = readBinary(fixture("notes.doc"));
+    const std::vector<std::u16string> whole = paragraphs(fixtureItems("notes.doc"));
+    const struct
+    {
+        size_t lengthAt;
+        const char16_t* numbers;
+    } kinds[] = {
+        {kFootnoteReferencesLength97, u"123"},
+        // Latin i: the text's own letter і is Cyrillic.
+        {kEndnoteReferencesLength97, u"i"},
+    };
+    for (const auto& kind : kinds)
+        for (uint32_t length : {4u, 6u, 9u})
+        {
+            SCOPED_TRACE(std::to_string(kind.lengthAt) + ": " + std::to_string(length));
+            check(withFibField(bytes, kind.lengthAt, length), withoutCharacters(whole, kind.numbers));
+        }
+}
+
+// The four footnotes' table is 28 bytes; one byte less or more fits no
+// count of entries, and its descriptors cannot be found: no footnotes.
+TEST_F(DamagedNoteTables, LengthOfNoWholeCountOfEntries)
+{
+    const std::string bytes = readBinary(fixture("notes.doc"));
+    const std::vector<std::u16string> expected =
+        withoutCharacters(paragraphs(fixtureItems("notes.doc")), u"123");
+    for (uint32_t length : {27u, 29u})
+    {
+        SCOPED_TRACE(length);
+        check(withFibField(bytes, kFootnoteReferencesLength97, length), expected);
+    }
+}
+
+// A Word 7 file with no notes, given reference tables of a few bytes.
+TEST_F(DamagedNoteTables, ShorterThanOneEntryInWord7)
+{
+    const std::string path = std::string(LEKVANO_CORPUS) + "/poi_Word6_sections2.doc";
+    const std::string bytes = readBinary(path);
+    if (bytes.empty())
+        LEKVANO_MISSING("no corpus file " + path);
+    PD_Document original;
+    ASSERT_EQ(original.readFromFile(path.c_str(), FILETYPE_MSWORD_97), STATUS_OK);
+    const std::vector<std::u16string> whole = paragraphs(walk(original));
+    for (size_t lengthAt : {kFootnoteReferencesLength6, kEndnoteReferencesLength6})
+        for (uint32_t length : {4u, 6u, 9u})
+        {
+            SCOPED_TRACE(std::to_string(lengthAt) + ": " + std::to_string(length));
+            check(withFibField(bytes, lengthAt, length), whole);
+        }
 }
 
 TEST(WordNotes, NumbersInEachFormat)
