@@ -139,6 +139,16 @@ protected:
         ProgramInFolder::SetUp();
         ASSERT_EQ(0, chmod(m_root.dir().c_str(), 0755));
     }
+
+    // The program run as kUser, with a umask that keeps others out.
+    Outcome runAsUser(const std::vector<std::string>& args) const
+    {
+        Launch launch;
+        launch.args = args;
+        launch.umask = 077;
+        launch.setUp = becomeUser;
+        return run(launch);
+    }
 };
 
 // A child that prints on standard error at every turn of an endless loop
@@ -291,11 +301,7 @@ TEST_F(RunSafety, OutputReplacedByAnotherUserStaysInItsGroup)
     ASSERT_EQ(0, chown(at("out.rtf").c_str(), kOtherUser, kGroup));
     ASSERT_EQ(0, chmod(at("out.rtf").c_str(), 0664));
 
-    Launch launch;
-    launch.args = {"in.doc", "out.rtf"};
-    launch.umask = 077;
-    launch.setUp = becomeUser;
-    Outcome o = run(launch);
+    Outcome o = runAsUser({"in.doc", "out.rtf"});
     EXPECT_EQ(0, o.status) << o.out << o.err;
     struct stat st{};
     ASSERT_EQ(0, stat(at("out.rtf").c_str(), &st));
@@ -928,11 +934,7 @@ TEST_F(RunSafety, OutputReplacedUnderAReadOnlyOwnerKeepsNotesNotTheMark)
     if (setxattr(at("b.tmp").c_str(), "user.note", "scanner", 7, 0) != 0)
         LEKVANO_MISSING("no user attributes on the file system of " + work());
 
-    Launch launch;
-    launch.args = {"a.doc", "b.tmp"};
-    launch.umask = 077;
-    launch.setUp = becomeUser;
-    Outcome o = run(launch);
+    Outcome o = runAsUser({"a.doc", "b.tmp"});
     EXPECT_EQ(0, o.status) << o.out << o.err;
     EXPECT_EQ(reference, readBinary(at("b.tmp")));
     EXPECT_FALSE(carriesRunMark(at("b.tmp")));
