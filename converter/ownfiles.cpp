@@ -33,8 +33,7 @@ struct OwnFile
     int lock;     // this process's own descriptor holding the lock; -1 before
     bool named;   // whether the name was made to lead to the file
 };
-// A run has its temporary file and its new output at once; the slots to
-// spare only ever hold a file that could not be removed.
+// A run has at most its temporary file and its new output at once.
 const int kSlots = 4;
 OwnFile s_own[kSlots] = {};
 
@@ -89,10 +88,10 @@ bool carriesMark(int fd, const std::string& name)
 
 // A file system without extended attributes keeps no mark, which is no
 // failure: its files are never taken for leftovers.
-void mark(const OwnFile& own)
+void putMark(const OwnFile& own)
 {
-    const std::string mark = kMark + own.name;
-    fsetxattr(own.lock, kMarkName, mark.data(), mark.size(), 0);
+    const std::string value = kMark + own.name;
+    fsetxattr(own.lock, kMarkName, value.data(), value.size(), 0);
 }
 
 // The name of the file a descriptor is open on, as the process table shows
@@ -175,7 +174,7 @@ bool lockAndMark(OwnFile& own)
         return false;
     }
     own.lock = lock;
-    mark(own);
+    putMark(own);
     return true;
 }
 
@@ -332,7 +331,7 @@ int removeOwnFile(const std::string& path)
             // and marked again, whatever the run had given it.
             const int savedErrno = errno;
             (void)fchmod(own.lock, 0600);
-            mark(own);
+            putMark(own);
             errno = savedErrno;
         }
     }
