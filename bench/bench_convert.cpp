@@ -190,6 +190,7 @@ struct Options {
     int runs = 11;
     rlim_t cpuLimit = 600;
     bool batch = false;
+    long folderEntries = 0;  // --folder: the entries of the full folder
     std::vector<std::string> files;
 };
 
@@ -213,6 +214,7 @@ void usage() {
     std::fprintf(stderr,
                  "usage: bench_convert [--lekvano PATH] [--earlier PATH] [--runs N] [--cpu-limit SECONDS] [--batch]\n"
                  "                     FILE.doc...\n"
+                 "       bench_convert [--lekvano PATH] [--earlier PATH] [--runs N] --folder ENTRIES FILE.doc...\n"
                  "       bench_convert --walk FILE.doc\n"
                  "       bench_convert --walk-memory FILE.doc\n");
 }
@@ -234,6 +236,9 @@ bool parseOptions(int argc, char** argv, Options& opt) {
             opt.cpuLimit = static_cast<rlim_t>(v);
         } else if (a == "--batch") {
             opt.batch = true;
+        } else if (a == "--folder" && hasValue) {
+            opt.folderEntries = std::atol(argv[++i]);
+            if (opt.folderEntries < 1) return false;
         } else if (!a.empty() && a[0] == '-') {
             return false;
         } else {
@@ -464,6 +469,74 @@ void printSummary(const std::vector<Row>& rows) {
     }
 }
 
+// --folder: one conversion in a folder that holds nothing else against
+// the same conversion in a folder of opt.folderEntries other entries, the
+// output written beside the input as the folder recipe does; with
+// --earlier, the other converter in the same rounds.  The legs rotate from
+// round to round; each converter's ratio is the median of its rounds'
+// ratios, and a run's cost should not grow with its folder.
+constexpr double kMaxFolderRatio = 1.3;
+
+bool fillFolder(const std::string& folder, long entries) {
+    char name[32];
+    for (long i = 0; i < entries; ++i) {
+        std::snprintf(name, sizeof name, "/entry%07ld", i);
+        const int fd = open((folder + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) return false;
+        close(fd);
+    }
+    return true;
+}
+
+bool measureFolder(const std::string& file, const Options& opt, const TempDir& dir) {
+    const std::string folders[2] = {dir.path() + "/empty", dir.path() + "/full"};
+    std::error_code ec;
+    for (const std::string& folder : folders) {
+        fs::create_directory(folder, ec);
+        fs::copy_file(file, folder + "/in.doc", fs::copy_options::overwrite_existing, ec);
+        if (ec) return false;
+    }
+    if (!fillFolder(folders[1], opt.folderEntries)) return false;
+    std::vector<std::string> converters = {opt.lekvano};
+    if (!opt.earlier.empty()) converters.push_back(opt.earlier);
+    const size_t legs = 2 * converters.size();
+    // [converter][folder] per round
+    std::vector<std::vector<RunResult>> rounds;
+    for (int round = 0; round <= opt.runs; ++round) {
+        sync();
+        std::vector<RunResult> result(legs);
+        for (size_t step = 0; step < legs; ++step) {
+            const size_t leg = (step + round) % legs;
+            const std::string& folder = folders[leg % 2];
+            result[leg] = runChild({converters[leg / 2], folder + "/in.doc"}, dir.path() + "/lekvano.out",
+                                   opt.cpuLimit);
+            fs::remove(folder + "/in.rtf", ec);
+            if (!result[leg].succeeded()) return false;
+        }
+        if (round > 0) rounds.push_back(result);
+    }
+    std::printf("%s in a folder of %ld entries against an empty one, medians of %zu rounds\n",
+                fs::path(file).filename().c_str(), opt.folderEntries, rounds.size());
+    for (size_t c = 0; c < converters.size(); ++c) {
+        std::vector<double> wall[2], cpu[2], wallRatio, cpuRatio;
+        for (const std::vector<RunResult>& r : rounds) {
+            for (int f = 0; f < 2; ++f) {
+                wall[f].push_back(r[2 * c + f].seconds);
+                cpu[f].push_back(r[2 * c + f].cpuSeconds);
+            }
+            wallRatio.push_back(r[2 * c + 1].seconds / r[2 * c].seconds);
+            cpuRatio.push_back(r[2 * c + 1].cpuSeconds / r[2 * c].cpuSeconds);
+        }
+        std::printf("  %-9s empty %7.3f s wall %7.3f s CPU   full %7.3f s wall %7.3f s CPU"
+                    "   full/empty wall %5.2f CPU %5.2f   goal CPU <= %.2f: %s\n",
+                    c == 0 ? "converter" : "earlier", median(wall[0]), median(cpu[0]), median(wall[1]),
+                    median(cpu[1]), median(wallRatio), median(cpuRatio), kMaxFolderRatio,
+                    verdict(median(cpuRatio), kMaxFolderRatio));
+    }
+    fs::remove_all(folders[1], ec);
+    return true;
+}
+
 std::string loadAverage() {
     std::string text;
     if (FILE* f = std::fopen("/proc/loadavg", "r")) {
@@ -502,6 +575,18 @@ int main(int argc, char** argv) {
     if (!opt.earlier.empty()) std::printf("earlier converter: %s\n", opt.earlier.c_str());
     std::printf("children: no address randomisation, environment PATH=/usr/bin:/bin LC_ALL=C\n");
     std::printf("load average at the start: %s\n\n", loadAverage().c_str());
+
+    if (opt.folderEntries > 0) {
+        bool ok = true;
+        for (const std::string& file : opt.files) {
+            if (!measureFolder(file, opt, dir)) {
+                std::printf("%s: FAILED in the folder row\n", file.c_str());
+                ok = false;
+            }
+        }
+        std::printf("\nload average at the end: %s\n", loadAverage().c_str());
+        return ok ? 0 : 1;
+    }
 
     std::vector<std::vector<std::string>> groups;
     if (opt.batch)

@@ -14,7 +14,9 @@
 // converting the same input at the same time is never overwritten or
 // deleted.  It is written through the descriptor of that creation, never
 // opened by name again for writing, and gets its name and lock only once
-// the child is made, so that a child left behind holds no lock of the run.
+// the child is made, so that a child left behind holds no lock of the run;
+// a lock that cannot be taken ends the run before it converts.  Every step
+// on the temporary file goes through one descriptor of its folder.
 // A termination signal removes the files the run has made and ends the
 // program by that signal.
 //
@@ -35,6 +37,7 @@
 #include "args.h"
 #include "cause.h"
 #include "convert.h"
+#include "descriptor.h"
 #include "exit_status.h"
 #include "ie_exp.h"
 #include "ie_types.h"
@@ -197,16 +200,17 @@ int temporaryRefused(const std::string& path, int error)
     return saveError(path, systemError(error));
 }
 
-// Starts the temporary file, which must not exist (a leftover of an ended
-// run is removed), and gives its descriptor in fd; EXIT_STATUS_OK, or the
-// status the run ends with after the message has been printed.
-int claimTemporary(const std::string& path, int& fd)
+// Starts the temporary file in its folder, which must not exist (a
+// leftover of an ended run is removed), and gives its descriptor in fd;
+// EXIT_STATUS_OK, or the status the run ends with after the message has
+// been printed.
+int claimTemporary(int folder, const std::string& path, int& fd)
 {
-    fd = startOwnFile(path);
+    fd = startOwnFile(folder, path);
     if (fd < 0 && errno == EEXIST)
     {
-        if (removeStaleFile(path))
-            fd = startOwnFile(path);
+        if (removeStaleFile(folder, lastNameOf(path)))
+            fd = startOwnFile(folder, path);
         else
             errno = EEXIST;
     }
@@ -214,15 +218,17 @@ int claimTemporary(const std::string& path, int& fd)
 }
 
 // Gives the started temporary file its name, once the child that writes it
-// is made, so that the child holds none of its lock.
-int nameTemporary(const std::string& path)
+// is made, so that the child holds none of its lock.  A lock that cannot
+// be taken ends the run: without it, another run would take the file for a
+// leftover.
+int nameTemporary(int folder, const std::string& path)
 {
     if (nameOwnFile(path) == 0)
         return EXIT_STATUS_OK;
     int error = errno;
     if (error == EEXIST)
     {
-        if (removeStaleFile(path) && nameOwnFile(path) == 0)
+        if (removeStaleFile(folder, lastNameOf(path)) && nameOwnFile(path) == 0)
             return EXIT_STATUS_OK;
         error = EEXIST;
     }
@@ -268,8 +274,11 @@ int main(int argc, char** argv)
         return EXIT_STATUS_NO_OUTPUT;
     }
     cleanUpOnTerminationSignals();
+    const Descriptor temporaryFolder(openFolderOf(paths.temporary));
+    if (temporaryFolder.get() < 0)
+        return temporaryRefused(paths.temporary, errno);
     int temporaryFd = -1;
-    status = claimTemporary(paths.temporary, temporaryFd);
+    status = claimTemporary(temporaryFolder.get(), paths.temporary, temporaryFd);
     if (status != EXIT_STATUS_OK)
         return status;
 
@@ -279,8 +288,8 @@ int main(int argc, char** argv)
             return readAndSave(paths, temporaryFd, progress);
         },
         importLimits(paths.input),
-        [&paths, &named] {
-            named = nameTemporary(paths.temporary);
+        [&paths, &named, &temporaryFolder] {
+            named = nameTemporary(temporaryFolder.get(), paths.temporary);
             return named == EXIT_STATUS_OK;
         });
 

@@ -23,12 +23,6 @@ const struct
     {"/proc/self/fd/1", STDOUT_FILENO}, {"/proc/self/fd/2", STDERR_FILENO},
 };
 
-std::string lastNameOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The protected-symlinks rule: in a sticky, world-writable folder only a
 // link of the folder's owner or of the user following it is followed.
 bool mayFollow(const std::string& link, const struct stat& linkStat)
@@ -46,6 +40,17 @@ bool sameFile(const struct stat& a, const struct stat& b)
 }
 
 } // namespace
+
+std::string lastNameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int openFolderOf(const std::string& path)
+{
+    return open(folderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
 
 std::string folderOf(const std::string& path)
 {

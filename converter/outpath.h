@@ -41,4 +41,12 @@ bool samePlace(const OutputPlace& place, const std::string& path);
 // The folder a path's last name lies in ("." when the path has no "/").
 std::string folderOf(const std::string& path);
 
+// The path's last name (all of it when it has no "/").
+std::string lastNameOf(const std::string& path);
+
+// A descriptor of the folder a path's last name lies in, for the steps on
+// that folder to take through (it needs no right to read the folder), or
+// -1 with errno set.
+int openFolderOf(const std::string& path);
+
 #endif

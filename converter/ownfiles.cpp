@@ -24,13 +24,16 @@ namespace
 // a file that is already gone or handed over.
 struct OwnFile
 {
-    char* path;
+    char* path;        // as the caller names it: the slot's key
+    const char* name;  // its last name, within path
+    int folder;        // the slot's own descriptor of the folder it is named in
     dev_t dev;
     ino_t ino;
     int fd;       // the creator's descriptor, until the file is named
     int lock;     // this process's own descriptor holding the lock; -1 before
-    bool named;   // whether path was made to lead to the file
+    bool named;   // whether the name was made to lead to the file
 };
+// A run has at most its temporary file and its new output at once.
 const int kSlots = 4;
 OwnFile s_own[kSlots] = {};
 
@@ -48,6 +51,8 @@ void forget(int slot)
     char* path = s_own[slot].path;
     if (s_own[slot].lock >= 0)
         close(s_own[slot].lock);
+    if (s_own[slot].folder >= 0)
+        close(s_own[slot].folder);
     s_own[slot] = OwnFile{};
     std::free(path);
 }
@@ -57,24 +62,36 @@ void forget(int slot)
 bool stillOwn(const OwnFile& own)
 {
     struct stat st;
-    return own.named && lstat(own.path, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == own.dev &&
-           st.st_ino == own.ino;
+    return own.named && fstatat(own.folder, own.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+           st.st_dev == own.dev && st.st_ino == own.ino;
 }
 
 // Every own file carries this mark while it has a name, and its creator
 // holds a lock on it for as long as the file is its own; a marked file that
-// no one holds a lock on was left by a run that has ended.  The mark is an
-// extended attribute, so that the file's bytes are only what the run
-// writes.  A file system without extended attributes keeps no mark: its
-// leftovers are never taken for stale.
+// no one holds a lock on was left by a run that has ended.  The mark's
+// value names the name the run gave the file, so that a file which kept a
+// mark under another name (one handed over, copied or renamed) is never
+// taken for a leftover there.  The mark is an extended attribute, so that
+// the file's bytes are only what the run writes.  A file system without
+// extended attributes keeps no mark: its leftovers are never taken for
+// stale.
 const char kMarkName[] = "user.lekvano.run";
-const char kMark[] = "a file of a lekvano run";
+const std::string kMark = "a file of a lekvano run named ";
 
-bool carriesMark(int fd)
+bool carriesMark(int fd, const std::string& name)
 {
-    char value[sizeof(kMark)] = {};
-    const ssize_t n = fgetxattr(fd, kMarkName, value, sizeof(value));
-    return n == static_cast<ssize_t>(sizeof(kMark) - 1) && std::memcmp(value, kMark, sizeof(kMark) - 1) == 0;
+    const std::string mark = kMark + name;
+    std::string value(mark.size() + 1, '\0');
+    const ssize_t n = fgetxattr(fd, kMarkName, &value[0], value.size());
+    return n == static_cast<ssize_t>(mark.size()) && value.compare(0, mark.size(), mark) == 0;
+}
+
+// A file system without extended attributes keeps no mark, which is no
+// failure: its files are never taken for leftovers.
+void putMark(const OwnFile& own)
+{
+    const std::string value = kMark + own.name;
+    fsetxattr(own.lock, kMarkName, value.data(), value.size(), 0);
 }
 
 // The name of the file a descriptor is open on, as the process table shows
@@ -90,12 +107,12 @@ bool noUnnamedFiles(int error)
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
-// A new file for path, unnamed where it can be linked in later; named tells
-// which.  -1 with errno set.
-int openNew(const std::string& path, bool& named)
+// A new file for name in folder, unnamed where it can be linked in later;
+// named tells which.  -1 with errno set.
+int openNew(int folder, const char* name, bool& named)
 {
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0)
+    if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
     {
         errno = EEXIST;
         return -1;
@@ -103,7 +120,7 @@ int openNew(const std::string& path, bool& named)
     if (errno != ENOENT)
         return -1;
     named = false;
-    int fd = open(folderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    int fd = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0 && access(byDescriptor(fd).c_str(), F_OK) != 0)
     {
         // Without the process table it cannot be given a name.
@@ -114,7 +131,7 @@ int openNew(const std::string& path, bool& named)
     if (fd >= 0 || !noUnnamedFiles(errno))
         return fd;
     named = true;
-    return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    return openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
 }
 
 // The lock's own descriptor: a new open description of the file, which no
@@ -123,7 +140,7 @@ int openLock(const OwnFile& own)
 {
     int fd = open(byDescriptor(own.fd).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 && own.named)
-        fd = open(own.path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        fd = openat(own.folder, own.name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st;
     if (fd >= 0 && (fstat(fd, &st) != 0 || st.st_dev != own.dev || st.st_ino != own.ino))
     {
@@ -135,18 +152,29 @@ int openLock(const OwnFile& own)
 }
 
 // Locks the file, then marks it, so that a marked file is always one whose
-// creator has taken the lock.
+// creator holds the lock.  A lock that cannot be taken (a network file
+// system without its lock service answers ENOLCK) fails: a marked file no
+// lock holds would be taken for a leftover while the run still writes it.
 bool lockAndMark(OwnFile& own)
 {
     if (own.lock >= 0)
         return true;
-    own.lock = openLock(own);
-    if (own.lock < 0)
+    const int lock = openLock(own);
+    if (lock < 0)
         return false;
-    while (flock(own.lock, LOCK_EX) != 0 && errno == EINTR)
+    int rc;
+    while ((rc = flock(lock, LOCK_EX)) != 0 && errno == EINTR)
     {
     }
-    fsetxattr(own.lock, kMarkName, kMark, sizeof(kMark) - 1, 0);
+    if (rc != 0)
+    {
+        const int savedErrno = errno;
+        close(lock);
+        errno = savedErrno;
+        return false;
+    }
+    own.lock = lock;
+    putMark(own);
     return true;
 }
 
@@ -155,7 +183,7 @@ void onTermination(int sig)
     endSupervisedChild();
     for (const OwnFile& own : s_own)
         if (own.path && stillOwn(own))
-            unlink(own.path);
+            unlinkat(own.folder, own.name, 0);
     signal(sig, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
@@ -165,34 +193,58 @@ void onTermination(int sig)
     _exit(128 + sig);
 }
 
-} // namespace
-
-int startOwnFile(const std::string& path)
+// A free slot holding copies of path and of the folder's descriptor, or -1
+// with errno set.
+int takeSlot(int folder, const std::string& path)
 {
-    int freeSlot = -1;
+    int slot = -1;
     for (int i = 0; i < kSlots; i++)
         if (!s_own[i].path)
-            freeSlot = i;
-    char* copy = freeSlot >= 0 ? strdup(path.c_str()) : nullptr;
-    if (!copy)
+            slot = i;
+    if (slot < 0)
     {
-        errno = ENOMEM;
+        // More own files at once than a run ever has: a limit of the
+        // program's, like that of the descriptor table.
+        errno = EMFILE;
         return -1;
     }
+    char* copy = strdup(path.c_str());
+    if (!copy)
+        return -1;
+    const int folderCopy = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (folderCopy < 0)
+    {
+        const int savedErrno = errno;
+        std::free(copy);
+        errno = savedErrno;
+        return -1;
+    }
+    const char* name = copy + path.size() - lastNameOf(path).size();
+    s_own[slot] = OwnFile{copy, name, folderCopy, 0, 0, -1, -1, false};
+    return slot;
+}
+
+} // namespace
+
+int startOwnFile(int folder, const std::string& path)
+{
     TerminationSignalsBlocked blocked;
-    bool named = false;
-    const int fd = openNew(path, named);
+    const int slot = takeSlot(folder, path);
+    if (slot < 0)
+        return -1;
+    OwnFile& own = s_own[slot];
+    const int fd = openNew(own.folder, own.name, own.named);
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0)
     {
         const int savedErrno = errno;
         if (fd >= 0)
         {
-            if (named)
-                unlink(path.c_str());
+            if (own.named)
+                unlinkat(own.folder, own.name, 0);
             close(fd);
         }
-        std::free(copy);
+        forget(slot);
         errno = savedErrno;
         return -1;
     }
@@ -200,7 +252,9 @@ int startOwnFile(const std::string& path)
     // mode is set, not left to the umask, which may take the owner's own
     // read bit; a file system that keeps no modes refuses, and keeps its own.
     (void)fchmod(fd, 0600);
-    s_own[freeSlot] = OwnFile{copy, st.st_dev, st.st_ino, fd, -1, named};
+    own.dev = st.st_dev;
+    own.ino = st.st_ino;
+    own.fd = fd;
     return fd;
 }
 
@@ -218,7 +272,7 @@ int nameOwnFile(const std::string& path)
         return -1;
     if (!own.named)
     {
-        if (linkat(AT_FDCWD, byDescriptor(own.fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        if (linkat(AT_FDCWD, byDescriptor(own.fd).c_str(), own.folder, own.name, AT_SYMLINK_FOLLOW) != 0)
             return -1;
         own.named = true;
     }
@@ -226,9 +280,9 @@ int nameOwnFile(const std::string& path)
     return 0;
 }
 
-int createOwnFile(const std::string& path)
+int createOwnFile(int folder, const std::string& path)
 {
-    const int fd = startOwnFile(path);
+    const int fd = startOwnFile(folder, path);
     if (fd < 0 || nameOwnFile(path) == 0)
         return fd;
     const int savedErrno = errno;
@@ -238,23 +292,24 @@ int createOwnFile(const std::string& path)
     return -1;
 }
 
-bool removeStaleFile(const std::string& path)
+bool removeStaleFile(int folder, const std::string& name)
 {
     // A device is never opened: opening one can act on it.
     struct stat first;
-    if (lstat(path.c_str(), &first) != 0 || !S_ISREG(first.st_mode))
+    if (fstatat(folder, name.c_str(), &first, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(first.st_mode))
         return false;
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat held;
     struct stat named;
     // The lock is kept until the name is gone, so that two later runs never
     // both take the file for stale and remove each other's new one.
-    const bool stale = fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && carriesMark(fd) &&
-                       flock(fd, LOCK_EX | LOCK_NB) == 0 && lstat(path.c_str(), &named) == 0 &&
+    const bool stale = fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && carriesMark(fd, name) &&
+                       flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                       fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                        named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
-                       unlink(path.c_str()) == 0;
+                       unlinkat(folder, name.c_str(), 0) == 0;
     close(fd);
     return stale;
 }
@@ -265,10 +320,22 @@ int removeOwnFile(const std::string& path)
     const int slot = slotOf(path);
     if (slot < 0)
         return -1;
+    const OwnFile& own = s_own[slot];
     int rc = 0;
-    if (stillOwn(s_own[slot]))
-        rc = unlink(path.c_str());
-    else if (s_own[slot].named)
+    if (stillOwn(own))
+    {
+        rc = unlinkat(own.folder, own.name, 0);
+        if (rc != 0 && own.lock >= 0)
+        {
+            // It stays as a leftover for a later run to remove: private
+            // and marked again, whatever the run had given it.
+            const int savedErrno = errno;
+            (void)fchmod(own.lock, 0600);
+            putMark(own);
+            errno = savedErrno;
+        }
+    }
+    else if (own.named)
     {
         rc = -1;
         errno = ESTALE;
@@ -283,22 +350,34 @@ void removeOwnFileOrTell(const std::string& path)
         tellCause(path, "could not be removed: " + systemError(errno));
 }
 
-bool handOverOwnFile(const std::string& path, const std::string& target)
+bool unmarkOwnFile(const std::string& path)
+{
+    TerminationSignalsBlocked blocked;
+    const int slot = slotOf(path);
+    if (slot < 0 || s_own[slot].lock < 0)
+    {
+        errno = EBADF;
+        return false;
+    }
+    // No mark there (a file system without extended attributes) is none to
+    // take off.
+    return fremovexattr(s_own[slot].lock, kMarkName) == 0 || errno == ENODATA || errno == EOPNOTSUPP;
+}
+
+bool handOverOwnFile(const std::string& path, const std::string& name)
 {
     TerminationSignalsBlocked blocked;
     const int slot = slotOf(path);
     if (slot < 0)
         return false;
-    if (!stillOwn(s_own[slot]))
+    const OwnFile& own = s_own[slot];
+    if (!stillOwn(own))
     {
         errno = ESTALE;
         return false;
     }
-    if (std::rename(path.c_str(), target.c_str()) != 0)
+    if (renameat(own.folder, own.name, own.folder, name.c_str()) != 0)
         return false;
-    // The mark goes while the lock is still held: a marked file is never
-    // left without one as long as the run lives.
-    fremovexattr(s_own[slot].lock, kMarkName);
     forget(slot);
     return true;
 }
@@ -313,7 +392,7 @@ int openForReading(const std::string& path)
             return open(path.c_str(), O_RDONLY | O_CLOEXEC);
         own = s_own[slot];
     }
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = openat(own.folder, own.name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st;
     if (fd < 0)
         return -1;

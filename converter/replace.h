@@ -13,6 +13,13 @@
 #include <cstdio>
 #include <string>
 
+#include "descriptor.h"
+
+// The hidden name of turn (0, 1, ...) that an output of this name is
+// first written under: ".lekvano-" and 16 hexadecimal digits of a digest
+// of the name and the turn.
+std::string hiddenNameOf(const std::string& name, unsigned turn);
+
 class Output
 {
 public:
@@ -43,13 +50,15 @@ public:
 private:
     bool failed();
     int createFresh();
+    int createFreshAs(const std::string& name);
     bool settle(int fd);
+    std::string replacedPath() const;
 
     std::string m_target;
-    std::string m_fresh;  // the new file until it is in place
-    int m_held = -1;      // a descriptor of the new file, to settle it once the stream is closed
-    bool m_replacing = false;
-    struct stat m_replaced{};  // the file replaced, when m_replacing
+    Descriptor m_folder;      // the target's folder, where every step on it goes
+    std::string m_targetName; // the target's name in m_folder
+    std::string m_fresh;      // the new file until it is in place
+    int m_held = -1;          // a descriptor of the new file, to settle it once the stream is closed
     FILE* m_fp = nullptr;
     int m_error = 0;
 };

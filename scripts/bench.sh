@@ -3,7 +3,8 @@
 # four benchmark documents and then over the public corpus as one batch of
 # small documents: the whole conversion against a bare walk of the Word
 # library by path and against one over memory streams, in paired rounds,
-# with median wall and CPU times, ratios and peak memory.  Extra arguments
+# with median wall and CPU times, ratios and peak memory; last, a one-page
+# conversion in a folder of 200,000 entries against an empty folder.  Extra arguments
 # go to the benchmark program (for example --runs 21).
 #   scripts/bench.sh [--runs N] [--lekvano PATH] [--earlier OLD/lekvano]
 # The corpus is $LEKVANO_CORPUS, by default ../shared/corpus/public beside
@@ -33,4 +34,7 @@ if [ ${#small[@]} -gt 0 ]; then
 else
   echo "no corpus at $corpus: the batch of small documents is left out" >&2
 fi
+echo
+echo "folder: a one-page document converted beside 200,000 other entries against an empty folder"
+build-bench/bench/bench_convert "$@" --folder 200000 tests/fixtures/cyrillic.doc || status=$?
 exit $status

@@ -22,6 +22,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "replace.h"
 #include "supervise.h"
 
 #include "../common/file_bytes.h"
@@ -136,6 +138,16 @@ protected:
     {
         ProgramInFolder::SetUp();
         ASSERT_EQ(0, chmod(m_root.dir().c_str(), 0755));
+    }
+
+    // The program run as kUser, with a umask that keeps others out.
+    Outcome runAsUser(const std::vector<std::string>& args) const
+    {
+        Launch launch;
+        launch.args = args;
+        launch.umask = 077;
+        launch.setUp = becomeUser;
+        return run(launch);
     }
 };
 
@@ -289,11 +301,7 @@ TEST_F(RunSafety, OutputReplacedByAnotherUserStaysInItsGroup)
     ASSERT_EQ(0, chown(at("out.rtf").c_str(), kOtherUser, kGroup));
     ASSERT_EQ(0, chmod(at("out.rtf").c_str(), 0664));
 
-    Launch launch;
-    launch.args = {"in.doc", "out.rtf"};
-    launch.umask = 077;
-    launch.setUp = becomeUser;
-    Outcome o = run(launch);
+    Outcome o = runAsUser({"in.doc", "out.rtf"});
     EXPECT_EQ(0, o.status) << o.out << o.err;
     struct stat st{};
     ASSERT_EQ(0, stat(at("out.rtf").c_str(), &st));
@@ -471,12 +479,10 @@ TEST_F(RunSafety, DocumentNotReadLeavesTheOutputFolderAlone)
 }
 
 // A killed run's unfinished output, under its hidden name, goes when a
-// later run writes into its folder; a file of that name that no run made
-// stays.
+// later run writes the same output; a hidden file that no run made stays.
 TEST_F(RunSafety, KilledRunsHiddenOutputIsRemovedByTheNext)
 {
     copyFixture(kBench, "b.doc");
-    copyFixture("cyrillic.doc", "c.doc");
     writeBinary(at(".lekvano-0123456789abcdef"), "a file of the user's");
     Launch launch;
     launch.args = {"b.doc"};
@@ -510,9 +516,9 @@ TEST_F(RunSafety, KilledRunsHiddenOutputIsRemovedByTheNext)
     }
     ASSERT_TRUE(leftover()) << "no run was killed during its rewrite";
 
-    Outcome o = run({"c.doc"});
+    Outcome o = run({"b.doc"});
     EXPECT_EQ(0, o.status) << o.out << o.err;
-    EXPECT_EQ((Names{".lekvano-0123456789abcdef", "b.doc", "c.doc", "c.rtf"}), listDir(work()));
+    EXPECT_EQ((Names{".lekvano-0123456789abcdef", "b.doc", "b.rtf"}), listDir(work()));
     EXPECT_EQ("a file of the user's", readBinary(at(".lekvano-0123456789abcdef")));
 }
 
@@ -576,7 +582,7 @@ TEST_F(RunSafety, FailuresNotOfTheDocumentAreSaveErrors)
 #if !defined(__SANITIZE_ADDRESS__)
         // The sanitizers' type checks need descriptors of their own, and
         // their shadow memory more address space than any such limit.
-        // The run's own descriptor for the temporary file's lock is the
+        // A descriptor of the run's own for the temporary file is the
         // first one past the limit.
         {"a descriptor limit", "in.doc",
          []() {
@@ -765,29 +771,266 @@ TEST_F(RunSafety, HiddenOutputThatCannotBeRemovedIsNamed)
     EXPECT_EQ(Names{"x.doc"}, listDir(work()));
 }
 
-// The hidden name of the new output cannot be foreseen: names taken in
-// advance in the output's folder do not stop the run.
+// Marks a file as a run's own under name, as a run that was killed leaves
+// it: the mark names the name the run gave the file, and no lock holds it.
+bool markAsLeftOver(const std::string& path, const std::string& name)
+{
+    const std::string mark = "a file of a lekvano run named " + name;
+    return setxattr(path.c_str(), "user.lekvano.run", mark.data(), mark.size(), 0) == 0;
+}
+
+// Hidden names taken in advance in the output's folder, even all the
+// names the output's own name gives, do not stop the run, nor are they
+// touched: the run takes a random name then.
 TEST_F(RunSafety, HiddenNamesTakenInAdvance)
 {
     const std::string reference = referenceOutput("cyrillic.doc");
     copyFixture("cyrillic.doc", "in.doc");
-    const std::string folder = work();
-    Launch launch;
-    launch.args = {"in.doc"};
-    // The names a name made of the process id would take.
-    launch.setUp = [folder]() {
-        const unsigned pid = static_cast<unsigned>(getpid());
-        for (unsigned i = 0; i < 100; i++)
-        {
-            char name[32];
-            std::snprintf(name, sizeof(name), "/.lekvano-%08x", (pid * 2654435761u) ^ (i * 40503u));
-            close(open((folder + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
-        }
-    };
-    Outcome o = run(launch);
+    for (unsigned turn = 0; turn < 4; turn++)
+        writeBinary(at(hiddenNameOf("in.rtf", turn)), "another user's file");
+    Outcome o = run({"in.doc"});
     EXPECT_EQ(0, o.status) << o.out;
     EXPECT_EQ(reference, readBinary(at("in.rtf")));
-    EXPECT_EQ(102u, listDir(work()).size());
+    EXPECT_EQ(6u, listDir(work()).size());
+    for (unsigned turn = 0; turn < 4; turn++)
+        EXPECT_EQ("another user's file", readBinary(at(hiddenNameOf("in.rtf", turn))));
+}
+
+// A run looks for leftovers of killed runs only under the hidden names its
+// output's own name gives, in turn: one there goes, whatever else the
+// folder holds stays, and the folder is never read as a whole (a filter
+// ends the program at the first read of a folder's entries).
+TEST_F(RunSafety, LeftoversAreLookedForUnderTheOutputsOwnNames)
+{
+    const std::string reference = referenceOutput("cyrillic.doc");
+    copyFixture("cyrillic.doc", "in.doc");
+    const std::string own0 = hiddenNameOf("in.rtf", 0);
+    const std::string own1 = hiddenNameOf("in.rtf", 1);
+    const std::string others = hiddenNameOf("other.rtf", 0);
+    const std::string random = ".lekvano-0123456789abcdef";
+    const struct Case
+    {
+        const char* what;
+        Names leftovers;  // marked as left under their names
+        Names users;      // files no run made
+        Names stay;
+    } cases[] = {
+        {"the first name", {own0, others, random}, {}, {others, random}},
+        {"the second name, the first a user's", {own1}, {own0}, {own0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : c.leftovers)
+        {
+            writeBinary(at(name), "a killed run's output");
+            if (!markAsLeftOver(at(name), name))
+                LEKVANO_MISSING("no user attributes on the file system of " + work());
+        }
+        for (const std::string& name : c.users)
+            writeBinary(at(name), "a file of the user's");
+        Launch launch;
+        launch.args = {"in.doc"};
+#if !defined(__SANITIZE_ADDRESS__)
+        // The leak check of the sanitizers' build reads a folder of its
+        // own (the process's threads), so the filter is left out there.
+        std::vector<int> calls = {SYS_getdents64};
+#if defined(SYS_getdents)
+        calls.push_back(SYS_getdents);  // the older call, where the system has it
+#endif
+        launch.setUp = filterCalls(calls, SECCOMP_RET_KILL_PROCESS);
+#endif
+        Outcome o = run(launch);
+        ASSERT_NE(124, o.status) << "no system-call filter";
+        EXPECT_EQ(0, o.status) << o.out << o.err;
+        EXPECT_EQ(reference, readBinary(at("in.rtf")));
+        Names expected = c.stay;
+        expected.insert(expected.end(), {"in.doc", "in.rtf"});
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, listDir(work()));
+        for (const std::string& name : c.stay)
+            EXPECT_NE("", readBinary(at(name)));
+        for (const std::string& name : listDir(work()))
+            if (name != "in.doc")
+                std::remove(at(name).c_str());
+    }
+}
+
+// A marked file no lock holds is a leftover only under the name its mark
+// gives: a file handed over, copied or renamed with a run's mark, or one
+// marked by no run of this kind, is refused as another's.
+TEST_F(RunSafety, LeftoverIsKnownByTheNameItsMarkGives)
+{
+    const std::string reference = referenceOutput("cyrillic.doc");
+    copyFixture("cyrillic.doc", "x.doc");
+    const struct Case
+    {
+        const char* mark;
+        bool leftover;
+    } cases[] = {
+        {"a file of a lekvano run named x.tmp", true},
+        {"a file of a lekvano run named .lekvano-0123456789abcdef", false},
+        {"a file of a lekvano run named x.tmpx", false},
+        {"a file of a lekvano run", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mark);
+        writeBinary(at("x.tmp"), "marked");
+        if (setxattr(at("x.tmp").c_str(), "user.lekvano.run", c.mark, std::strlen(c.mark), 0) != 0)
+            LEKVANO_MISSING("no user attributes on the file system of " + work());
+        Outcome o = run({"x.doc"});
+        if (c.leftover)
+        {
+            EXPECT_EQ(0, o.status) << o.out << o.err;
+            EXPECT_EQ(reference, readBinary(at("x.rtf")));
+            EXPECT_EQ((Names{"x.doc", "x.rtf"}), listDir(work()));
+        }
+        else
+        {
+            EXPECT_EQ(255, o.status);
+            EXPECT_EQ("\n006: Temporary file x.tmp exists ", o.out);
+            EXPECT_EQ("marked", readBinary(at("x.tmp")));
+        }
+        std::remove(at("x.tmp").c_str());
+        std::remove(at("x.rtf").c_str());
+    }
+}
+
+// A run whose lock on its own file cannot be taken (a network file system
+// without its lock service answers ENOLCK) stops before it converts, as a
+// failure that is not the document's, and leaves nothing: a marked file no
+// lock holds would be taken for a leftover by the next run while this one
+// still wrote it.
+TEST_F(RunSafety, LockThatCannotBeTakenStopsTheRun)
+{
+    copyFixture("cyrillic.doc", "x.doc");
+    writeBinary(at("x.rtf"), "the previous output");
+    Launch launch;
+    launch.args = {"x.doc"};
+    launch.setUp = filterCalls({SYS_flock}, SECCOMP_RET_ERRNO | ENOLCK);
+    Outcome o = run(launch);
+    ASSERT_NE(124, o.status) << "no system-call filter";
+    EXPECT_EQ(254, o.status);
+    EXPECT_EQ(kSaveError, o.out);
+    EXPECT_EQ("lekvano: x.tmp: " + std::string(std::strerror(ENOLCK)) + "\n", o.err);
+    EXPECT_EQ("the previous output", readBinary(at("x.rtf")));
+    EXPECT_EQ((Names{"x.doc", "x.rtf"}), listDir(work()));
+}
+
+// A group member replaces another user's output that its owner may only
+// read (0464) in a folder they share: the new output keeps the mode and
+// the user's note, and not the run's mark, which would make it a leftover
+// for a later run.  Named like another input's temporary file, it stays
+// when that input is converted.
+TEST_F(RunSafety, OutputReplacedUnderAReadOnlyOwnerKeepsNotesNotTheMark)
+{
+    if (geteuid() != 0)
+        LEKVANO_MISSING("files of other users need root");
+    const std::string reference = referenceOutput("cyrillic.doc");
+    copyFixture("cyrillic.doc", "a.doc");
+    copyFixture("cyrillic.doc", "b.doc");
+    ASSERT_EQ(0, chown(work().c_str(), 0, kGroup));
+    ASSERT_EQ(0, chmod(work().c_str(), 0775));
+    writeBinary(at("b.tmp"), "the previous output");
+    ASSERT_EQ(0, chown(at("b.tmp").c_str(), kOtherUser, kGroup));
+    ASSERT_EQ(0, chmod(at("b.tmp").c_str(), 0464));
+    if (setxattr(at("b.tmp").c_str(), "user.note", "scanner", 7, 0) != 0)
+        LEKVANO_MISSING("no user attributes on the file system of " + work());
+
+    Outcome o = runAsUser({"a.doc", "b.tmp"});
+    EXPECT_EQ(0, o.status) << o.out << o.err;
+    EXPECT_EQ(reference, readBinary(at("b.tmp")));
+    EXPECT_FALSE(carriesRunMark(at("b.tmp")));
+    char value[16] = {};
+    EXPECT_EQ(7, getxattr(at("b.tmp").c_str(), "user.note", value, sizeof(value)));
+    EXPECT_STREQ("scanner", value);
+    EXPECT_EQ(0464u, modeOf(at("b.tmp")));
+
+    Outcome other = run({"b.doc"});
+    EXPECT_EQ(255, other.status);
+    EXPECT_EQ("\n006: Temporary file b.tmp exists ", other.out);
+    EXPECT_EQ(reference, readBinary(at("b.tmp")));
+    EXPECT_EQ((Names{"a.doc", "b.doc", "b.tmp"}), listDir(work()));
+}
+
+// Where the run's mark cannot be taken off the new output, the output is
+// not replaced and the run fails: success never comes with a marked
+// output.  The filter makes every removal of an attribute fail.
+TEST_F(RunSafety, MarkThatCannotBeTakenOffFailsTheRun)
+{
+    copyFixture("cyrillic.doc", "in.doc");
+    writeBinary(at("out.rtf"), "the previous output");
+    Launch launch;
+    launch.args = {"in.doc", "out.rtf"};
+    launch.setUp = filterCalls({SYS_fremovexattr}, SECCOMP_RET_ERRNO | EIO);
+    Outcome o = run(launch);
+    ASSERT_NE(124, o.status) << "no system-call filter";
+    EXPECT_EQ(253, o.status);
+    EXPECT_EQ("\n002: Can not create out.rtf ", o.out);
+    EXPECT_EQ("lekvano: out.rtf: " + std::string(std::strerror(EIO)) + "\n", o.err);
+    EXPECT_EQ("the previous output", readBinary(at("out.rtf")));
+    EXPECT_EQ((Names{"in.doc", "out.rtf"}), listDir(work()));
+}
+
+// The output's folder swapped for a link to another folder while the run
+// writes the new output: the new output still takes the old one's place
+// in the folder the run opened, with that file's owner, and the link's
+// folder is not touched.  The run is stopped while its new output exists;
+// the rewrite is short, so runs are tried until one is caught.
+TEST_F(RunSafety, OutputFolderSwappedForALinkMidRun)
+{
+    const std::string reference = referenceOutput(kBench);
+    copyFixture(kBench, "x.doc");
+    const std::string out = m_root.path("out");
+    const std::string moved = m_root.path("moved");
+    const std::string mine = m_root.path("mine");
+    ASSERT_EQ(0, mkdir(mine.c_str(), 0755));
+    writeBinary(mine + "/x.rtf", "a file of the link's folder");
+    const bool root = geteuid() == 0;
+    // The new output's name, once it is there.
+    auto hidden = [&out]() {
+        for (const std::string& name : listDir(out))
+            if (name.compare(0, 9, ".lekvano-") == 0)
+                return out + "/" + name;
+        return std::string();
+    };
+    bool caught = false;
+    for (int attempt = 0; attempt < 20 && !caught; attempt++)
+    {
+        std::system(("rm -rf '" + out + "' '" + moved + "'").c_str());
+        ASSERT_EQ(0, mkdir(out.c_str(), 0755));
+        writeBinary(out + "/x.rtf", "the previous output");
+        if (root)
+        {
+            ASSERT_EQ(0, chown((out + "/x.rtf").c_str(), kOtherUser, kGroup));
+        }
+        Launch launch;
+        launch.args = {"x.doc", out + "/x.rtf"};
+        launch.cwd = work();
+        Running r(launch, capture());
+        std::string fresh;
+        while ((fresh = hidden()).empty() && !r.ended())
+            std::this_thread::yield();
+        r.signal(SIGSTOP);
+        caught = !fresh.empty() && exists(fresh) && !r.ended();
+        if (caught)
+        {
+            ASSERT_EQ(0, rename(out.c_str(), moved.c_str()));
+            ASSERT_EQ(0, symlink(mine.c_str(), out.c_str()));
+        }
+        r.signal(SIGCONT);
+        Outcome o = r.wait();
+        EXPECT_EQ(0, o.status) << o.out << o.err;
+    }
+    ASSERT_TRUE(caught) << "no run was caught with its new output";
+    EXPECT_EQ(reference, readBinary(moved + "/x.rtf"));
+    EXPECT_EQ(Names{"x.rtf"}, listDir(moved));
+    EXPECT_EQ("a file of the link's folder", readBinary(mine + "/x.rtf"));
+    EXPECT_EQ(Names{"x.rtf"}, listDir(mine));
+    struct stat st{};
+    ASSERT_EQ(0, stat((moved + "/x.rtf").c_str(), &st));
+    EXPECT_EQ(root ? kOtherUser : geteuid(), st.st_uid);
 }
 
 } // namespace
