@@ -890,7 +890,8 @@ std::vector<Item> load(const std::string& path, int type, StatusCode* pStatus)
 const char* const kWordFixtures[] = {
     "sample/letter_uk.doc", "cyrillic.doc",        "formatting.doc",
     "picture_png.doc",      "picture_bmp.doc",     "picture_anchored.doc",
-    "reading.doc",          "section_break.doc",
+    "reading.doc",          "section_break.doc",   "hidden_text.doc",
+    "revisions.doc",
 };
 
 // What the exporter writes (before the post-processor) reads back with the
