@@ -71,12 +71,15 @@ enum Reader
     // after it.
     PASTE_EACH,
     EDIT_UNDO_REDO,
+    // As many schemes as the file's number, then 1,000 of them renamed, each
+    // rename followed by a lookup of the new name.
+    PREFS_RENAME,
 };
 
 const char* const s_readerNames[] = {"wordlist",  "utf8",      "rtf",        "native",
                                      "native-gz", "rtf-paste", "text-paste", "prefs",
                                      "native>rtf", "rtf>gz>",   "text>gz>",   "split>sqx>",
-                                     "paste-each", "edit-undo"};
+                                     "paste-each", "edit-undo",  "prefs-ren"};
 
 // One kind of file; make writes the file of the given count (the large
 // count is the one the figures were taken at; the small one a tenth).
@@ -373,6 +376,16 @@ int pasteFile(Reader reader, const char* path)
                                static_cast<unsigned int>(bytes.size()));
 }
 
+// Renamed preferences schemes: the small count is where a lookup after
+// each rename once took 3 s in all, the large one where it took 27 s.
+std::vector<Case> prefsRenameCases()
+{
+    return {
+        {"prefs-rename-lookup", PREFS_RENAME, 30000, "schemes",
+         [](FILE* fp, long n) { std::fprintf(fp, "%ld\n", n); }, 7500},
+    };
+}
+
 std::vector<Case> allCases()
 {
     std::vector<Case> all = cases();
@@ -381,6 +394,8 @@ std::vector<Case> allCases()
     for (Case& c : writtenAndReadBackCases())
         all.push_back(std::move(c));
     for (Case& c : editCases())
+        all.push_back(std::move(c));
+    for (Case& c : prefsRenameCases())
         all.push_back(std::move(c));
     return all;
 }
@@ -409,6 +424,32 @@ int readPrefs(const char* path)
 {
     BenchPrefs prefs(path);
     return prefs.loadPrefsFile() ? 0 : STATUS_FAILED;
+}
+
+// Every other rename takes the name of a later scheme, which the renamed one
+// then hides; every lookup must find the renamed scheme.
+int renamePrefsSchemes(const char* path)
+{
+    long count = 0;
+    std::ifstream in(path);
+    if (!(in >> count) || count < 2000)
+        return STATUS_FAILED;
+    BenchPrefs prefs(path);
+    std::vector<XAP_PrefsScheme*> schemes;
+    for (long k = 0; k < count; k++)
+    {
+        schemes.push_back(new XAP_PrefsScheme(&prefs, ("scheme " + std::to_string(k)).c_str()));
+        if (!prefs.addScheme(schemes.back()))
+            return STATUS_FAILED;
+    }
+    for (long k = 0; k < 1000; k++)
+    {
+        const std::string name = "Scheme " + std::to_string(k % 2 == 0 ? count - 1 - k : count + k);
+        schemes[static_cast<size_t>(k)]->setSchemeName(name.c_str());
+        if (prefs.getScheme(name.c_str()) != schemes[static_cast<size_t>(k)])
+            return STATUS_FAILED;
+    }
+    return 0;
 }
 
 // Reads a native file and writes it as RTF next to it.
@@ -543,6 +584,8 @@ int readFile(Reader reader, const char* path)
         status = pasteFile(reader, path);
     else if (reader == PREFS)
         status = readPrefs(path);
+    else if (reader == PREFS_RENAME)
+        status = renamePrefsSchemes(path);
     else if (reader == NATIVE_TO_RTF)
         status = exportToRtf(path);
     else if (reader == RTF_GZIP_BACK || reader == TEXT_GZIP_BACK || reader == SECTION_SPLIT_BACK)

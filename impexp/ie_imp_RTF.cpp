@@ -212,6 +212,7 @@ const KeywordEntry s_keywords[] = {
     {"ulnone", KeywordAction::CharFlagOff, 0, &RTFProps_CharProps::m_underline},
     {"uc", KeywordAction::UnicodeFallback, 0},
     {"u", KeywordAction::Unicode, 0},
+    {"v", KeywordAction::CharFlag, 0, &RTFProps_CharProps::m_hidden},
     {"*", KeywordAction::Star, 0},
     {"'", KeywordAction::Hex, 0},
     {"\\", KeywordAction::Literal, '\\'},

@@ -69,6 +69,8 @@ struct RTFProps_CharProps
     double m_fontSize = 12.0; // points
     uint32_t m_fontNumber = 0;
     uint32_t m_colourNumber = 0;
+    // "\v": text that is kept but not shown, as the RTF exporter marks it.
+    UT_Boolean m_hidden = UT_FALSE;
 };
 
 struct RTFProps_ParaProps

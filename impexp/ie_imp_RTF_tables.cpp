@@ -417,6 +417,8 @@ UT_Boolean IE_Imp_RTF::ApplyCharacterAttributes()
     char number[48];
     snprintf(number, sizeof(number), "; color:%06x", GetNthTableColour(cp.m_colourNumber));
     props += number;
+    if (cp.m_hidden)
+        props += "; display:none";
 
     const char* attributes[] = {"PROPS", props.c_str(), nullptr};
     const UT_Boolean ok = _appendCharacterRun(attributes);

@@ -194,11 +194,14 @@ XAP_PrefsScheme::~XAP_PrefsScheme()
 
 UT_Boolean XAP_PrefsScheme::setSchemeName(const char* name)
 {
+    if (m_pListedIn)
+        m_pListedIn->_unindexScheme(this);
     std::free(m_szName);
     m_szName = nullptr;
+    const UT_Boolean ok = UT_cloneString(m_szName, name);
     if (m_pListedIn)
-        m_pListedIn->_schemeRenamed();
-    return UT_cloneString(m_szName, name);
+        m_pListedIn->_indexScheme(this);
+    return ok;
 }
 
 UT_Boolean XAP_PrefsScheme::setValue(const char* key, const char* value)
@@ -356,25 +359,33 @@ XAP_PrefsScheme* XAP_Prefs::getScheme(const char* name) const
 {
     if (!name)
         return nullptr;
-    if (m_bSchemeIndexStale)
-    {
-        // Built again in the vector's order, so the first of a name wins.
-        m_schemesByName.clear();
-        m_bSchemeIndexStale = false;
-        for (uint32_t k = 0; k < m_vecSchemes.getItemCount(); k++)
-            _indexScheme(getNthScheme(k));
-    }
     const auto found = m_schemesByName.find(UT_lowerAscii(name));
     if (found == m_schemesByName.end())
         return nullptr;
+    XAP_PrefsScheme* first = getNthScheme(*found->second.begin());
     m_iSchemeNamesCompared++;
-    return UT_stricmp(found->second->getSchemeName(), name) == 0 ? found->second : nullptr;
+    return UT_stricmp(first->getSchemeName(), name) == 0 ? first : nullptr;
 }
 
-void XAP_Prefs::_indexScheme(XAP_PrefsScheme* scheme) const
+void XAP_Prefs::_indexScheme(const XAP_PrefsScheme* scheme)
 {
-    if (scheme->getSchemeName())
-        m_schemesByName.emplace(UT_lowerAscii(scheme->getSchemeName()), scheme);
+    if (!scheme->getSchemeName())
+        return;
+    m_schemesByName[UT_lowerAscii(scheme->getSchemeName())].insert(scheme->m_iListedAt);
+    m_iSchemeIndexChanges++;
+}
+
+void XAP_Prefs::_unindexScheme(const XAP_PrefsScheme* scheme)
+{
+    if (!scheme->getSchemeName())
+        return;
+    const auto found = m_schemesByName.find(UT_lowerAscii(scheme->getSchemeName()));
+    if (found == m_schemesByName.end())
+        return;
+    found->second.erase(scheme->m_iListedAt);
+    if (found->second.empty())
+        m_schemesByName.erase(found);
+    m_iSchemeIndexChanges++;
 }
 
 UT_Boolean XAP_Prefs::addScheme(XAP_PrefsScheme* scheme)
@@ -383,9 +394,11 @@ UT_Boolean XAP_Prefs::addScheme(XAP_PrefsScheme* scheme)
     const char* builtin = getBuiltinSchemeName();
     if (name && builtin && UT_stricmp(name, builtin) == 0)
         m_builtinScheme = scheme;
+    const uint32_t place = m_vecSchemes.getItemCount();
     if (m_vecSchemes.addItem(scheme) != 0)
         return UT_FALSE;
     scheme->m_pListedIn = this;
+    scheme->m_iListedAt = place;
     _indexScheme(scheme);
     return UT_TRUE;
 }

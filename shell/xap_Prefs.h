@@ -9,6 +9,8 @@
 #ifndef LEKVANO_XAP_PREFS_H
 #define LEKVANO_XAP_PREFS_H
 
+#include <cstdint>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -54,8 +56,10 @@ protected:
 
 private:
     friend class XAP_Prefs;
-    // The preferences the scheme was added to, told when its name changes.
+    // The preferences the scheme was added to, told when its name changes,
+    // and its place in their schemes.
     XAP_Prefs* m_pListedIn = nullptr;
+    uint32_t m_iListedAt = 0;
 };
 
 // Told of changed keys: (application, preferences, table of the changed keys
@@ -135,6 +139,9 @@ protected:
     const UT_XMLFeedCounts& _lastReadCounts() const { return m_parserState.m_feedCounts; }
     // Scheme names compared with a name looked up, over the object's life.
     uint64_t _schemeNamesCompared() const { return m_iSchemeNamesCompared; }
+    // Schemes put into or taken out of the name index, over the object's
+    // life.
+    uint64_t _schemeIndexChanges() const { return m_iSchemeIndexChanges; }
 
 private:
     struct ListenerRecord
@@ -144,10 +151,10 @@ private:
     };
 
     friend class XAP_PrefsScheme;
-    // A listed scheme's name changed: the index is built again when next
-    // looked in.
-    void _schemeRenamed() { m_bSchemeIndexStale = true; }
-    void _indexScheme(XAP_PrefsScheme* scheme) const;
+    // A listed scheme leaves the name index before its name changes and
+    // comes back under the new one.
+    void _indexScheme(const XAP_PrefsScheme* scheme);
+    void _unindexScheme(const XAP_PrefsScheme* scheme);
 
     void _resetParserState();
     UT_Boolean _readXML(const char* path, bool systemDefaults);
@@ -164,12 +171,14 @@ private:
     UT_Boolean m_bAutoSavePrefs;
     UT_Boolean m_bUseEnvLocale;
     UT_Vector m_vecSchemes;
-    // The first scheme of each name, by the name with ASCII letters in
-    // lower case: a file of many schemes checks each new name against all
-    // the earlier ones.
-    mutable std::unordered_map<std::string, XAP_PrefsScheme*> m_schemesByName;
-    mutable bool m_bSchemeIndexStale = false;
+    // The places of the schemes of each name, by the name with ASCII
+    // letters in lower case: a file of many schemes checks each new name
+    // against all the earlier ones, and a rename moves one place from one
+    // name to another.  The lowest place is the first of a name, the one
+    // found.
+    std::unordered_map<std::string, std::set<uint32_t>> m_schemesByName;
     mutable uint64_t m_iSchemeNamesCompared = 0;
+    uint64_t m_iSchemeIndexChanges = 0;
     XAP_PrefsScheme* m_currentScheme;
     XAP_PrefsScheme* m_builtinScheme;
     UT_uint32 m_iMaxRecent;

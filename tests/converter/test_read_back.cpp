@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "convert.h"
 #include "ie_types.h"
 #include "pd_Document.h"
 
@@ -259,27 +260,33 @@ bool decodesAsUtf8(const std::string& bytes)
     return ok;
 }
 
-// The paragraphs of a golden output read by the framework's RTF importer
-// and saved by its UTF-8 exporter.
-std::vector<std::string> readThroughFramework(const char* golden)
+// The paragraphs of a file read as type and saved by the framework's UTF-8
+// exporter.
+std::vector<std::string> textThroughFramework(const std::string& path, int type)
 {
     TempDir temp("lekvano-readback");
     EXPECT_TRUE(temp.ok());
     const std::string out = temp.path("text.txt");
     PD_Document doc;
-    EXPECT_EQ(doc.readFromFile((kGolden + golden).c_str(), FILETYPE_RTF), STATUS_OK) << golden;
-    EXPECT_EQ(doc.saveAs(out.c_str(), FILETYPE_UTF8), STATUS_OK) << golden;
+    EXPECT_EQ(doc.readFromFile(path.c_str(), type), STATUS_OK) << path;
+    EXPECT_EQ(doc.saveAs(out.c_str(), FILETYPE_UTF8), STATUS_OK) << path;
     const std::string bytes = readBinary(out);
-    EXPECT_TRUE(decodesAsUtf8(bytes)) << golden;
+    EXPECT_TRUE(decodesAsUtf8(bytes)) << path;
     // Each paragraph ends in a line end, as text files end lines on Windows.
     std::string text;
     for (size_t i = 0; i < bytes.size(); i++)
         if (bytes[i] != '\r' || i + 1 == bytes.size() || bytes[i + 1] != '\n')
             text += bytes[i];
-    EXPECT_TRUE(!text.empty() && text.back() == '\n') << golden;
+    EXPECT_TRUE(!text.empty() && text.back() == '\n') << path;
     if (!text.empty() && text.back() == '\n')
         text.pop_back();
     return paragraphsOf(text);
+}
+
+// The paragraphs of a golden output read by the framework's RTF importer.
+std::vector<std::string> readThroughFramework(const char* golden)
+{
+    return textThroughFramework(kGolden + golden, FILETYPE_RTF);
 }
 
 TEST(ReadBack, EveryLetterOfTheCodePageAndBeyond)
@@ -347,6 +354,27 @@ TEST(ReadBack, ThroughTheFrameworksImporter)
         ASSERT_GT(expected.size(), 5u) << golden;
         EXPECT_EQ(readThroughFramework(golden), expected) << golden;
     }
+}
+
+// Text the Word file hides (in a paragraph, a table cell, a field's result
+// and a note) stays hidden when the converter's output is read back by the
+// framework: the text is that of the Word file saved as text directly.
+TEST(ReadBack, HiddenTextStaysHiddenThroughTheConvertersOutput)
+{
+    TempDir temp("lekvano-hidden");
+    ASSERT_TRUE(temp.ok());
+    const std::string word = std::string(LEKVANO_FIXTURES) + "/hidden_text.doc";
+    std::string exported = temp.path("exported.rtf");
+    std::string converted = temp.path("converted.rtf");
+    {
+        PD_Document doc;
+        ASSERT_EQ(doc.readFromFile(word.c_str(), FILETYPE_MSWORD_97), STATUS_OK);
+        ASSERT_EQ(doc.saveAs(exported.c_str(), FILETYPE_RTF), STATUS_OK);
+    }
+    ASSERT_EQ(convert(&exported[0], &converted[0]), 0);
+    const std::vector<std::string> direct = textThroughFramework(word, FILETYPE_MSWORD_97);
+    ASSERT_GT(direct.size(), 5u);
+    EXPECT_EQ(textThroughFramework(converted, FILETYPE_RTF), direct);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Hidden text ("display:none" on a run): RTF keeps it and marks it hidden,
-// the native file keeps the property, and the exports that cannot hide text
-// leave it out.
+// the native file keeps the property, the exports that cannot hide text
+// leave it out, and the framework's own RTF reads back hidden.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +14,8 @@
 #include "ie_exp_Scrivox.h"
 #include "ie_exp_Text.h"
 #include "ie_exp_UTF8.h"
+#include "ie_types.h"
+#include "pd_Document.h"
 
 namespace {
 
@@ -103,6 +105,31 @@ TEST(HiddenText, TextExportKeepsTheHiddenParagraphAsAnEmptyLine)
     const ExportResult text = exportToFile<IE_Exp_Text>(&doc);
     ASSERT_EQ(STATUS_OK, text.status);
     EXPECT_EQ("Seen  and more\n\ninline\n", withoutCr(text.bytes));
+}
+
+// Word's hidden text read back from the framework's own RTF is hidden
+// again: in a paragraph, a table cell, a field's result and a note, the
+// text and UTF-8 exports of the RTF read back are those of the Word file.
+TEST(HiddenText, WordThroughTheFrameworksRtfExportsAsWordDoes)
+{
+    const std::string word = std::string(LEKVANO_FIXTURES) + "/hidden_text.doc";
+    PD_Document direct;
+    ASSERT_EQ(STATUS_OK, direct.readFromFile(word.c_str(), FILETYPE_MSWORD_97));
+    TempDir dir("hidden-rtf");
+    const std::string rtf = dir.path("round.rtf");
+    ASSERT_EQ(STATUS_OK, direct.saveAs(rtf.c_str(), FILETYPE_RTF));
+    PD_Document back;
+    ASSERT_EQ(STATUS_OK, back.readFromFile(rtf.c_str(), FILETYPE_RTF));
+
+    // Every hidden phrase of the fixture holds "рихован"; the text around
+    // each is shown.
+    const std::string text = withoutCr(exportToFile<IE_Exp_UTF8>(&direct).bytes);
+    for (const char* shown : {"Видно", "Клітинка", "посилання", "Текст виноски", "Текст кінцевої"})
+        EXPECT_NE(std::string::npos, text.find(shown)) << shown << " in\n" << text;
+    EXPECT_EQ(std::string::npos, text.find("рихован")) << text;
+
+    EXPECT_EQ(text, withoutCr(exportToFile<IE_Exp_UTF8>(&back).bytes));
+    EXPECT_EQ(exportToFile<IE_Exp_Text>(&direct).bytes, exportToFile<IE_Exp_Text>(&back).bytes);
 }
 
 } // namespace

@@ -297,6 +297,41 @@ TEST_F(ImpRtf, GroupsScopeTheFormatting)
     EXPECT_EQ(r[4], parseProps(kDefaultRun));
 }
 
+// "\v" hides text as a flag does bold: "\v0" and "\plain" show it again,
+// and a group's end gives back what was in effect before it.
+TEST_F(ImpRtf, HiddenText)
+{
+    const struct
+    {
+        const char* rtf;
+        const char* hidden; // per character of the text: 'h' hidden, '.' shown
+    } cases[] = {
+        {"a\\v b\\v0 c", ".h."},
+        {"\\v1 a\\v256 b\\v2 c", "h.h"},
+        {"\\v a\\plain b", "h."},
+        {"a{\\v b{\\v0 c}d}e", ".h.h."},
+        {"\\v a{\\plain b}c", "h.h"},
+        {"\\v\\b a\\b0 b", "hh"},
+        {"\\v a\\par b", "hh"},
+        {"\\v a\\pard b", "hh"},
+        {"{\\*\\v a}b", "."},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_EQ(import(std::string("{\\rtf1 ") + c.rtf + "}"), STATUS_OK) << c.rtf;
+        std::string hidden;
+        for (const Item& item : items)
+        {
+            if (item.kind != Item::Text)
+                continue;
+            const auto display = item.props.find("display");
+            const bool none = display != item.props.end() && display->second == "none";
+            hidden += std::string(item.text.size(), none ? 'h' : '.');
+        }
+        EXPECT_EQ(hidden, c.hidden) << c.rtf;
+    }
+}
+
 // Sizes are in half points and kept exactly.
 TEST_F(ImpRtf, FontSizes)
 {
@@ -800,6 +835,8 @@ std::string formatOf(const Props& props, bool fontsInCodePage)
            get("color", "000000") + " " +
            (fontsInCodePage ? throughCodePage(get("font-family", ""))
                             : get("font-family", ""));
+    if (get("display", "") == "none")
+        out += " hidden";
     return out;
 }
 
@@ -853,7 +890,8 @@ std::vector<Item> load(const std::string& path, int type, StatusCode* pStatus)
 const char* const kWordFixtures[] = {
     "sample/letter_uk.doc", "cyrillic.doc",        "formatting.doc",
     "picture_png.doc",      "picture_bmp.doc",     "picture_anchored.doc",
-    "reading.doc",          "section_break.doc",
+    "reading.doc",          "section_break.doc",   "hidden_text.doc",
+    "revisions.doc",
 };
 
 // What the exporter writes (before the post-processor) reads back with the

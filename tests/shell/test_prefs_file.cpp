@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "../common/temp_dir.h"
 #include "../common/xml_check.h"
 #include "shell_doubles.h"
+#include "ut_string.h"
 
 namespace
 {
@@ -395,6 +397,7 @@ struct CountingPrefs : TestPrefs
     using TestPrefs::TestPrefs;
     using XAP_Prefs::_lastReadCounts;
     using XAP_Prefs::_schemeNamesCompared;
+    using XAP_Prefs::_schemeIndexChanges;
 };
 
 // Each scheme's name is checked against the earlier ones by one comparison,
@@ -444,6 +447,71 @@ TEST(PrefsFile, SchemesByNameFollowRenames)
     EXPECT_EQ(unnamed, prefs.getScheme("Mine"));
     EXPECT_TRUE(prefs.setCurrentScheme("old"));
     EXPECT_EQ(first, prefs.getCurrentScheme());
+    // Back to a name a later scheme holds: the earlier one is found again.
+    first->setSchemeName("mINE");
+    EXPECT_EQ(first, prefs.getScheme("mine"));
+    EXPECT_EQ(nullptr, prefs.getScheme("old"));
+}
+
+// A rename moves that one scheme in the index: among many schemes a rename
+// and a lookup cost a few steps each, not one per scheme.
+TEST(PrefsFile, RenameAndLookupCostTheSameAmongManySchemes)
+{
+    TestApp app;
+    CountingPrefs prefs(&app);
+    const int count = 30000;
+    std::vector<XAP_PrefsScheme*> schemes;
+    for (int k = 0; k < count; k++)
+    {
+        schemes.push_back(new XAP_PrefsScheme(&prefs, ("s" + std::to_string(k)).c_str()));
+        ASSERT_TRUE(prefs.addScheme(schemes.back()));
+    }
+    const uint64_t indexedBefore = prefs._schemeIndexChanges();
+    const uint64_t comparedBefore = prefs._schemeNamesCompared();
+    const int renames = 1000;
+    for (int k = 0; k < renames; k++)
+    {
+        // Every other one takes the name of a later scheme, which it hides.
+        const std::string name =
+            k % 2 == 0 ? "S" + std::to_string(count - 1 - k) : "r" + std::to_string(k);
+        schemes[k]->setSchemeName(name.c_str());
+        ASSERT_EQ(schemes[k], prefs.getScheme(name.c_str())) << name;
+    }
+    EXPECT_LE(prefs._schemeIndexChanges() - indexedBefore, 2u * renames);
+    EXPECT_LE(prefs._schemeNamesCompared() - comparedBefore, 1u * renames);
+}
+
+// The first scheme of a name in the order added is the one found, whatever
+// renames came before: renames among a few names, back and forth, in other
+// letter case and to no name, checked against a plain search.
+TEST(PrefsFile, LookupsAfterRandomRenamesFindTheFirstOfTheName)
+{
+    const char* const names[] = {"a", "A", "b", "B", "c", "d", "", nullptr};
+    const int nameCount = static_cast<int>(sizeof(names) / sizeof(names[0]));
+    TestApp app;
+    TestPrefs prefs(&app);
+    std::mt19937 random(42);
+    std::vector<XAP_PrefsScheme*> schemes;
+    const auto firstNamed = [&schemes](const char* name) -> XAP_PrefsScheme* {
+        for (XAP_PrefsScheme* scheme : schemes)
+            if (name && scheme->getSchemeName() && UT_stricmp(scheme->getSchemeName(), name) == 0)
+                return scheme;
+        return nullptr;
+    };
+    for (int step = 0; step < 4000; step++)
+    {
+        const char* name = names[random() % nameCount];
+        if (schemes.size() < 12 && random() % 4 == 0)
+        {
+            schemes.push_back(new XAP_PrefsScheme(&prefs, name));
+            ASSERT_TRUE(prefs.addScheme(schemes.back()));
+        }
+        else if (!schemes.empty())
+            schemes[random() % schemes.size()]->setSchemeName(name);
+        for (const char* looked : names)
+            ASSERT_EQ(firstNamed(looked), prefs.getScheme(looked))
+                << "step " << step << ", looking for " << (looked ? looked : "(null)");
+    }
 }
 
 // A huge attribute name is scanned a few times over, not once for every
