@@ -74,12 +74,16 @@ enum Reader
     // As many schemes as the file's number, then 1,000 of them renamed, each
     // rename followed by a lookup of the new name.
     PREFS_RENAME,
+    // A Word file read, saved as native and as gzip native, and each read
+    // back.
+    WORD_NATIVE_BACK,
 };
 
 const char* const s_readerNames[] = {"wordlist",  "utf8",      "rtf",        "native",
                                      "native-gz", "rtf-paste", "text-paste", "prefs",
                                      "native>rtf", "rtf>gz>",   "text>gz>",   "split>sqx>",
-                                     "paste-each", "edit-undo",  "prefs-ren"};
+                                     "paste-each", "edit-undo",  "prefs-ren",
+                                     "doc>sqx>"};
 
 // One kind of file; make writes the file of the given count (the large
 // count is the one the figures were taken at; the small one a tenth).
@@ -133,6 +137,40 @@ void groupsOverTabStops(FILE* fp, long n)
 
 const char* const s_head = "<scrivox><section><p>";
 const char* const s_tail = "</p></section></scrivox>";
+
+// head, the unit again and again, and tail, about n bytes in all, as one
+// gzip stream deflated as it goes, so that the maker holds none of it.
+void gzipRepeated(FILE* fp, const std::string& head, const std::string& unit, long n, const std::string& tail)
+{
+    z_stream zs{};
+    deflateInit2(&zs, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    std::vector<unsigned char> out(1 << 16);
+    auto feed = [&](const std::string& s, int flush) {
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(s.data()));
+        zs.avail_in = static_cast<uInt>(s.size());
+        do
+        {
+            zs.next_out = out.data();
+            zs.avail_out = static_cast<uInt>(out.size());
+            deflate(&zs, flush);
+            std::fwrite(out.data(), 1, out.size() - zs.avail_out, fp);
+        } while (zs.avail_out == 0);
+    };
+    std::string block;
+    while (block.size() + unit.size() <= (1u << 20))
+        block += unit;
+    const long blockUnits = static_cast<long>(block.size() / unit.size());
+    long units = (n - static_cast<long>(head.size() + tail.size())) / static_cast<long>(unit.size());
+    feed(head, Z_NO_FLUSH);
+    for (; units >= blockUnits; units -= blockUnits)
+        feed(block, Z_NO_FLUSH);
+    feed(block.substr(0, static_cast<size_t>(units) * unit.size()), Z_NO_FLUSH);
+    feed(tail, Z_FINISH);
+    deflateEnd(&zs);
+}
+
+// A paragraph of one letter, nine bytes of XML.
+const char* const s_letterParagraph = "<p>x</p>\n";
 
 // Rows for lookups and memory per formatting set, word and attribute.  The
 // small file of each is the size a fault was seen at, the large one ten
@@ -227,29 +265,7 @@ std::vector<Case> cases()
              put(fp, "\"/></section></scrivox>");
          }},
         {"native-gz-bomb", NATIVE_GZIP, 1L << 30, "inflated bytes",
-         [](FILE* fp, long n) {
-             // Deflated as it goes, so that the maker holds none of it.
-             z_stream zs{};
-             deflateInit2(&zs, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
-             std::vector<unsigned char> out(1 << 16);
-             const std::string blanks(1 << 20, ' ');
-             auto feed = [&](const std::string& s, int flush) {
-                 zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(s.data()));
-                 zs.avail_in = static_cast<uInt>(s.size());
-                 do
-                 {
-                     zs.next_out = out.data();
-                     zs.avail_out = static_cast<uInt>(out.size());
-                     deflate(&zs, flush);
-                     std::fwrite(out.data(), 1, out.size() - zs.avail_out, fp);
-                 } while (zs.avail_out == 0);
-             };
-             feed(s_head, Z_NO_FLUSH);
-             for (long k = 0; k < (n >> 20); k++)
-                 feed(blanks, Z_NO_FLUSH);
-             feed(s_tail, Z_FINISH);
-             deflateEnd(&zs);
-         }},
+         [](FILE* fp, long n) { gzipRepeated(fp, s_head, " ", n, s_tail); }},
     };
 }
 
@@ -301,6 +317,14 @@ int saveAndReadBack(PD_Document& doc, const char* path, int type)
 
 int writeAndReadBack(Reader reader, const char* path)
 {
+    if (reader == WORD_NATIVE_BACK)
+    {
+        PD_Document doc;
+        int status = doc.readFromFile(path, FILETYPE_MSWORD_97);
+        if (status == 0)
+            status = saveAndReadBack(doc, path, FILETYPE_NATIVE);
+        return status == 0 ? saveAndReadBack(doc, path, FILETYPE_NATIVE_GZIP) : status;
+    }
     PD_Document doc;
     const int type = reader == RTF_GZIP_BACK ? FILETYPE_RTF : FILETYPE_TEXT;
     const int status = doc.readFromFile(path, type);
@@ -342,6 +366,58 @@ void pagesOfRtf(FILE* fp)
         put(fp, text + "\\par\n");
     }
     put(fp, "}");
+}
+
+// Rows for the budget of a native read: small gzip files of one-letter
+// paragraphs that unpack to 16 and 64 MiB, and to just under and just over
+// the 256 MiB a stream may unpack to, read as gzip and as plain files; a
+// gzip stream of elements the reader keeps nothing of, and one of inline
+// formatting opened and closed, each just under 256 MiB unpacked (a tenth
+// of that for the small file); nested formatting with a name of its own at
+// each level; and the framework's own native and gzip native files of the
+// 300- and 3,000-page benchmark documents (bench/data) read back.
+std::vector<Case> budgetCases()
+{
+    const long underCap = (256L << 20) - (100L << 10);
+    const auto letters = [](FILE* fp, long n) {
+        gzipRepeated(fp, "<scrivox><section>", s_letterParagraph, n, "</section></scrivox>");
+    };
+    return {
+        {"native-gz-letter-paras", NATIVE_GZIP, 64L << 20, "unpacked bytes", letters, 16L << 20},
+        {"native-gz-letter-cap", NATIVE_GZIP, (256L << 20) + (1L << 20), "unpacked bytes", letters, underCap},
+        {"native-letter-paras", NATIVE, 64L << 20, "bytes",
+         [](FILE* fp, long n) {
+             put(fp, "<scrivox><section>");
+             repeat(fp, s_letterParagraph, (n - 38) / 9);
+             put(fp, "</section></scrivox>");
+         },
+         16L << 20},
+        {"native-gz-unknown-elems", NATIVE_GZIP, underCap, "unpacked bytes",
+         [](FILE* fp, long n) { gzipRepeated(fp, s_head, "<x/>", n, s_tail); }},
+        {"native-gz-format-toggles", NATIVE_GZIP, underCap, "unpacked bytes",
+         [](FILE* fp, long n) {
+             gzipRepeated(fp, s_head, "<c props=\"a:b\"/><c props=\"a:c\"/>", n, s_tail);
+         }},
+        {"native-nested-formats", NATIVE, 3000, "levels",
+         [](FILE* fp, long n) {
+             put(fp, s_head);
+             for (long k = 0; k < n; k++)
+                 std::fprintf(fp, "<c a%ld=\"v\">x", k);
+             repeat(fp, "</c>", n);
+             put(fp, s_tail);
+         },
+         1000},
+        {"native-word-back", WORD_NATIVE_BACK, 3000, "pages",
+         [](FILE* fp, long n) {
+             const fs::path doc = fs::path(__FILE__).parent_path() / "data" / ("bench_" + std::to_string(n) + ".doc");
+             std::ifstream in(doc, std::ios::binary);
+             const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+             if (bytes.empty())
+                 std::fprintf(stderr, "cannot read %s\n", doc.c_str());
+             put(fp, bytes);
+         },
+         300},
+    };
 }
 
 // Rows for editing: many small pastes in the middle, and many random edits
@@ -396,6 +472,8 @@ std::vector<Case> allCases()
     for (Case& c : editCases())
         all.push_back(std::move(c));
     for (Case& c : prefsRenameCases())
+        all.push_back(std::move(c));
+    for (Case& c : budgetCases())
         all.push_back(std::move(c));
     return all;
 }
@@ -588,7 +666,8 @@ int readFile(Reader reader, const char* path)
         status = renamePrefsSchemes(path);
     else if (reader == NATIVE_TO_RTF)
         status = exportToRtf(path);
-    else if (reader == RTF_GZIP_BACK || reader == TEXT_GZIP_BACK || reader == SECTION_SPLIT_BACK)
+    else if (reader == RTF_GZIP_BACK || reader == TEXT_GZIP_BACK || reader == SECTION_SPLIT_BACK ||
+             reader == WORD_NATIVE_BACK)
         status = writeAndReadBack(reader, path);
     else if (reader == PASTE_EACH)
         status = pasteEach(path);

@@ -10,8 +10,10 @@
 
 #include "pd_Document.h"
 #include "plat_textmode.h"
+#include "pd_Style.h"
 #include "ut_base64.h"
 #include "ut_ctype.h"
+#include "ut_misc.h"
 #include "ut_string.h"
 #include "ut_xmlfeed.h"
 
@@ -20,11 +22,39 @@ namespace {
 // Open elements of any kind beyond this depth: malformed input.
 constexpr unsigned int kMaxOpenElements = 10000;
 // A gzip stream may inflate to this many bytes; beyond that it is taken as
-// malformed.  A bound on the total, not on the ratio to the file's size:
-// our own writer packs a document of empty paragraphs some 250 times.  The
-// document read from this much XML stays within about 1 GiB.
+// malformed.  The budget bounds what the document built costs; this bounds
+// the time spent on what it does not keep (blanks, comments, unknown or
+// empty elements), which a small file can hold by the hundred megabytes.
+// A bound on the total, not on the ratio to the file's size: our own writer
+// packs a document of empty paragraphs some 250 times.
 constexpr uint64_t kMaxInflated = 256u << 20;
 constexpr unsigned int kTextBufSize = 1024; // characters
+
+// What the pieces of a document cost in memory, in bytes, as measured on a
+// 64-bit build (glibc's allocator): a paragraph or section mark, a new run
+// of text or an object in the fragment list; a formatting set with the
+// document's note of it, each hashed table it has (one for attributes, one
+// for properties), and each entry beside the bytes of its name and value;
+// a style, a data item and a character.
+constexpr uint64_t kStruxCost = 128;
+constexpr uint64_t kTextRunCost = 104;
+constexpr uint64_t kObjectCost = 96;
+constexpr uint64_t kSetCost = 200;
+constexpr uint64_t kTableCost = 336;
+constexpr uint64_t kEntryCost = 96;
+constexpr uint64_t kStyleCost = 160;
+constexpr uint64_t kDataItemCost = 1280;
+constexpr uint64_t kCharCost = sizeof(UT_UCS2Char);
+// What the allocator adds to a string of its own.
+constexpr uint64_t kStringCost = 16;
+// The longest list the document keeps a copy of (pt_VarSet.cpp).
+constexpr uint64_t kRememberedText = 1024;
+
+// What expat keeps of an open element: its tag, and the name twice.
+uint64_t openElementCost(const char* name)
+{
+    return 128 + 2 * strlen(name);
+}
 
 // Parse states: where in the element tree the reader is.
 enum
@@ -75,11 +105,15 @@ const _TokenTable s_Tokens[] = {
 constexpr unsigned int kTokenCount = sizeof(s_Tokens) / sizeof(s_Tokens[0]);
 
 // The row of the name; the last row ("*") is never compared and takes
-// every name no other row has.
+// every name no other row has.  Every row's name starts with a small
+// letter, which only that letter and its capital fold to: an unknown
+// element, which may come by the million, is mostly told apart by its
+// first byte.
 unsigned int s_mapNameToToken(const char* name)
 {
+    const char first = static_cast<char>(name[0] | 0x20);
     for (unsigned int k = 0; k + 1 < kTokenCount; k++)
-        if (UT_stricmp(s_Tokens[k].m_name, name) == 0)
+        if (s_Tokens[k].m_name[0] == first && UT_stricmp(s_Tokens[k].m_name, name) == 0)
             return k;
     return kTokenCount - 1;
 }
@@ -87,6 +121,37 @@ unsigned int s_mapNameToToken(const char* name)
 int tokenKind(const char* name)
 {
     return s_Tokens[s_mapNameToToken(name)].m_type;
+}
+
+// What a formatting set made from the list costs: each name and value, and
+// the properties a "props" value holds, one entry each; and the document's
+// copy of the list, which it keeps when the list is short.
+uint64_t listCost(const char* const* attributes)
+{
+    uint64_t cost = kSetCost;
+    uint64_t text = 0;
+    bool attributeTable = false;
+    bool propertyTable = false;
+    for (const char* const* a = attributes; a && a[0]; a += 2)
+    {
+        const char* value = a[1] ? a[1] : "";
+        const size_t bytes = strlen(a[0]) + strlen(value);
+        uint64_t entries = 1;
+        if (strcmp(a[0], "props") == 0)
+        {
+            propertyTable = true;
+            for (const char* c = value; *c; c++)
+                entries += *c == ';';
+        }
+        else
+            attributeTable = true;
+        cost += entries * kEntryCost + bytes;
+        text += bytes + 4;
+        if (!a[1])
+            break;
+    }
+    cost += (attributeTable + propertyTable) * kTableCost;
+    return cost + (text <= kRememberedText ? text : 0);
 }
 
 // The state an element's start (or end) requires and the state it leaves,
@@ -256,13 +321,27 @@ StatusCode IE_Imp_Scrivox_1::importFile(const char* szFilename)
         return m_iStatus;
     }
 
+    // The sets the document holds already (the built-in styles') are not
+    // the file's.
+    const PP_AttrProp* pAP = nullptr;
+    while (m_pDocument->getAttrProp(m_iSetsSeen, &pAP))
+        m_iSetsSeen++;
+
     XML_Parser parser = XML_ParserCreate(nullptr);
     XML_SetUserData(parser, this);
     XML_SetElementHandler(parser, startElement, endElement);
     XML_SetCharacterDataHandler(parser, charData);
+    m_parser = parser;
 
     UT_XMLFeedSteps steps;
-    steps.read = [this](char* buf, unsigned int count) { return _readBytes(buf, count); };
+    steps.read = [this](char* buf, unsigned int count) {
+        if (!_parserFits(count))
+            return -1;
+        const int n = _readBytes(buf, count);
+        if (n > 0)
+            m_iFed += static_cast<unsigned int>(n);
+        return n;
+    };
     steps.rewrite = replaceRefusedControls;
     steps.keepGoing = [this]() { return m_iStatus == STATUS_OK; };
     switch (UT_feedXML(parser, steps))
@@ -278,9 +357,123 @@ StatusCode IE_Imp_Scrivox_1::importFile(const char* szFilename)
         break;
     }
 
+    m_parser = nullptr;
     XML_ParserFree(parser);
     _closeFile();
     return m_iStatus;
+}
+
+// ---------------------------------------------------------------------------
+// The budget
+
+UT_Boolean IE_Imp_Scrivox_1::_charge(uint64_t bytes)
+{
+    m_iUsed += bytes;
+    if (m_iUsed > m_iPeak)
+        m_iPeak = m_iUsed;
+    if (m_iUsed <= m_iBudget)
+        return UT_TRUE;
+    _refuse();
+    return UT_FALSE;
+}
+
+void IE_Imp_Scrivox_1::_release(uint64_t bytes)
+{
+    m_iUsed -= bytes < m_iUsed ? bytes : m_iUsed;
+}
+
+void IE_Imp_Scrivox_1::_refuse()
+{
+    if (m_iStatus == STATUS_OK)
+        m_iStatus = STATUS_MALFORMED_INPUT;
+    // Nothing more of the block already read is parsed.
+    if (m_parser)
+        XML_StopParser(m_parser, XML_FALSE);
+}
+
+UT_Boolean IE_Imp_Scrivox_1::_hasNewSet() const
+{
+    const PP_AttrProp* pAP = nullptr;
+    return m_pDocument->getAttrProp(m_iSetsSeen, &pAP);
+}
+
+void IE_Imp_Scrivox_1::_chargeNewSets(const char* const* attributes)
+{
+    uint64_t cost = 0;
+    while (_hasNewSet())
+    {
+        m_iSetsSeen++;
+        if (cost == 0)
+            cost = listCost(attributes);
+        if (!_charge(cost))
+            return;
+    }
+}
+
+UT_Boolean IE_Imp_Scrivox_1::_parserFits(unsigned int count)
+{
+    // Where the token expat has not finished starts (before the first block
+    // there is none).
+    const XML_Index parsed = m_parser ? XML_GetCurrentByteIndex(m_parser) : -1;
+    const uint64_t kept = parsed >= 0 && static_cast<uint64_t>(parsed) < m_iFed ? m_iFed - parsed : 0;
+    if (m_iUsed + 2 * (kept + count) <= m_iBudget)
+        return UT_TRUE;
+    if (m_iStatus == STATUS_OK)
+        m_iStatus = STATUS_MALFORMED_INPUT;
+    return UT_FALSE;
+}
+
+void IE_Imp_Scrivox_1::_appendPiece(int kind, const char** attributes)
+{
+    m_bInTextRun = UT_FALSE;
+    const bool mark = kind == TT_SECTION || kind == TT_BLOCK;
+    if (!_charge(mark ? kStruxCost : kObjectCost))
+        return;
+    if (mark)
+        _check(m_pDocument->appendStrux(kind == TT_SECTION ? STRUX_SECTION : STRUX_BLOCK, attributes));
+    else
+        _check(m_pDocument->appendObject(kind == TT_IMAGE ? OBJECT_IMAGE : OBJECT_FIELD, attributes));
+    _chargeNewSets(attributes);
+}
+
+void IE_Imp_Scrivox_1::_appendStyle(const char** attributes)
+{
+    // A name met before (the first definition wins) makes no style.
+    const char* szName = UT_getAttribute("name", attributes);
+    PD_Style* pStyle = nullptr;
+    if (szName && *szName && !m_pDocument->getStyle(szName, &pStyle) && !_charge(kStyleCost))
+        return;
+    _check(m_pDocument->appendStyle(attributes));
+    _chargeNewSets(attributes);
+}
+
+UT_Boolean IE_Imp_Scrivox_1::_chargeDataItemText(unsigned int length)
+{
+    m_iDataItemHeld += length;
+    return _charge(length);
+}
+
+UT_Boolean IE_Imp_Scrivox_1::_appendSpan(const UT_UCS2Char* p, unsigned int length)
+{
+    if (!_applyInlineFmt())
+        return UT_FALSE;
+    if (!_charge(kCharCost * length + (m_bInTextRun ? 0 : kTextRunCost)))
+        return UT_FALSE;
+    m_bInTextRun = UT_TRUE;
+    if (m_pDocument->appendSpan(p, length))
+        return UT_TRUE;
+    _check(UT_FALSE);
+    return UT_FALSE;
+}
+
+UT_Boolean IE_Imp_Scrivox_1::_appendFmt(const char** attributes)
+{
+    // Text after other formatting starts a run of its own.
+    m_bInTextRun = UT_FALSE;
+    if (!m_pDocument->appendFmt(attributes))
+        return UT_FALSE;
+    _chargeNewSets(attributes);
+    return UT_TRUE;
 }
 
 // ---------------------------------------------------------------------------
@@ -312,6 +505,8 @@ void IE_Imp_Scrivox_1::_startElement(const char* name, const char** attributes)
         m_iStatus = STATUS_MALFORMED_INPUT;
         return;
     }
+    if (!_charge(openElementCost(name)))
+        return;
     const int kind = tokenKind(name);
     // An unknown element is ignored; its text counts for the enclosing one.
     if (kind == TT_OTHER || !_moveState(kStartRules[kind].required, kStartRules[kind].next))
@@ -320,34 +515,29 @@ void IE_Imp_Scrivox_1::_startElement(const char* name, const char** attributes)
     switch (kind)
     {
     case TT_SECTION:
-        _check(m_pDocument->appendStrux(STRUX_SECTION, attributes));
-        return;
     case TT_BLOCK:
-        _check(m_pDocument->appendStrux(STRUX_BLOCK, attributes));
+    case TT_IMAGE:
+    case TT_FIELD:
+        _appendPiece(kind, attributes);
         return;
     case TT_INLINE:
-        if (_pushInlineFmt(attributes))
-            _check(_appendInlineFmt());
-        return;
-    case TT_IMAGE:
-        _check(m_pDocument->appendObject(OBJECT_IMAGE, attributes));
-        return;
-    case TT_FIELD:
-        _check(m_pDocument->appendObject(OBJECT_FIELD, attributes));
+        // The document is handed the formatting when text comes.
+        if (_pushInlineFmt(attributes) && !m_inline.back().fmt)
+            _check(UT_FALSE);
         return;
     case TT_BREAK:
     case TT_COLBREAK:
     case TT_PAGEBREAK:
     {
         const UT_UCS2Char c = kind == TT_BREAK ? 0x000A : kind == TT_COLBREAK ? 0x000B : 0x000C;
-        _check(m_pDocument->appendSpan(&c, 1));
+        _appendSpan(&c, 1);
         return;
     }
     case TT_DATAITEM:
         _startDataItem(attributes);
         return;
     case TT_STYLE:
-        _check(m_pDocument->appendStyle(attributes));
+        _appendStyle(attributes);
         return;
     default:
         return;
@@ -359,6 +549,7 @@ void IE_Imp_Scrivox_1::_endElement(const char* name)
     if (m_iStatus != STATUS_OK)
         return;
     m_iOpenElements--;
+    _release(openElementCost(name));
     const int kind = tokenKind(name);
     if (kind == TT_INLINE && _getInlineDepth() == 0)
     {
@@ -377,7 +568,6 @@ void IE_Imp_Scrivox_1::_endElement(const char* name)
         return;
     case TT_INLINE:
         _popInlineFmt();
-        _check(_appendInlineFmt());
         return;
     case TT_DATAITEM:
         _endDataItem();
@@ -390,8 +580,23 @@ void IE_Imp_Scrivox_1::_endElement(const char* name)
 // ---------------------------------------------------------------------------
 // Inline formatting: the attributes of every open "c", outermost first
 
+namespace {
+
+// Formatting remembered for "c" elements alike: at most this many, each of
+// lists at most this long.
+constexpr size_t kMemoEntries = 256;
+constexpr size_t kMemoText = 1024;
+
+} // namespace
+
 UT_Boolean IE_Imp_Scrivox_1::_pushInlineFmt(const char** attributes)
 {
+    // The copies of the element's attributes, held while it is open.
+    uint64_t copies = 0;
+    for (const char** a = attributes; a && *a; a++)
+        copies += strlen(*a) + 1 + kStringCost;
+    if (!_charge(copies))
+        return UT_FALSE;
     const uintptr_t start = m_vecInlineFmt.getItemCount();
     for (const char** a = attributes; a && *a; a++)
     {
@@ -409,48 +614,81 @@ UT_Boolean IE_Imp_Scrivox_1::_pushInlineFmt(const char** attributes)
         return UT_FALSE;
     }
 
-    // The element's own attributes first, so that they win; then whatever
-    // the enclosing "c" elements set that this one does not.
-    auto set = std::make_unique<PP_AttrProp>();
-    if (!set->setAttributes(attributes))
+    // An element of no attributes has the formatting around it, or none.
+    if (!attributes || !attributes[0])
     {
-        // The document would refuse these attributes too.
-        m_inlineSets.push_back(nullptr);
+        if (m_inline.empty() && !m_noFmt)
+        {
+            auto none = std::make_shared<InlineFmt>();
+            none->serial = 0;
+            none->list.push_back(nullptr);
+            m_noFmt = std::move(none);
+        }
+        m_inline.push_back({m_inline.empty() ? m_noFmt : m_inline.back().fmt, copies});
         return UT_TRUE;
     }
-    if (!m_inlineSets.empty() && m_inlineSets.back())
-    {
-        const PP_AttrProp& outer = *m_inlineSets.back();
-        const char* n = nullptr;
-        const char* v = nullptr;
-        const char* held = nullptr;
-        for (int k = 0; outer.getNthAttribute(k, n, v); k++)
-            if (!set->getAttribute(n, held))
-                set->setAttribute(n, v);
-        for (int k = 0; outer.getNthProperty(k, n, v); k++)
-            if (!set->getProperty(n, held))
-                set->setProperty(n, v);
-    }
-    m_inlineSets.push_back(std::move(set));
-    return UT_TRUE;
-}
 
-// The formatting of the open "c" elements, as attributes and one "props".
-UT_Boolean IE_Imp_Scrivox_1::_appendInlineFmt()
-{
-    UT_Vector attributes;
-    if (m_inlineSets.empty())
-        return m_pDocument->appendFmt(&attributes);
-    const PP_AttrProp* set = m_inlineSets.back().get();
-    if (!set)
+    const InlineFmt* outer = m_inline.empty() ? nullptr : m_inline.back().fmt.get();
+    // The key of the memo: the formatting around, then the element's own
+    // names and values, each ended by a zero byte.
+    const uint64_t outerSerial = outer ? outer->serial : 0;
+    std::string& key = m_memoKey;
+    key.assign(reinterpret_cast<const char*>(&outerSerial), sizeof outerSerial);
+    for (const char** a = attributes; a && *a && key.size() <= kMemoText; a++)
+        key.append(*a, strlen(*a) + 1);
+    const bool memoable = key.size() <= kMemoText;
+    if (memoable)
+    {
+        const auto known = m_inlineMemo.find(key);
+        if (known != m_inlineMemo.end())
+        {
+            m_inline.push_back({known->second, copies});
+            return UT_TRUE;
+        }
+    }
+
+    // The set is held while the element is open.  Making it is work the
+    // budget pays for too, which stays counted: a file can make sets over
+    // and over only as long as the budget lasts.
+    const uint64_t held = listCost(attributes);
+    m_inline.push_back({nullptr, copies + held});
+    if (!_charge(held + kSetCost))
         return UT_FALSE;
+    // The element's own attributes first, so that they win; then whatever
+    // the enclosing "c" elements set that this one does not.
+    auto fmt = std::make_shared<InlineFmt>();
+    fmt->serial = ++m_iInlineFmtsMade;
+    PP_AttrProp& set = fmt->set;
+    if (!set.setAttributes(attributes))
+        return UT_TRUE; // the document would refuse these attributes too
     const char* n = nullptr;
     const char* v = nullptr;
-    // An empty value after the first is left out, as the writer leaves it
-    // out: a run that kept it would differ from its neighbour only until the
-    // file is saved and read again, when the two runs become one.
-    std::string props;
-    for (int k = 0; set->getNthProperty(k, n, v); k++)
+    // Each entry copied counts, and stays counted once the element closes:
+    // deep formatting reopened again and again is paid for each time.
+    uint64_t copied = 0;
+    if (outer)
+    {
+        const char* there = nullptr;
+        for (int k = 0; outer->set.getNthAttribute(k, n, v); k++)
+            if (!set.getAttribute(n, there))
+            {
+                set.setAttribute(n, v);
+                copied += kEntryCost + strlen(n) + strlen(v ? v : "");
+            }
+        for (int k = 0; outer->set.getNthProperty(k, n, v); k++)
+            if (!set.getProperty(n, there))
+            {
+                set.setProperty(n, v);
+                copied += kEntryCost + strlen(n) + strlen(v ? v : "");
+            }
+    }
+
+    // What the document is handed: the attributes and one "props".  An
+    // empty value after the first is left out, as the writer leaves it out:
+    // a run that kept it would differ from its neighbour only until the file
+    // is saved and read again, when the two runs become one.
+    std::string& props = fmt->props;
+    for (int k = 0; set.getNthProperty(k, n, v); k++)
     {
         if (k > 0 && (!v || !*v))
             continue;
@@ -460,15 +698,55 @@ UT_Boolean IE_Imp_Scrivox_1::_appendInlineFmt()
         props += ':';
         props += v ? v : "";
     }
-    for (int k = 0; set->getNthAttribute(k, n, v); k++)
+    for (int k = 0; set.getNthAttribute(k, n, v); k++)
     {
-        if (attributes.addItem(const_cast<char*>(n)) != 0 || attributes.addItem(const_cast<char*>(v)) != 0)
-            return UT_FALSE;
+        fmt->list.push_back(n);
+        fmt->list.push_back(v);
     }
-    if (!props.empty() &&
-        (attributes.addItem(const_cast<char*>("props")) != 0 || attributes.addItem(&props[0]) != 0))
+    if (!props.empty())
+    {
+        fmt->list.push_back("props");
+        fmt->list.push_back(props.c_str());
+    }
+    fmt->list.push_back(nullptr);
+    // As the document writes the list to remember it.
+    for (size_t k = 0; fmt->list[k]; k += 2)
+        fmt->listText += strlen(fmt->list[k]) + strlen(fmt->list[k + 1] ? fmt->list[k + 1] : "") + 4;
+
+    if (memoable && fmt->listText <= kMemoText)
+    {
+        if (m_inlineMemo.size() >= kMemoEntries)
+            m_inlineMemo.clear();
+        m_inlineMemo.emplace(key, fmt);
+    }
+    m_inline.back().fmt = std::move(fmt);
+    return _charge(copied);
+}
+
+// Hands the document the formatting of the open "c" elements, unless it
+// has it already: elements opened and closed with no text between cost the
+// document nothing.
+UT_Boolean IE_Imp_Scrivox_1::_applyInlineFmt()
+{
+    const InlineFmt* fmt = m_inline.empty() ? nullptr : m_inline.back().fmt.get();
+    if (!m_inline.empty() && !fmt)
+        return UT_FALSE; // refused when it opened
+    const uint64_t serial = fmt ? fmt->serial : 0;
+    if (serial == m_iAppliedFmt)
+        return UT_TRUE;
+    const char* none[] = {nullptr};
+    const char** list = fmt ? const_cast<const char**>(fmt->list.data()) : none;
+    // A list too long for the document to remember is made into a set
+    // again each time: that counts as a set made.
+    if (fmt && fmt->listText > kRememberedText && !_charge(listCost(list)))
         return UT_FALSE;
-    return m_pDocument->appendFmt(&attributes);
+    if (!_appendFmt(list))
+    {
+        _check(UT_FALSE);
+        return UT_FALSE;
+    }
+    m_iAppliedFmt = serial;
+    return UT_TRUE;
 }
 
 void IE_Imp_Scrivox_1::_popInlineFmt()
@@ -476,8 +754,6 @@ void IE_Imp_Scrivox_1::_popInlineFmt()
     void* top = nullptr;
     if (!m_stackFmtStartIndex.pop(&top))
         return;
-    if (!m_inlineSets.empty())
-        m_inlineSets.pop_back();
     const uintptr_t start = reinterpret_cast<uintptr_t>(top);
     while (start <= m_vecInlineFmt.getItemCount())
     {
@@ -485,6 +761,10 @@ void IE_Imp_Scrivox_1::_popInlineFmt()
         free(m_vecInlineFmt.getNthItem(last));
         m_vecInlineFmt.deleteNthItem(last);
     }
+    if (m_inline.empty())
+        return;
+    _release(m_inline.back().held);
+    m_inline.pop_back();
 }
 
 unsigned int IE_Imp_Scrivox_1::_getInlineDepth() const
@@ -511,11 +791,8 @@ void IE_Imp_Scrivox_1::_paragraphText(const char* s, int len)
     UT_UCS2Char buf[kTextBufSize];
     unsigned int used = 0;
     auto flush = [&]() {
-        if (used > 0 && !m_pDocument->appendSpan(buf, used))
-        {
-            m_iStatus = STATUS_FAILED;
+        if (used > 0 && !_appendSpan(buf, used))
             return false;
-        }
         used = 0;
         return true;
     };
@@ -591,7 +868,8 @@ void IE_Imp_Scrivox_1::_dataItemText(const char* s, int len)
     const auto* p = reinterpret_cast<const UT_Byte*>(s);
     if (!m_currentDataItemBase64)
     {
-        if (!m_currentDataItem.append(p, static_cast<unsigned int>(len)))
+        if (_chargeDataItemText(static_cast<unsigned int>(len)) &&
+            !m_currentDataItem.append(p, static_cast<unsigned int>(len)))
             m_iStatus = STATUS_FAILED;
         return;
     }
@@ -604,7 +882,11 @@ void IE_Imp_Scrivox_1::_dataItemText(const char* s, int len)
         const int from = k;
         while (k < len && !UT_isXmlBlank(p[k]))
             k++;
-        if (k > from && !m_currentDataItem.append(p + from, static_cast<unsigned int>(k - from)))
+        if (k == from)
+            continue;
+        if (!_chargeDataItemText(static_cast<unsigned int>(k - from)))
+            return;
+        if (!m_currentDataItem.append(p + from, static_cast<unsigned int>(k - from)))
         {
             m_iStatus = STATUS_FAILED;
             return;
@@ -666,8 +948,17 @@ void IE_Imp_Scrivox_1::_endDataItem()
         return;
     }
 
-    if (!m_pDocument->createDataItem(m_currentDataItemName, m_currentDataItemBase64, &bytes,
-                                     m_currentDataItemMimeType, nullptr))
+    // The document keeps the bytes decoded; the text read is given back
+    // once the item is made.
+    const uint64_t stored = m_currentDataItemBase64 ? bytes.getLength() / 4 * 3 : bytes.getLength();
+    if (!_charge(kDataItemCost + strlen(m_currentDataItemName) + strlen(m_currentDataItemMimeType) +
+                 stored))
+        return;
+    const UT_Boolean made = m_pDocument->createDataItem(m_currentDataItemName, m_currentDataItemBase64,
+                                                        &bytes, m_currentDataItemMimeType, nullptr);
+    _release(m_iDataItemHeld);
+    m_iDataItemHeld = 0;
+    if (!made)
     {
         m_iStatus = STATUS_FAILED;
         return;

@@ -14,6 +14,7 @@
 
 #include "../common/append_doc.h"
 #include "../common/file_bytes.h"
+#include "../common/heap_bytes.h"
 #include "../common/temp_dir.h"
 #include "ie_exp_Scrivox.h"
 #include "ie_imp_Scrivox.h"
@@ -356,20 +357,23 @@ TEST_F(NativeImport, GzipTrailerCheck)
     EXPECT_EQ(STATUS_MALFORMED_INPUT, read(length, badLength, true));
 }
 
-// Counts the bytes the gzip reader asks to inflate.
-class CountingGzipImporter : public IE_Imp_GZipScrivox
+// Counts the bytes the reader asks of its stream (for the gzip reader, to
+// inflate).
+template <class Reader>
+class Counting : public Reader
 {
 public:
-    using IE_Imp_GZipScrivox::IE_Imp_GZipScrivox;
+    using Reader::Reader;
     uint64_t m_asked = 0;
 
 protected:
     int _readBytes(char* buf, unsigned int count) override
     {
         m_asked += count;
-        return IE_Imp_GZipScrivox::_readBytes(buf, count);
+        return Reader::_readBytes(buf, count);
     }
 };
+using CountingGzipImporter = Counting<IE_Imp_GZipScrivox>;
 
 // A stream that inflates past 256 MiB is refused once it gets there,
 // however well it packs: here well-formed blanks between two sections,
@@ -562,6 +566,248 @@ TEST_F(NativeImport, LongParagraphsArriveWhole)
     text += "\xd0\x96";
     std::string expected = text.substr(0, 3000) + "&#x416;";
     EXPECT_EQ(paraBody(expected), readBody(para(text)));
+}
+
+// ---------------------------------------------------------------------------
+// The budget: what a read may cost, counted as the document is built
+
+// A document of n one-letter paragraphs, "<p>x</p>" and a line end each:
+// nine bytes of XML that cost the document some 230 bytes.
+std::string letterParagraphs(size_t n)
+{
+    std::string xml = "<scrivox><section>";
+    xml.reserve(xml.size() + 9 * n + 32);
+    for (size_t k = 0; k < n; k++)
+        xml += "<p>x</p>\n";
+    return xml + "</section></scrivox>";
+}
+
+// What one read of a file came to.
+struct BudgetRun
+{
+    StatusCode status;
+    uint64_t used;   // the count when the read ended
+    uint64_t asked;  // bytes asked of the stream
+    int64_t held;    // what the document held then, by the allocator
+};
+
+class NativeBudget : public NativeImport
+{
+protected:
+    // Reads the bytes, plain or gzip, with the budget into a new document.
+    BudgetRun readCounted(const std::string& bytes, bool gzip, uint64_t budget)
+    {
+        const std::string path = m_temp.write(gzip ? "in.zsqx" : "in.sqx", gzip ? gzipped(bytes) : bytes);
+        const int64_t before = static_cast<int64_t>(lekvano_test::heapBytesInUse());
+        AppendDoc doc;
+        BudgetRun run{};
+        {
+            std::unique_ptr<IE_Imp_Scrivox_1> ie;
+            uint64_t* asked = nullptr;
+            if (gzip)
+            {
+                auto* counting = new Counting<IE_Imp_GZipScrivox>(&doc);
+                asked = &counting->m_asked;
+                ie.reset(counting);
+            }
+            else
+            {
+                auto* counting = new Counting<IE_Imp_Scrivox_1>(&doc);
+                asked = &counting->m_asked;
+                ie.reset(counting);
+            }
+            ie->setBudget(budget);
+            run.status = ie->importFile(path.c_str());
+            run.used = ie->getBudgetUsed();
+            run.asked = *asked;
+        }
+        run.held = static_cast<int64_t>(lekvano_test::heapBytesInUse()) - before;
+        return run;
+    }
+};
+
+// Past the budget the read ends at once with the reader's error for a
+// malformed file, plain or gzip alike: the count passes the budget by one
+// paragraph mark or run at most, the stream has been read no further than
+// the paragraphs that cost the budget and the block after them, and the
+// document holds about the budget.  The same file reads under a larger
+// budget, to the same count in both forms.
+TEST_F(NativeBudget, RefusedAsSoonAsPassedPlainAndGzipAlike)
+{
+    const uint64_t budget = 2u << 20;
+    const std::string xml = letterParagraphs(200000); // some 46 MB of document
+    BudgetRun runs[2];
+    for (int gzip = 0; gzip < 2; gzip++)
+    {
+        const BudgetRun run = runs[gzip] = readCounted(xml, gzip, budget);
+        EXPECT_EQ(STATUS_MALFORMED_INPUT, run.status) << gzip;
+        EXPECT_GT(run.used, budget) << gzip;
+        EXPECT_LE(run.used, budget + 256) << gzip;
+        // At least 200 bytes of budget a paragraph of nine bytes.
+        EXPECT_LE(run.asked, 9 * (budget / 200) + 4096) << gzip;
+        EXPECT_GE(run.held, static_cast<int64_t>(budget / 2)) << gzip;
+        EXPECT_LE(run.held, static_cast<int64_t>(2 * budget)) << gzip;
+    }
+    EXPECT_EQ(runs[0].used, runs[1].used);
+    EXPECT_EQ(runs[0].asked, runs[1].asked);
+
+    const std::string smaller = letterParagraphs(20000);
+    const BudgetRun plain = readCounted(smaller, false, budget * 4);
+    const BudgetRun packed = readCounted(smaller, true, budget * 4);
+    EXPECT_EQ(STATUS_OK, plain.status);
+    EXPECT_EQ(STATUS_OK, packed.status);
+    EXPECT_EQ(plain.used, packed.used);
+    EXPECT_GE(plain.asked, smaller.size());
+}
+
+// The count follows what the document holds, by the allocator's count,
+// within a factor of two either way, for each kind of thing a file adds.
+TEST_F(NativeBudget, FollowsTheDocumentsMemory)
+{
+    auto numbered = [](const char* head, const char* format, int n, const char* tail) {
+        std::string xml = head;
+        char buf[256];
+        for (int k = 0; k < n; k++)
+        {
+            std::snprintf(buf, sizeof buf, format, k, k % 7);
+            xml += buf;
+        }
+        return xml + tail;
+    };
+    // Runs in 60 formats, as a document has a few dozen.
+    std::string formattedRuns = "<scrivox><section><p>";
+    for (int k = 0; k < 30000; k++)
+        formattedRuns += "<c props=\"font-size:" + std::to_string(k % 12 + 8) + "pt; color:" +
+                         std::to_string(k % 5) + "\">ab</c>cd";
+    formattedRuns += "</p></section></scrivox>";
+    const struct
+    {
+        const char* name;
+        std::string xml;
+    } cases[] = {
+        {"letter paragraphs", letterParagraphs(50000)},
+        {"sections", numbered("<scrivox>", "<section n=\"%d\"><p>ab</p></section>", 20000, "</scrivox>")},
+        {"long text", para(std::string(4u << 20, 'a'))},
+        {"formatted runs", formattedRuns},
+        {"paragraph formats", numbered("<scrivox><section>", "<p props=\"margin-left:%dpt; color:%d\">x</p>",
+                                       30000, "</section></scrivox>")},
+        {"pictures and fields",
+         numbered("<scrivox><section><p>", "<i dataid=\"p%d\"/><f type=\"page_number\" n=\"%d\"/>", 20000,
+                  "</p></section></scrivox>")},
+        {"styles", numbered("<scrivox><styles>", "<s name=\"s%d\" props=\"font-size:1%dpt\"/>", 20000,
+                            "</styles></scrivox>")},
+        {"data items", numbered("<scrivox><data>", "<d name=\"i%d\">QUJD%dA==</d>", 20000, "</data></scrivox>")},
+        {"a large data item",
+         "<scrivox><data><d name=\"x\">" + std::string(4u << 20, 'Q') + "</d></data></scrivox>"},
+        {"a long value", "<scrivox><section><p props=\"font-family:" + std::string(4u << 20, 'A') +
+                             "\">x</p></section></scrivox>"},
+    };
+    for (const auto& c : cases)
+    {
+        const BudgetRun run = readCounted(c.xml, false, IE_Imp_Scrivox_1::kDefaultBudget);
+        ASSERT_EQ(STATUS_OK, run.status) << c.name;
+        EXPECT_GE(2 * run.used, static_cast<uint64_t>(run.held)) << c.name << " " << run.used << " " << run.held;
+        EXPECT_LE(run.used, 2 * static_cast<uint64_t>(run.held)) << c.name << " " << run.used << " " << run.held;
+    }
+}
+
+// A start tag or other token that expat keeps whole while it reads counts
+// before it ends: a value longer than the budget allows is refused with the
+// stream read to half the budget, and reads under a budget that holds it.
+TEST_F(NativeBudget, UnfinishedTokenCounts)
+{
+    const uint64_t budget = 8u << 20;
+    const std::string xml = "<scrivox><section><p props=\"font-family:" + std::string(budget, 'A') +
+                            "\">x</p></section></scrivox>";
+    for (int gzip = 0; gzip < 2; gzip++)
+    {
+        const BudgetRun run = readCounted(xml, gzip, budget);
+        EXPECT_EQ(STATUS_MALFORMED_INPUT, run.status) << gzip;
+        EXPECT_LE(run.asked, budget / 2 + 4096) << gzip;
+        EXPECT_LE(run.used, 1024u) << gzip; // a section mark
+        EXPECT_EQ(STATUS_OK, readCounted(xml, gzip, 8 * budget).status) << gzip;
+    }
+    // A comment costs the document nothing, but expat keeps it whole.
+    const std::string comment = "<scrivox><!--" + std::string(budget, 'c') + "--></scrivox>";
+    EXPECT_EQ(STATUS_MALFORMED_INPUT, readCounted(comment, false, budget).status);
+}
+
+// Expat keeps the name of every open element: long names of unknown
+// elements count while the elements are open.
+TEST_F(NativeBudget, OpenElementsCount)
+{
+    const uint64_t budget = 8u << 20;
+    const std::string name(4096, 'x');
+    std::string open;
+    std::string closed;
+    for (int k = 0; k < 2000; k++)
+    {
+        open += "<" + name + ">";
+        closed += "<" + name + "/>";
+    }
+    std::string close;
+    for (int k = 0; k < 2000; k++)
+        close += "</" + name + ">";
+    EXPECT_EQ(STATUS_MALFORMED_INPUT, readCounted(para(open + close), false, budget).status);
+    const BudgetRun run = readCounted(para(closed), false, budget);
+    EXPECT_EQ(STATUS_OK, run.status);
+    EXPECT_LT(run.used, 4096u);
+}
+
+// Nested formatting with a different name at each level makes sets that
+// grow with the depth: the entries copied into them count, and stay
+// counted when the elements close, so that neither deep nesting nor
+// formatting reopened inside it again and again outlasts the budget.
+TEST_F(NativeBudget, NestedFormattingCountsWhatItCopies)
+{
+    const uint64_t budget = 16u << 20;
+    std::string deep;
+    for (int k = 0; k < 3000; k++)
+        deep += "<c a" + std::to_string(k) + "=\"v\">x";
+    std::string reopened;
+    for (int k = 0; k < 200; k++)
+        reopened += "<c a" + std::to_string(k) + "=\"v\">";
+    for (int k = 0; k < 100000; k++)
+        reopened += "<c z=\"" + std::to_string(k % 300) + "\">x</c>";
+    for (const std::string* inner : {&deep, &reopened})
+    {
+        const BudgetRun run = readCounted(para(*inner), false, budget);
+        EXPECT_EQ(STATUS_MALFORMED_INPUT, run.status);
+        EXPECT_LE(run.used, budget + (1u << 20));
+        EXPECT_LE(run.held, static_cast<int64_t>(2 * budget));
+    }
+    // Formatting opened and closed with no text between costs nothing.
+    std::string empty;
+    for (int k = 0; k < 200000; k++)
+        empty += "<c props=\"font-weight:bold\"/><c z=\"1\"></c>";
+    const BudgetRun run = readCounted(para("a" + empty + "b"), false, 1u << 20);
+    EXPECT_EQ(STATUS_OK, run.status);
+    EXPECT_LT(run.used, 4096u);
+}
+
+// What the framework's own writers make of a Word document reads back,
+// plain and gzip, to the same count: here a 34-page document under the
+// default budget scaled down to 34 pages of 3,000.
+TEST_F(NativeBudget, OwnOutputReadsBack)
+{
+    PD_Document word;
+    ASSERT_EQ(STATUS_OK, word.readFromFile(LEKVANO_FIXTURES "/../../bench/data/bench_30.doc", FILETYPE_MSWORD_97));
+    const std::string plainPath = m_temp.path("own.sqx");
+    const std::string packedPath = m_temp.path("own.zsqx");
+    ASSERT_EQ(STATUS_OK, word.saveAs(plainPath.c_str(), FILETYPE_NATIVE));
+    ASSERT_EQ(STATUS_OK, word.saveAs(packedPath.c_str(), FILETYPE_NATIVE_GZIP));
+    const uint64_t budget = IE_Imp_Scrivox_1::kDefaultBudget * 34 / 3000;
+    uint64_t used[2] = {};
+    for (int gzip = 0; gzip < 2; gzip++)
+    {
+        AppendDoc doc;
+        std::unique_ptr<IE_Imp_Scrivox_1> ie(gzip ? new IE_Imp_GZipScrivox(&doc) : new IE_Imp_Scrivox_1(&doc));
+        ie->setBudget(budget);
+        EXPECT_EQ(STATUS_OK, ie->importFile(gzip ? packedPath.c_str() : plainPath.c_str())) << gzip;
+        used[gzip] = ie->getBudgetUsed();
+    }
+    EXPECT_EQ(used[0], used[1]);
+    EXPECT_LT(used[0], budget);
 }
 
 } // namespace
