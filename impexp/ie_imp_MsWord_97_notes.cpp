@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
 // Last: the library's header defines short macros (U32, digit, ...).
@@ -119,6 +118,39 @@ std::vector<uint32_t> readPositions(wvParseStruct* ps, S32 offset, U32 length)
     return positions;
 }
 
+// Whether each reference stands in the main text, after the one before.
+// Tables of a sound file are so; a reference table out of order or out of
+// place would tie deleted references to notes that are kept.
+bool referencesInPlace(const std::vector<uint32_t>& references, uint32_t mainText)
+{
+    for (size_t i = 0; i < references.size(); i++)
+        if (references[i] >= mainText || (i > 0 && references[i] <= references[i - 1]))
+            return false;
+    return true;
+}
+
+// Whether the texts of the notes follow one another within their story,
+// the end of the last one included: one out of order or running past the
+// story would make a note left out take the text of others with it.  Word
+// ends the table with positions past the last note's text, beyond the
+// story's length, which bound no note.
+bool textsInPlace(const std::vector<uint32_t>& texts, size_t notes, uint32_t story)
+{
+    for (size_t i = 0; i < texts.size() && i <= notes; i++)
+        if (texts[i] > story || (i > 0 && texts[i] < texts[i - 1]))
+            return false;
+    return true;
+}
+
+// Whether two tables share bytes, which no two tables of a sound file do:
+// a reference table that lies on a text table reads the texts' positions
+// as references, in order and in the main text as they may be.
+bool overlap(S32 at, U32 length, S32 otherAt, U32 otherLength)
+{
+    return length > 0 && otherLength > 0 && int64_t(at) < int64_t(otherAt) + otherLength &&
+           int64_t(otherAt) < int64_t(at) + length;
+}
+
 } // namespace
 
 std::string IE_Imp_MsWord_97_Notes::formatNumber(int number, int format)
@@ -207,6 +239,32 @@ void IE_Imp_MsWord_97_Notes::read(_wvParseStruct* ps)
     end.texts = readPositions(ps, fib.fcPlcfendTxt, fib.lcbPlcfendTxt);
     foot.storyStart = footnotes;
     end.storyStart = endnotes;
+    // Damaged tables: the notes of that kind keep their text and get no
+    // numbers, as where the reference table has no whole entry.  The main
+    // text ends where the footnotes begin.
+    const uint32_t stories[2] = {uint32_t(std::max<S32>(fib.ccpFtn, 0)),
+                                 uint32_t(std::max<S32>(fib.ccpEdn, 0))};
+    const struct
+    {
+        S32 at;
+        U32 length;
+        Kind kind;
+    } tables[] = {{fib.fcPlcffndRef, fib.lcbPlcffndRef, kFootnote},
+                  {fib.fcPlcffndTxt, fib.lcbPlcffndTxt, kFootnote},
+                  {fib.fcPlcfendRef, fib.lcbPlcfendRef, kEndnote},
+                  {fib.fcPlcfendTxt, fib.lcbPlcfendTxt, kEndnote}};
+    bool shared[2] = {false, false};
+    for (size_t i = 0; i < 4; i++)
+        for (size_t j = i + 1; j < 4; j++)
+            if (overlap(tables[i].at, tables[i].length, tables[j].at, tables[j].length))
+                shared[tables[i].kind] = shared[tables[j].kind] = true;
+    for (int kind : {kFootnote, kEndnote})
+    {
+        Notes& notes = m_notes[kind];
+        if (shared[kind] || !referencesInPlace(notes.references, footnotes) ||
+            !textsInPlace(notes.texts, notes.references.size(), stories[kind]))
+            notes = Notes();
+    }
 
     const std::vector<unsigned char> dop = wordStreams::readBytes(ps->tablefd, fib.fcDop, fib.lcbDop);
     const Numbering document[2] = {documentNumbering(kFootnote, dop.data(), dop.size()),
@@ -243,9 +301,6 @@ void IE_Imp_MsWord_97_Notes::read(_wvParseStruct* ps)
             notes.sections.push_back(document[kind]);
         notes.numbers.assign(notes.references.size(), std::string());
         notes.deleted.assign(notes.references.size(), false);
-        for (size_t note = 0; note < notes.references.size(); note++)
-            notes.byPosition.emplace_back(notes.references[note], note);
-        std::sort(notes.byPosition.begin(), notes.byPosition.end());
     }
 }
 
@@ -253,11 +308,10 @@ std::string IE_Imp_MsWord_97_Notes::reference(uint32_t cp, bool deleted)
 {
     for (Notes& notes : m_notes)
     {
-        const auto found = std::lower_bound(notes.byPosition.begin(), notes.byPosition.end(),
-                                            std::make_pair(cp, size_t(0)));
-        if (found == notes.byPosition.end() || found->first != cp)
+        const auto found = std::lower_bound(notes.references.begin(), notes.references.end(), cp);
+        if (found == notes.references.end() || *found != cp)
             continue;
-        const size_t note = found->second;
+        const size_t note = size_t(found - notes.references.begin());
         if (deleted)
             notes.deleted[note] = true;
         else if (notes.numbered[note] && notes.numbers[note].empty())

@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 struct _wvParseStruct;
@@ -52,7 +51,8 @@ public:
     };
 
     // Reads the reference and text tables and the numbering settings of the
-    // file; forgets everything of an earlier file.
+    // file; forgets everything of an earlier file.  Damaged tables hold no
+    // notes of their kind: the notes' texts are then written, unnumbered.
     void read(_wvParseStruct* ps);
 
     // The reference at main-text position cp, met in the walk: its number,
@@ -81,11 +81,10 @@ private:
     struct Notes
     {
         // Reference positions in the main text and where each note's text
-        // begins, relative to the note story, in the order of the file.
+        // begins, relative to the note story, in the order of the file,
+        // which is that of the positions.
         std::vector<uint32_t> references;
         std::vector<bool> numbered;
-        // The references sorted by position, each with its note.
-        std::vector<std::pair<uint32_t, size_t>> byPosition;
         std::vector<uint32_t> texts;
         uint32_t storyStart = 0;
         // Filled as the references are met.

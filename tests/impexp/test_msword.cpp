@@ -1448,6 +1448,21 @@ TEST(WordImport, ExceptionInACallbackEndsTheImport)
 
 } // namespace
 
+namespace
+{
+
+// How often a mark stands raised, as a run of its own.
+size_t raisedCount(const std::vector<Item>& items, const std::u16string& mark)
+{
+    size_t raised = 0;
+    for (const Item& item : items)
+        if (item.kind == Item::Text && item.text == mark && prop(&item, "text-position") == "superscript")
+            raised++;
+    return raised;
+}
+
+} // namespace
+
 // A note whose reference lies in a tracked deletion is not written, one with
 // a mark of its own too, and the notes after it take the numbers their
 // references have.
@@ -1466,14 +1481,7 @@ TEST(WordImport, DeletedNotesAreLeftOut)
     EXPECT_EQ(allText(items).find(u"ВИДАЛЕНА"), std::u16string::npos);
     EXPECT_EQ(allText(items).find(u"*"), std::u16string::npos);
     for (const char16_t* mark : {u"1", u"2", u"i"})
-    {
-        size_t raised = 0;
-        for (const Item& item : items)
-            if (item.kind == Item::Text && item.text == mark &&
-                prop(&item, "text-position") == "superscript")
-                raised++;
-        EXPECT_EQ(raised, 2u) << std::string(mark, mark + 1);
-    }
+        EXPECT_EQ(raisedCount(items, mark), 2u) << std::string(mark, mark + 1);
 }
 
 // The document sets footnotes in lower letters from c and endnotes in digits
@@ -1511,8 +1519,7 @@ const size_t kEndnoteReferencesLength97 = 0x20E;
 const size_t kFootnoteReferencesLength6 = 0x6C;
 const size_t kEndnoteReferencesLength6 = 0x1D6;
 
-// Files whose note reference tables the Word library cannot take: each must
-// read in process and convert.
+// Files with damaged note tables: each must read in process and convert.
 class DamagedNoteTables : public WordFiles
 {
 protected:
@@ -1520,11 +1527,22 @@ protected:
     // the program, expecting status 0 and an output.
     void check(const std::string& bytes, const std::vector<std::u16string>& expected)
     {
-        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(paragraphs(readAndConvert(bytes)), expected);
+    }
+
+    // What the import of bytes reads; the program converts them too, with
+    // status 0 and an output.
+    std::vector<Item> readAndConvert(const std::string& bytes)
+    {
+        if (bytes.empty())
+        {
+            ADD_FAILURE() << "no file";
+            return {};
+        }
         const std::string path = write("damaged.doc", bytes);
         PD_Document doc;
-        ASSERT_EQ(doc.readFromFile(path.c_str(), FILETYPE_MSWORD_97), STATUS_OK);
-        EXPECT_EQ(paragraphs(walk(doc)), expected);
+        EXPECT_EQ(doc.readFromFile(path.c_str(), FILETYPE_MSWORD_97), STATUS_OK);
+        const std::vector<Item> items = walk(doc);
 
         const std::string capture = dir + "/capture";
         mkdir(capture.c_str(), 0700);
@@ -1536,6 +1554,17 @@ protected:
         EXPECT_TRUE(outcome.exited) << "signal " << outcome.signal;
         EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
         EXPECT_FALSE(readBinary(dir + "/damaged.rtf").empty());
+        return items;
+    }
+
+    // The 32-bit field at offset field of the file's information block.
+    static uint32_t fibField(const std::string& bytes, size_t field)
+    {
+        const size_t fib = fibAt(bytes);
+        uint32_t value = 0;
+        for (size_t i = 0; fib != std::string::npos && i < 4 && fib + field + i < bytes.size(); i++)
+            value |= uint32_t((unsigned char)bytes[fib + field + i]) << (8 * i);
+        return value;
     }
 };
 
@@ -1605,6 +1634,156 @@ TEST_F(DamagedNoteTables, ShorterThanOneEntryInWord7)
             SCOPED_TRACE(std::to_string(lengthAt) + ": " + std::to_string(length));
             check(withFibField(bytes, lengthAt, length), whole);
         }
+}
+
+namespace
+{
+
+// Where the information block of a Word 97 file says the note tables lie.
+const size_t kFootnoteReferences97 = 0xAA;
+const size_t kFootnoteTexts97 = 0xB2;
+const size_t kEndnoteReferences97 = 0x20A;
+
+// The tables of deleted_notes.doc, whose main text is 154 characters: the
+// footnote references at 24 (the mark "*", deleted), 40, 84 (deleted) and
+// 110, the endnote references at 135 (deleted) and 151, each table closed
+// by 292; each footnote's text from 0, 24, 49 and 73, the last ending at 92.
+const std::vector<uint32_t> kFootnoteReferences = {24, 40, 84, 110, 292};
+const std::vector<uint16_t> kFootnoteDescriptors = {1, 2, 3, 4};
+const std::vector<uint32_t> kEndnoteReferences = {135, 151, 292};
+const std::vector<uint16_t> kEndnoteDescriptors = {1, 2};
+const std::vector<uint32_t> kFootnoteTexts = {0, 24, 49, 73, 92, 93};
+
+// A table's bytes: its positions, then its descriptors, little-endian.
+std::string tableBytes(const std::vector<uint32_t>& positions, const std::vector<uint16_t>& descriptors = {})
+{
+    std::string bytes;
+    for (uint32_t position : positions)
+        for (int i = 0; i < 4; i++)
+            bytes += char(position >> (8 * i) & 0xFF);
+    for (uint16_t descriptor : descriptors)
+        bytes += {char(descriptor & 0xFF), char(descriptor >> 8)};
+    return bytes;
+}
+
+// The bytes with table `was`, found once in them, rewritten as `now`;
+// empty when it is not found once.
+std::string withTable(std::string bytes, const std::string& was, const std::string& now)
+{
+    const size_t at = bytes.find(was);
+    if (at == std::string::npos || bytes.find(was, at + 1) != std::string::npos || was.size() != now.size())
+        return std::string();
+    return bytes.replace(at, was.size(), now);
+}
+
+} // namespace
+
+// A note reference table whose positions are out of order, or out of the
+// main text, ties deleted references to kept notes; a note text table out
+// of order or past its story gives a deleted note the text of kept ones.
+// Either is damaged: no notes of its kind, all text kept, none numbered.
+// deleted_notes.doc, whose undamaged import leaves three notes out.
+TEST_F(DamagedNoteTables, PositionsOutOfOrderOrOutOfPlace)
+{
+    const std::string bytes = readBinary(fixture("deleted_notes.doc"));
+    const std::string footnotes = tableBytes(kFootnoteReferences, kFootnoteDescriptors);
+    const std::string endnotes = tableBytes(kEndnoteReferences, kEndnoteDescriptors);
+    const std::string footnoteTexts = tableBytes(kFootnoteTexts);
+    const auto footnotesAt = [&](std::vector<uint32_t> positions) {
+        positions.push_back(kFootnoteReferences.back());
+        return withTable(bytes, footnotes, tableBytes(positions, kFootnoteDescriptors));
+    };
+    const auto endnotesAt = [&](std::vector<uint32_t> positions) {
+        positions.push_back(kEndnoteReferences.back());
+        return withTable(bytes, endnotes, tableBytes(positions, kEndnoteDescriptors));
+    };
+    const auto footnoteTextsAt = [&](const std::vector<uint32_t>& positions) {
+        return withTable(bytes, footnoteTexts, tableBytes(positions));
+    };
+    const auto tableAt = [&](size_t field, uint32_t at) { return withFibField(bytes, field, at); };
+    const uint32_t footnotesFrom = fibField(bytes, kFootnoteReferences97);
+    const uint32_t endnotesFrom = fibField(bytes, kEndnoteReferences97);
+
+    const std::vector<std::u16string> noFootnotes = {
+        u"Зірочку видалено. Перша виноска стоїть.",
+        u"Речення, де виноску видалено кінець. Наступна виноска.",
+        u"Кінцеву видалено, а ця лишиласьi.",
+        u"ВИДАЛЕНА-ЗІРОЧКА-ТЕКСТ",
+        u"Перша залишена виноска.",
+        u"ВИДАЛЕНА-ВИНОСКА-ТЕКСТ",
+        u"Залишена виноска.",
+        u"iЗалишена кінцева.",
+    };
+    const std::vector<std::u16string> noEndnotes = {
+        u"Зірочку видалено. Перша виноска1 стоїть.",
+        u"Речення, де виноску видалено кінець. Наступна виноска2.",
+        u"Кінцеву видалено, а ця лишилась.",
+        u"1Перша залишена виноска.",
+        u"2Залишена виноска.",
+        u"ВИДАЛЕНА-КІНЦЕВА-ТЕКСТ",
+        u"Залишена кінцева.",
+    };
+    const std::vector<std::u16string> noNotes = {
+        u"Зірочку видалено. Перша виноска стоїть.",
+        u"Речення, де виноску видалено кінець. Наступна виноска.",
+        u"Кінцеву видалено, а ця лишилась.",
+        u"ВИДАЛЕНА-ЗІРОЧКА-ТЕКСТ",
+        u"Перша залишена виноска.",
+        u"ВИДАЛЕНА-ВИНОСКА-ТЕКСТ",
+        u"Залишена виноска.",
+        u"ВИДАЛЕНА-КІНЦЕВА-ТЕКСТ",
+        u"Залишена кінцева.",
+    };
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        const std::vector<std::u16string>& expected;
+    } cases[] = {
+        {"footnote references reversed", footnotesAt({110, 84, 40, 24}), noFootnotes},
+        {"footnote references shuffled", footnotesAt({40, 24, 110, 84}), noFootnotes},
+        {"two footnotes at one reference", footnotesAt({24, 40, 84, 84}), noFootnotes},
+        // The first position is lost: the last is the end of the main text.
+        {"footnote references shifted to the main text's end", footnotesAt({40, 84, 110, 154}), noFootnotes},
+        // Read one entry late, the closing position lies in the notes' text.
+        {"footnote reference table one entry late", tableAt(kFootnoteReferences97, footnotesFrom + 4),
+         noFootnotes},
+        {"endnote references reversed", endnotesAt({151, 135}), noEndnotes},
+        {"endnote reference at the main text's end", endnotesAt({135, 154}), noEndnotes},
+        // Tables that share bytes: which of them is misplaced cannot be
+        // told, so the notes of both kinds go.  One entry early, the
+        // endnotes' table starts in the footnote texts' table.
+        {"endnote reference table one entry early", tableAt(kEndnoteReferences97, endnotesFrom - 4),
+         noNotes},
+        // The footnote texts' positions, in order and in the main text,
+        // read as references.
+        {"footnote references on their text table",
+         tableAt(kFootnoteReferences97, fibField(bytes, kFootnoteTexts97)), noNotes},
+        {"footnote references on the endnotes' table", tableAt(kFootnoteReferences97, endnotesFrom),
+         noNotes},
+        {"footnote texts out of order", footnoteTextsAt({0, 73, 49, 24, 92, 93}), noFootnotes},
+        {"footnote texts past their story", footnoteTextsAt({0, 24, 49, 200, 201, 202}), noFootnotes},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(nonEmptyParagraphs(readAndConvert(c.bytes)), c.expected);
+    }
+}
+
+// Word closes a note text table with positions past the story's length,
+// which bound no note: the notes keep their numbers.
+TEST_F(DamagedNoteTables, WordsOwnTextTablesEndPastTheStory)
+{
+    // Footnote story of 67 characters, its text table 0, 66, 69.
+    const std::string path = std::string(LEKVANO_CORPUS) + "/poi_test-fields.doc";
+    if (readBinary(path).empty())
+        LEKVANO_MISSING("no corpus file " + path);
+    PD_Document doc;
+    ASSERT_EQ(doc.readFromFile(path.c_str(), FILETYPE_MSWORD_97), STATUS_OK);
+    const std::vector<Item> items = walk(doc);
+    for (const char16_t* mark : {u"1", u"i"})
+        EXPECT_EQ(raisedCount(items, mark), 2u) << std::string(mark, mark + 1);
 }
 
 TEST(WordNotes, NumbersInEachFormat)
