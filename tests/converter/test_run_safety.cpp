@@ -582,14 +582,15 @@ TEST_F(RunSafety, FailuresNotOfTheDocumentAreSaveErrors)
 #if !defined(__SANITIZE_ADDRESS__)
         // The sanitizers' type checks need descriptors of their own, and
         // their shadow memory more address space than any such limit.
-        // A descriptor of the run's own for the temporary file is the
-        // first one past the limit.
+        // The output's folder, opened when the output is checked, takes
+        // the one descriptor left past the standard streams; the run's own
+        // for the temporary file is the first one past the limit.
         {"a descriptor limit", "in.doc",
          []() {
              for (int fd = 3; fd < 64; fd++)
                  close(fd);
-             struct rlimit four{4, 4};
-             setrlimit(RLIMIT_NOFILE, &four);
+             struct rlimit five{5, 5};
+             setrlimit(RLIMIT_NOFILE, &five);
          },
          "lekvano: in.tmp: " + std::string(std::strerror(EMFILE)) + "\n"},
         {"an address-space limit below the memory bound", "greedy.doc",
