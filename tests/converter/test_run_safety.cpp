@@ -12,9 +12,11 @@
 #include <grp.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sched.h>
 #include <signal.h>
 #include <stddef.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -28,6 +30,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1354,6 +1357,76 @@ TEST_F(RunSafety, FailedLookAtTheOutputFailsTheRun)
     EXPECT_EQ("the previous output", readBinary(at("out.rtf")));
     EXPECT_EQ(0600u, modeOf(at("out.rtf")));
     EXPECT_EQ((Names{"in.doc", "out.rtf"}), listDir(work()));
+}
+
+} // namespace
+
+namespace {
+
+// The user attributes of a file, by name.
+std::map<std::string, std::string> notesOf(const std::string& path)
+{
+    std::map<std::string, std::string> notes;
+    char names[65536];
+    const ssize_t n = listxattr(path.c_str(), names, sizeof(names));
+    for (ssize_t at = 0; at < n; at += static_cast<ssize_t>(std::strlen(names + at)) + 1)
+    {
+        char value[256];
+        const ssize_t size = getxattr(path.c_str(), names + at, value, sizeof(value));
+        if (std::strncmp(names + at, "user.", 5) == 0 && size >= 0)
+            notes[names + at] = std::string(value, static_cast<size_t>(size));
+    }
+    return notes;
+}
+
+// An output whose user attributes fill the room ext4 with 1 KiB blocks
+// gives one file, and which `cp --preserve=xattr` copies whole, is
+// replaced with all of them: the run's mark is off its new output before
+// they are copied.  The file system is mounted in a mount namespace of
+// this test's own, which goes with the process.
+TEST_F(RunSafety, AttributesThatFillTheFilesRoomAreKept)
+{
+    if (geteuid() != 0)
+        LEKVANO_MISSING("mounting a file system needs root");
+    if (!lekvano_test::haveTool("mkfs.ext4"))
+        LEKVANO_MISSING("no mkfs.ext4 (Debian package e2fsprogs)");
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        LEKVANO_MISSING(std::string("no mount namespace of its own: ") + std::strerror(errno));
+    const std::string image = m_root.path("ext4.img");
+    const std::string small = m_root.path("small");
+    ASSERT_EQ(0, mkdir(small.c_str(), 0700));
+    const std::string make = "truncate -s 4M '" + image + "' && mkfs.ext4 -q -b 1024 '" + image +
+                             "' && mount -o loop '" + image + "' '" + small + "'";
+    if (std::system(make.c_str()) != 0)
+        LEKVANO_MISSING("no ext4 on a loop device");
+    struct Unmount
+    {
+        std::string dir;
+        ~Unmount() { umount2(dir.c_str(), MNT_DETACH); }
+    } unmount{small};
+
+    const std::string reference = referenceOutput("cyrillic.doc");
+    copyFixture("cyrillic.doc", "in.doc");
+    const std::string out = small + "/out.rtf";
+    ASSERT_TRUE(writeBinary(out, "the previous output"));
+    for (int i = 0;; i++)
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "user.note%02d", i);
+        if (setxattr(out.c_str(), name, "sixteen bytes ..", 16, 0) != 0)
+            break;
+    }
+    const auto notes = notesOf(out);
+    ASSERT_GT(notes.size(), 10u);
+    ASSERT_EQ(0, std::system(("cp --preserve=xattr '" + out + "' '" + small + "/copy'").c_str()));
+    ASSERT_EQ(notes, notesOf(small + "/copy"));
+    ASSERT_EQ(0, unlink((small + "/copy").c_str()));
+
+    Outcome o = run({"in.doc", out});
+    EXPECT_EQ(0, o.status) << o.out << o.err;
+    EXPECT_EQ(reference, readBinary(out));
+    EXPECT_EQ(notes, notesOf(out));
+    EXPECT_EQ((Names{"lost+found", "out.rtf"}), listDir(small));
 }
 
 } // namespace
