@@ -117,17 +117,25 @@ void setFilter(std::vector<struct sock_filter> code)
         _exit(124);
 }
 
+// The start of a filter that allows every call but those listed, which go
+// on to what the caller appends.
+std::vector<struct sock_filter> onCalls(const std::vector<int>& calls)
+{
+    std::vector<struct sock_filter> code;
+    code.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)));
+    for (size_t i = 0; i < calls.size(); i++)
+        code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(calls[i]),
+                                static_cast<uint8_t>(calls.size() - i), 0));
+    code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    return code;
+}
+
 // A filter under which each of the calls listed gets the action given (an
 // errno, or the end of the program).
 std::function<void()> filterCalls(std::vector<int> calls, uint32_t action)
 {
     return [calls, action]() {
-        std::vector<struct sock_filter> code;
-        code.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)));
-        for (size_t i = 0; i < calls.size(); i++)
-            code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(calls[i]),
-                                    static_cast<uint8_t>(calls.size() - i), 0));
-        code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+        std::vector<struct sock_filter> code = onCalls(calls);
         code.push_back(BPF_STMT(BPF_RET | BPF_K, action));
         setFilter(code);
     };
@@ -959,88 +967,52 @@ TEST_F(RunSafety, OutputReplacedUnderAReadOnlyOwnerKeepsNotesNotTheMark)
     EXPECT_EQ((Names{"a.doc", "b.doc", "b.tmp"}), listDir(work()));
 }
 
-// Where the run's mark cannot be taken off the new output, the output is
-// not replaced and the run fails: success never comes with a marked
-// output.  The filter makes every removal of an attribute fail.
-TEST_F(RunSafety, MarkThatCannotBeTakenOffFailsTheRun)
+// Steps on the output that fail fail the run, and the old output stays as
+// it was: the run's mark that cannot be taken off the new output (success
+// never comes with a marked output), and a look at the file at the
+// output's name that fails other than with "no such file" (the output is
+// not taken for a new one).  The filters fail every removal of an
+// attribute, and every opening of a file (no folder) by its place alone.
+TEST_F(RunSafety, FailedStepsOnTheOutputFailTheRun)
 {
     copyFixture("cyrillic.doc", "in.doc");
-    writeBinary(at("out.rtf"), "the previous output");
-    Launch launch;
-    launch.args = {"in.doc", "out.rtf"};
-    launch.setUp = filterCalls({SYS_fremovexattr}, SECCOMP_RET_ERRNO | EIO);
-    Outcome o = run(launch);
-    ASSERT_NE(124, o.status) << "no system-call filter";
-    EXPECT_EQ(253, o.status);
-    EXPECT_EQ("\n002: Can not create out.rtf ", o.out);
-    EXPECT_EQ("lekvano: out.rtf: " + std::string(std::strerror(EIO)) + "\n", o.err);
-    EXPECT_EQ("the previous output", readBinary(at("out.rtf")));
-    EXPECT_EQ((Names{"in.doc", "out.rtf"}), listDir(work()));
-}
-
-// The output's folder swapped for a link to another folder while the run
-// writes the new output: the new output still takes the old one's place
-// in the folder the run opened, with that file's owner, and the link's
-// folder is not touched.  The run is stopped while its new output exists;
-// the rewrite is short, so runs are tried until one is caught.
-TEST_F(RunSafety, OutputFolderSwappedForALinkMidRun)
-{
-    const std::string reference = referenceOutput(kBench);
-    copyFixture(kBench, "x.doc");
-    const std::string out = m_root.path("out");
-    const std::string moved = m_root.path("moved");
-    const std::string mine = m_root.path("mine");
-    ASSERT_EQ(0, mkdir(mine.c_str(), 0755));
-    writeBinary(mine + "/x.rtf", "a file of the link's folder");
-    const bool root = geteuid() == 0;
-    // The new output's name, once it is there.
-    auto hidden = [&out]() {
-        for (const std::string& name : listDir(out))
-            if (name.compare(0, 9, ".lekvano-") == 0)
-                return out + "/" + name;
-        return std::string();
-    };
-    bool caught = false;
-    for (int attempt = 0; attempt < 20 && !caught; attempt++)
+    const struct Case
     {
-        std::system(("rm -rf '" + out + "' '" + moved + "'").c_str());
-        ASSERT_EQ(0, mkdir(out.c_str(), 0755));
-        writeBinary(out + "/x.rtf", "the previous output");
-        if (root)
-        {
-            ASSERT_EQ(0, chown((out + "/x.rtf").c_str(), kOtherUser, kGroup));
-        }
+        const char* what;
+        std::function<void()> filter;
+    } cases[] = {
+        {"the mark taken off", filterCalls({SYS_fremovexattr}, SECCOMP_RET_ERRNO | EIO)},
+        {"the look at the output",
+         []() {
+             setFilter({
+                 BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+                 BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 4),
+                 BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[2])),
+                 BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_DIRECTORY, 2, 0),
+                 BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_PATH, 0, 1),
+                 BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+                 BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+             });
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        writeBinary(at("out.rtf"), "the previous output");
+        ASSERT_EQ(0, chmod(at("out.rtf").c_str(), 0600));
         Launch launch;
-        launch.args = {"x.doc", out + "/x.rtf"};
-        launch.cwd = work();
-        Running r(launch, capture());
-        std::string fresh;
-        while ((fresh = hidden()).empty() && !r.ended())
-            std::this_thread::yield();
-        r.signal(SIGSTOP);
-        caught = !fresh.empty() && exists(fresh) && !r.ended();
-        if (caught)
-        {
-            ASSERT_EQ(0, rename(out.c_str(), moved.c_str()));
-            ASSERT_EQ(0, symlink(mine.c_str(), out.c_str()));
-        }
-        r.signal(SIGCONT);
-        Outcome o = r.wait();
-        EXPECT_EQ(0, o.status) << o.out << o.err;
+        launch.args = {"in.doc", "out.rtf"};
+        launch.setUp = c.filter;
+        Outcome o = run(launch);
+        ASSERT_NE(124, o.status) << "no system-call filter";
+        EXPECT_EQ(253, o.status);
+        EXPECT_EQ("\n002: Can not create out.rtf ", o.out);
+        EXPECT_EQ("lekvano: out.rtf: " + std::string(std::strerror(EIO)) + "\n", o.err);
+        EXPECT_EQ("the previous output", readBinary(at("out.rtf")));
+        EXPECT_EQ(0600u, modeOf(at("out.rtf")));
+        EXPECT_EQ((Names{"in.doc", "out.rtf"}), listDir(work()));
     }
-    ASSERT_TRUE(caught) << "no run was caught with its new output";
-    EXPECT_EQ(reference, readBinary(moved + "/x.rtf"));
-    EXPECT_EQ(Names{"x.rtf"}, listDir(moved));
-    EXPECT_EQ("a file of the link's folder", readBinary(mine + "/x.rtf"));
-    EXPECT_EQ(Names{"x.rtf"}, listDir(mine));
-    struct stat st{};
-    ASSERT_EQ(0, stat((moved + "/x.rtf").c_str(), &st));
-    EXPECT_EQ(root ? kOtherUser : geteuid(), st.st_uid);
 }
-
-} // namespace
-
-namespace {
 
 // Stops the program and its reading process once the temporary file is
 // marked, while the document is read, does what act does, and lets both
@@ -1069,6 +1041,72 @@ Names hiddenIn(const std::string& folder)
         if (name.compare(0, 9, ".lekvano-") == 0)
             hidden.push_back(name);
     return hidden;
+}
+
+// The output's folder swapped for a link to another folder while the
+// document is read, or while the run writes the new output: the new
+// output still takes the old one's place in the folder the run opened
+// when it checked the output, with that file's owner, and the link's
+// folder, with a private file of the same name, is not touched.  The run
+// is stopped at that moment; the rewrite is short, so runs are tried
+// until one is caught with its new output.
+TEST_F(RunSafety, OutputFolderSwappedForALinkMidRun)
+{
+    const std::string reference = referenceOutput(kBench);
+    copyFixture(kBench, "x.doc");
+    const std::string out = m_root.path("out");
+    const std::string moved = m_root.path("moved");
+    const std::string mine = m_root.path("mine");
+    ASSERT_EQ(0, mkdir(mine.c_str(), 0755));
+    writeBinary(mine + "/x.rtf", "a file of the link's folder");
+    ASSERT_EQ(0, chmod((mine + "/x.rtf").c_str(), 0600));
+    const bool root = geteuid() == 0;
+    auto swap = [&]() {
+        rename(out.c_str(), moved.c_str());
+        symlink(mine.c_str(), out.c_str());
+    };
+    for (bool whileRead : {true, false})
+    {
+        SCOPED_TRACE(whileRead ? "while the document is read" : "while the new output is written");
+        bool caught = false;
+        for (int attempt = 0; attempt < 20 && !caught; attempt++)
+        {
+            std::system(("rm -rf '" + out + "' '" + moved + "'").c_str());
+            ASSERT_EQ(0, mkdir(out.c_str(), 0755));
+            writeBinary(out + "/x.rtf", "the previous output");
+            if (root)
+            {
+                ASSERT_EQ(0, chown((out + "/x.rtf").c_str(), kOtherUser, kGroup));
+            }
+            Launch launch;
+            launch.args = {"x.doc", out + "/x.rtf"};
+            launch.cwd = work();
+            Running r(launch, capture());
+            if (whileRead)
+                caught = whileTheDocumentIsRead(r, at("x.tmp"), swap);
+            else
+            {
+                while (hiddenIn(out).empty() && !r.ended())
+                    std::this_thread::yield();
+                r.signal(SIGSTOP);
+                caught = !hiddenIn(out).empty() && !r.ended();
+                if (caught)
+                    swap();
+                r.signal(SIGCONT);
+            }
+            Outcome o = r.wait();
+            EXPECT_EQ(0, o.status) << o.out << o.err;
+        }
+        ASSERT_TRUE(caught) << "no run was caught at that moment";
+        EXPECT_EQ(reference, readBinary(moved + "/x.rtf"));
+        EXPECT_EQ(Names{"x.rtf"}, listDir(moved));
+        EXPECT_EQ("a file of the link's folder", readBinary(mine + "/x.rtf"));
+        EXPECT_EQ(0600u, modeOf(mine + "/x.rtf"));
+        EXPECT_EQ(Names{"x.rtf"}, listDir(mine));
+        struct stat st{};
+        ASSERT_EQ(0, stat((moved + "/x.rtf").c_str(), &st));
+        EXPECT_EQ(root ? kOtherUser : geteuid(), st.st_uid);
+    }
 }
 
 // What the new output gets is decided by the file the run found at the
@@ -1201,39 +1239,6 @@ TEST_F(RunSafety, StickyFolderRefusesOthersFilesToRootToo)
     }
 }
 
-// The output's folder swapped for a link to another folder while the
-// document is read: the new output goes into the folder the run opened
-// when it checked the output, and the link's folder, with a file of the
-// same name, is not touched.
-TEST_F(RunSafety, OutputFolderSwappedForALinkWhileTheDocumentIsRead)
-{
-    const std::string reference = referenceOutput(kBench);
-    copyFixture(kBench, "x.doc");
-    const std::string out = m_root.path("out");
-    const std::string moved = m_root.path("moved");
-    const std::string mine = m_root.path("mine");
-    ASSERT_EQ(0, mkdir(out.c_str(), 0755));
-    ASSERT_EQ(0, mkdir(mine.c_str(), 0755));
-    writeBinary(mine + "/x.rtf", "a file of the link's folder");
-    ASSERT_EQ(0, chmod((mine + "/x.rtf").c_str(), 0600));
-    Launch launch;
-    launch.args = {"x.doc", out + "/x.rtf"};
-    launch.cwd = work();
-    Running r(launch, capture());
-    const bool caught = whileTheDocumentIsRead(r, at("x.tmp"), [&]() {
-        rename(out.c_str(), moved.c_str());
-        symlink(mine.c_str(), out.c_str());
-    });
-    ASSERT_TRUE(caught) << "the run ended before it could be stopped";
-    Outcome o = r.wait();
-    EXPECT_EQ(0, o.status) << o.out << o.err;
-    EXPECT_EQ(reference, readBinary(moved + "/x.rtf"));
-    EXPECT_EQ(Names{"x.rtf"}, listDir(moved));
-    EXPECT_EQ("a file of the link's folder", readBinary(mine + "/x.rtf"));
-    EXPECT_EQ(0600u, modeOf(mine + "/x.rtf"));
-    EXPECT_EQ(Names{"x.rtf"}, listDir(mine));
-}
-
 // The user attributes or the access ACL of the output to be replaced that
 // cannot be read fail the run before the read, as those that cannot be
 // copied do: "002", and the old output stays as it was, with its mode and
@@ -1256,12 +1261,7 @@ TEST_F(RunSafety, AttributesThatCannotBeReadFailTheRun)
     // argument of zero), or those that read its value.
     auto readsWhere = [reads](bool zeroSize) {
         return [reads, zeroSize]() {
-            std::vector<struct sock_filter> code;
-            code.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)));
-            for (size_t i = 0; i < reads.size(); i++)
-                code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(reads[i]),
-                                        static_cast<uint8_t>(reads.size() - i), 0));
-            code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+            std::vector<struct sock_filter> code = onCalls(reads);
             code.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[3])));
             const uint8_t fail = 0;
             const uint8_t allow = 1;
@@ -1328,40 +1328,6 @@ TEST_F(RunSafety, AttributesThatCannotBeReadFailTheRun)
     }
 }
 
-// A look at the file at the output's name that fails other than with "no
-// such file" fails the run: the output is not taken for a new one.  The
-// filter fails every opening of a file, no folder, by its place alone.
-TEST_F(RunSafety, FailedLookAtTheOutputFailsTheRun)
-{
-    copyFixture("cyrillic.doc", "in.doc");
-    writeBinary(at("out.rtf"), "the previous output");
-    ASSERT_EQ(0, chmod(at("out.rtf").c_str(), 0600));
-    Launch launch;
-    launch.args = {"in.doc", "out.rtf"};
-    launch.setUp = []() {
-        setFilter({
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 4),
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[2])),
-            BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_DIRECTORY, 2, 0),
-            BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_PATH, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        });
-    };
-    Outcome o = run(launch);
-    ASSERT_NE(124, o.status) << "no system-call filter";
-    EXPECT_EQ(253, o.status);
-    EXPECT_EQ("\n002: Can not create out.rtf ", o.out);
-    EXPECT_EQ("lekvano: out.rtf: " + std::string(std::strerror(EIO)) + "\n", o.err);
-    EXPECT_EQ("the previous output", readBinary(at("out.rtf")));
-    EXPECT_EQ(0600u, modeOf(at("out.rtf")));
-    EXPECT_EQ((Names{"in.doc", "out.rtf"}), listDir(work()));
-}
-
-} // namespace
-
-namespace {
 
 // The user attributes of a file, by name.
 std::map<std::string, std::string> notesOf(const std::string& path)
