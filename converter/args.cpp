@@ -58,10 +58,6 @@ int parseArguments(int argc, char** argv, ConvertPaths& paths)
     // that cannot be resolved is refused later, as one that cannot be made.
     OutputPlace place;
     const bool resolved = resolveOutput(paths.output, place);
-    // A folder the user cannot write into is refused before the conversion
-    // rather than after it.
-    paths.outputResolved = resolved && mayWriteInto(place);
-    paths.outputError = paths.outputResolved ? 0 : errno;
     if (samePlace(paths.output, paths.input) || (resolved && samePlace(place, paths.input)))
         return refuseOutput(paths.output, paths.input);
     if (resolved && samePlace(place, paths.temporary))

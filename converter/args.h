@@ -10,8 +10,6 @@ struct ConvertPaths
     std::string input;
     std::string output;
     std::string temporary;  // the input's drive, directory and name with ".tmp"
-    bool outputResolved = false; // the output path leads to a place a file can be made
-    int outputError = 0;         // why it cannot, when it cannot (an errno value)
 };
 
 // Prints the banner and the usage text on standard output.

@@ -44,6 +44,7 @@
 #include "outpath.h"
 #include "ownfiles.h"
 #include "pd_Document.h"
+#include "replace.h"
 #include "supervise.h"
 #include "ut_assert.h"
 
@@ -266,11 +267,15 @@ int main(int argc, char** argv)
     if (!unreadable.empty())
         return readError(paths.input, unreadable);
     // Success is never reported without an output: a path that cannot be
-    // made is refused before anything is written.
-    if (!paths.outputResolved)
+    // made is refused before anything is written.  The output's folder is
+    // opened, and what a new output there gets decided, before the document
+    // is read: nothing swapped in the path or put at the name during the
+    // read moves the output or decides what it gets.
+    if (!checkOutput(paths.output))
     {
+        const int error = errno;
         printf("\n002: Can not create %s ", paths.output.c_str());
-        tellCause(paths.output, systemError(paths.outputError));
+        tellCause(paths.output, systemError(error));
         return EXIT_STATUS_NO_OUTPUT;
     }
     cleanUpOnTerminationSignals();

@@ -133,28 +133,6 @@ bool resolveOutput(const std::string& output, OutputPlace& place)
     }
 }
 
-bool mayWriteInto(const OutputPlace& place)
-{
-    if (place.stream >= 0 || (place.exists && !S_ISREG(place.st.st_mode)))
-        return true;
-    const std::string folder = folderOf(place.path);
-    if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-        return false;
-    if (!place.exists)
-        return true;
-    if (faccessat(AT_FDCWD, place.path.c_str(), W_OK, AT_EACCESS) != 0)
-        return false;
-    struct stat dir;
-    const uid_t me = geteuid();
-    if (stat(folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) && me != 0 && me != place.st.st_uid &&
-        me != dir.st_uid)
-    {
-        errno = EPERM;
-        return false;
-    }
-    return true;
-}
-
 bool samePlace(const std::string& a, const std::string& b)
 {
     if (a == b)

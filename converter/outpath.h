@@ -24,13 +24,6 @@ struct OutputPlace
 // missing folder (ENOENT, ENOTDIR), a folder (EISDIR).
 bool resolveOutput(const std::string& output, OutputPlace& place);
 
-// Whether this user may put a file at the resolved place: write into its
-// folder and, where something is there, replace it (write it, and in a
-// sticky folder own it or the folder).  The program's own streams, devices
-// and FIFOs are written in place and need only be writable when opened.
-// False with errno set (EACCES, EPERM).
-bool mayWriteInto(const OutputPlace& place);
-
 // Whether two paths lead to one file (links followed), or, where neither
 // exists, name one place: the same last name in the same folder.
 bool samePlace(const std::string& a, const std::string& b);

@@ -8,9 +8,30 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <utility>
+#include <vector>
 
+#include "cause.h"
+#include "descriptor.h"
 #include "outpath.h"
 #include "ownfiles.h"
+
+// What the run found at the output's place when it checked it, before the
+// document was read: the new output gets what this says, never what a file
+// put at the name since would give it.
+struct CheckedOutput
+{
+    std::string out;         // the path as the caller gave it
+    OutputPlace place;       // where it leads
+    Descriptor folder;       // the place's folder, opened at the check
+    std::string name;        // the place's name in folder
+    Descriptor file;         // the file found there (O_PATH), where one was
+    struct stat st{};        // what that file was
+    bool replacing = false;  // it was a regular file, which the new output replaces
+    std::string acl;         // its access ACL; empty when it had none
+    std::vector<std::pair<std::string, std::string>> notes;  // its user attributes
+};
 
 namespace
 {
@@ -18,6 +39,10 @@ namespace
 const char kFreshPrefix[] = ".lekvano-";
 // How many hidden names the output's own name gives, tried in order.
 const unsigned kDerivedNames = 4;
+const char kAccessAcl[] = "system.posix_acl_access";
+
+// The check made before the document was read, until the output is opened.
+std::unique_ptr<CheckedOutput> s_checked;
 
 // A file system that keeps no modes or owners (FAT) refuses them, in one
 // of these ways, which is no failure.
@@ -26,43 +51,133 @@ bool settled(int rc)
     return rc == 0 || errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS;
 }
 
-// Without the ACL, the group bits would hold the ACL's mask and widen what
-// the group may do.
-bool keepAcl(const std::string& replaced, int fd)
+// Reads what read gives (a list of attribute names, a value) into value,
+// with a buffer of the size a first call, with none, asks for; one that
+// grew in between is asked for and read again.  False with errno set.
+bool readSized(std::string& value, const std::function<ssize_t(char*, size_t)>& read)
 {
-    static const char kAccessAcl[] = "system.posix_acl_access";
-    const ssize_t size = lgetxattr(replaced.c_str(), kAccessAcl, nullptr, 0);
-    if (size <= 0)
-        return true;  // none, or a file system without ACLs
-    std::string acl(static_cast<size_t>(size), '\0');
-    const ssize_t got = lgetxattr(replaced.c_str(), kAccessAcl, &acl[0], acl.size());
-    return got > 0 && fsetxattr(fd, kAccessAcl, acl.data(), static_cast<size_t>(got), 0) == 0;
+    for (;;)
+    {
+        const ssize_t size = read(nullptr, 0);
+        if (size < 0)
+            return false;
+        value.assign(static_cast<size_t>(size), '\0');
+        const ssize_t got = read(size > 0 ? &value[0] : nullptr, value.size());
+        if (got >= 0 && got <= size)
+        {
+            value.resize(static_cast<size_t>(got));
+            return true;
+        }
+        if (got < 0 && errno != ERANGE)
+            return false;
+    }
 }
 
-// What users and their programs noted on the file (a source, a tag); a
-// note that cannot be copied fails, rather than be lost unseen.
-bool keepUserAttributes(const std::string& replaced, int fd)
+// Whether an attribute error means the file has none to read: none set, or
+// a file system without attributes.
+bool noneThere(int error)
 {
-    const ssize_t size = llistxattr(replaced.c_str(), nullptr, 0);
-    if (size <= 0)
-        return true;
-    std::string names(static_cast<size_t>(size), '\0');
-    const ssize_t got = llistxattr(replaced.c_str(), &names[0], names.size());
-    for (size_t at = 0; got > 0 && at < static_cast<size_t>(got); at += std::strlen(&names[at]) + 1)
+    return error == ENODATA || error == EOPNOTSUPP;
+}
+
+// The access ACL and the user attributes of the checked file: without the
+// ACL, the group bits would hold the ACL's mask and widen what the group
+// may do; the user attributes are what users and their programs noted on
+// the file (a source, a tag).  Any of them that cannot be read fails,
+// rather than be lost unseen.  The file is read through its descriptor
+// where the process table shows it (the descriptor itself reads no
+// attributes: the file may be one this user may write but not read).
+bool readAttributes(CheckedOutput& c)
+{
+    const std::string byDescriptor = "/proc/self/fd/" + std::to_string(c.file.get());
+    struct stat shown;
+    const std::string source = stat(byDescriptor.c_str(), &shown) == 0 ? byDescriptor : c.place.path;
+    const char* from = source.c_str();
+    if (!readSized(c.acl, [from](char* buf, size_t size) { return getxattr(from, kAccessAcl, buf, size); }) &&
+        !noneThere(errno))
+        return false;
+    std::string names;
+    if (!readSized(names, [from](char* buf, size_t size) { return listxattr(from, buf, size); }))
+        return noneThere(errno);
+    for (size_t at = 0; at < names.size(); at += std::strlen(&names[at]) + 1)
     {
         const char* name = &names[at];
         if (std::strncmp(name, "user.", 5) != 0)
             continue;
-        const ssize_t valueSize = lgetxattr(replaced.c_str(), name, nullptr, 0);
-        std::string value(static_cast<size_t>(valueSize > 0 ? valueSize : 0), '\0');
-        const ssize_t valueGot = lgetxattr(replaced.c_str(), name, &value[0], value.size());
-        if (valueGot >= 0 && fsetxattr(fd, name, value.data(), static_cast<size_t>(valueGot), 0) != 0)
+        std::string value;
+        if (readSized(value, [from, name](char* buf, size_t size) { return getxattr(from, name, buf, size); }))
+            c.notes.emplace_back(name, std::move(value));
+        else if (errno != ENODATA)  // gone since the list was read
             return false;
     }
     return true;
 }
 
+// Whether this user may replace the regular file checked: write into its
+// folder and write the file (its owner may keep it from being written);
+// in a sticky folder only a file of this user's or of the folder's owner,
+// for root too, as the kernel protects regular files there.  False with
+// errno set.
+bool mayReplace(const CheckedOutput& c)
+{
+    struct stat dir;
+    if (faccessat(c.folder.get(), c.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0 ||
+        fstat(c.folder.get(), &dir) != 0)
+        return false;
+    if ((dir.st_mode & S_ISVTX) && c.st.st_uid != geteuid() && c.st.st_uid != dir.st_uid)
+    {
+        errno = EPERM;
+        return false;
+    }
+    return true;
+}
+
+// Fills c for the output path out; false with errno set.
+bool check(const std::string& out, CheckedOutput& c)
+{
+    c.out = out;
+    if (!resolveOutput(out, c.place))
+        return false;
+    if (c.place.stream >= 0)
+        return true;
+    c.folder = openFolderOf(c.place.path);
+    if (c.folder.get() < 0)
+        return false;
+    c.name = lastNameOf(c.place.path);
+    c.file = openat(c.folder.get(), c.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (c.file.get() < 0 && errno != ENOENT)
+        return false;
+    if (c.file.get() >= 0)
+    {
+        if (fstat(c.file.get(), &c.st) != 0)
+            return false;
+        if (S_ISDIR(c.st.st_mode) || S_ISLNK(c.st.st_mode))
+        {
+            errno = S_ISDIR(c.st.st_mode) ? EISDIR : ELOOP;  // a link put there since the path was followed
+            return false;
+        }
+        // The program's own streams, devices and FIFOs are written in place
+        // and need only be writable when opened.
+        if (!S_ISREG(c.st.st_mode))
+            return true;
+        c.replacing = true;
+    }
+    return faccessat(c.folder.get(), ".", W_OK | X_OK, AT_EACCESS) == 0 &&
+           (!c.replacing || (mayReplace(c) && readAttributes(c)));
+}
+
 } // namespace
+
+bool checkOutput(const std::string& out)
+{
+    s_checked.reset(new CheckedOutput);
+    if (check(out, *s_checked))
+        return true;
+    const int savedErrno = errno;
+    s_checked.reset();
+    errno = savedErrno;
+    return false;
+}
 
 std::string hiddenNameOf(const std::string& name, unsigned turn)
 {
@@ -74,6 +189,8 @@ std::string hiddenNameOf(const std::string& name, unsigned turn)
     std::snprintf(hidden, sizeof(hidden), "%s%016llx", kFreshPrefix, digest);
     return hidden;
 }
+
+Output::Output() = default;
 
 Output::~Output()
 {
@@ -87,20 +204,23 @@ Output::~Output()
 
 bool Output::open(const char* out)
 {
-    OutputPlace place;
-    if (!resolveOutput(out, place))
-        return failed();
-    m_target = place.path;
+    if (s_checked && s_checked->out == out)
+        m_checked = std::move(s_checked);
+    else
+    {
+        m_checked.reset(new CheckedOutput);
+        if (!check(out, *m_checked))
+            return failed();
+    }
+    const CheckedOutput& c = *m_checked;
     int fd;
-    if (place.stream >= 0)
+    if (c.place.stream >= 0)
     {
         std::fflush(nullptr);  // what the program printed comes first
-        fd = fcntl(place.stream, F_DUPFD_CLOEXEC, 0);
+        fd = fcntl(c.place.stream, F_DUPFD_CLOEXEC, 0);
     }
-    else if (place.exists && !S_ISREG(place.st.st_mode))
-        fd = ::open(m_target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    else if (place.exists && access(m_target.c_str(), W_OK) != 0)
-        fd = -1;  // a file its owner keeps from being written
+    else if (c.file.get() >= 0 && !c.replacing)
+        fd = openat(c.folder.get(), c.name.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
     else
         fd = createFresh();
     if (fd < 0)
@@ -112,6 +232,11 @@ bool Output::open(const char* out)
         ::close(fd);
     }
     return m_fp != nullptr;
+}
+
+std::string Output::cause() const
+{
+    return m_displaced ? "another file took its place during the run" : systemError(m_error);
 }
 
 Output::Committed Output::commit(bool written, int writeError)
@@ -126,7 +251,7 @@ Output::Committed Output::commit(bool written, int writeError)
         return NOT_WRITTEN;
     if (m_fresh.empty())
         return COMMITTED;
-    if (!settle(m_held) || !handOverOwnFile(m_fresh, m_targetName))
+    if (!settle(m_held) || !place())
     {
         failed();
         return NOT_PLACED;
@@ -145,26 +270,22 @@ bool Output::failed()
 // A new file in the target's folder, under a short name of fixed length so
 // that a target of any length the file system allows can be replaced.  The
 // names the target's own name gives come first: a killed run's leftover is
-// looked for under them alone, so that no run reads the whole folder.  A
-// name held by a live run, or by a file no run left, is passed over; when
-// all are, a random name, which no one can take in advance.  The file is
-// private until it is complete.
+// looked for under each of them, and under them alone, so that no run
+// reads the whole folder.  A name held by a live run, or by a file no run
+// left, is passed over; when all are, a random name, which no one can take
+// in advance.  The file is private until it is complete.
 int Output::createFresh()
 {
-    m_folder = openFolderOf(m_target);
-    if (m_folder.get() < 0)
-        return -1;
-    m_targetName = lastNameOf(m_target);
+    const int folder = m_checked->folder.get();
+    std::vector<std::string> names;
     for (unsigned turn = 0; turn < kDerivedNames; turn++)
     {
-        const std::string name = hiddenNameOf(m_targetName, turn);
-        int fd = createFreshAs(name);
-        if (fd < 0 && errno == EEXIST)
-        {
-            if (!removeStaleFile(m_folder.get(), name))
-                continue;
-            fd = createFreshAs(name);
-        }
+        names.push_back(hiddenNameOf(m_checked->name, turn));
+        removeStaleFile(folder, names.back());
+    }
+    for (const std::string& name : names)
+    {
+        const int fd = createFreshAs(name);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -186,8 +307,8 @@ int Output::createFresh()
 // errno set (EEXIST when the name is taken).
 int Output::createFreshAs(const std::string& name)
 {
-    const std::string path = folderOf(m_target) + "/" + name;
-    const int fd = createOwnFile(m_folder.get(), path);
+    const std::string path = folderOf(m_checked->place.path) + "/" + name;
+    const int fd = createOwnFile(m_checked->folder.get(), path);
     if (fd < 0)
         return -1;
     // A copy of the descriptor sets the file's attributes after the stream
@@ -202,38 +323,54 @@ int Output::createFreshAs(const std::string& name)
     return fd;
 }
 
-// The new file gets the mode the umask allows, or, when it replaces a file,
-// that file's owner and group (as far as the system lets this user give
-// them), mode, access ACL and user attributes, as the file is when it is
-// replaced.  The attributes are copied and the run's mark taken off first:
-// a mode without the owner's write bit keeps even the owner from changing
-// them.  The owner goes before the mode: a change of owner clears the
-// set-user-ID bit.
+// The new file gets what the check decided: the mode the umask allows, or,
+// when it replaces a file, that file's user attributes, owner and group
+// (as far as the system lets this user give them), mode and access ACL.
+// The run's mark is taken off first, so that the attributes have all the
+// room the file system gives one file, and since a mode without the
+// owner's write bit keeps even the owner from changing them.  The owner
+// goes before the mode: a change of owner clears the set-user-ID bit.
 bool Output::settle(int fd)
 {
-    struct stat replaced;
-    const bool replacing = fstatat(m_folder.get(), m_targetName.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 &&
-                           S_ISREG(replaced.st_mode);
-    const std::string from = replacedPath();
-    if ((replacing && !keepUserAttributes(from, fd)) || !unmarkOwnFile(m_fresh))
+    const CheckedOutput& c = *m_checked;
+    if (!unmarkOwnFile(m_fresh))
         return false;
-    if (!replacing)
+    if (!c.replacing)
     {
         const mode_t mask = umask(0);
         umask(mask);
         return settled(fchmod(fd, 0666 & ~mask));
     }
-    if (fchown(fd, replaced.st_uid, replaced.st_gid) != 0)
-        (void)fchown(fd, static_cast<uid_t>(-1), replaced.st_gid);
-    return settled(fchmod(fd, replaced.st_mode & 07777)) && keepAcl(from, fd);
+    for (const auto& note : c.notes)
+        if (fsetxattr(fd, note.first.c_str(), note.second.data(), note.second.size(), 0) != 0)
+            return false;
+    if (fchown(fd, c.st.st_uid, c.st.st_gid) != 0)
+        (void)fchown(fd, static_cast<uid_t>(-1), c.st.st_gid);
+    return settled(fchmod(fd, c.st.st_mode & 07777)) &&
+           (c.acl.empty() || fsetxattr(fd, kAccessAcl, c.acl.data(), c.acl.size(), 0) == 0);
 }
 
-// The replaced file's path through the folder's descriptor, where the
-// process table shows it, so that its attributes are read where it is
-// replaced.
-std::string Output::replacedPath() const
+// Renames the new file onto the target, only while the target's name leads
+// to the file the check found there, or, where it found none, to nothing:
+// a file someone put there since is left as it is.
+bool Output::place()
 {
-    const std::string byFolder = "/proc/self/fd/" + std::to_string(m_folder.get()) + "/" + m_targetName;
-    struct stat st;
-    return stat(("/proc/self/fd/" + std::to_string(m_folder.get())).c_str(), &st) == 0 ? byFolder : m_target;
+    const CheckedOutput& c = *m_checked;
+    struct stat now;
+    if (c.replacing)
+    {
+        const bool there = fstatat(c.folder.get(), c.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!there && errno != ENOENT)
+            return false;
+        if (!there || now.st_dev != c.st.st_dev || now.st_ino != c.st.st_ino)
+        {
+            m_displaced = true;
+            errno = EEXIST;
+            return false;
+        }
+    }
+    if (handOverOwnFile(m_fresh, c.name, c.replacing))
+        return true;
+    m_displaced = errno == EEXIST;
+    return false;
 }

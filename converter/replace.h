@@ -11,19 +11,33 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
-
-#include "descriptor.h"
 
 // The hidden name of turn (0, 1, ...) that an output of this name is
 // first written under: ".lekvano-" and 16 hexadecimal digits of a digest
 // of the name and the turn.
 std::string hiddenNameOf(const std::string& name, unsigned turn);
 
+struct CheckedOutput;
+
+// Checks the output before anything is read: where its path leads (links
+// followed as the kernel would), that this user may put a file there, and
+// what is there now.  Its folder is opened, and the file there noted with
+// what a new output in its place is to get (owner, group, mode, access ACL
+// and user attributes); a file in a sticky folder that belongs neither to
+// this user nor to the folder's owner is refused, root included.  The
+// Output later opened for the same path takes all of it from this check,
+// so that nothing changed in the path or put at the name meanwhile moves
+// where the output goes or decides what it gets.  False, with errno set,
+// when the output cannot be written as a file there, or an attribute of
+// the file there cannot be read.
+bool checkOutput(const std::string& out);
+
 class Output
 {
 public:
-    Output() = default;
+    Output();
     ~Output();
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -36,15 +50,18 @@ public:
         NOT_PLACED    // the new file could not take the output's place
     };
 
-    // False when the output cannot be created; error() then says why.
+    // False when the output cannot be created; cause() then says why.
     bool open(const char* out);
     FILE* stream() const { return m_fp; }
-    int error() const { return m_error; }
+    // Why the output could not be made, written or placed.
+    std::string cause() const;
 
     // Closes the output and puts the new file in place, with the mode,
-    // owner and attributes it is to keep; the new file is removed when not
-    // every byte reached it or it cannot be put in place.  A new file that
-    // cannot be removed is named on standard error.
+    // owner and attributes the check decided; the new file is removed when
+    // not every byte reached it or it cannot be put in place, and also when
+    // the output's name no longer leads to the file the check found there
+    // (or to nothing, where it found nothing): the name is then left as it
+    // is.  A new file that cannot be removed is named on standard error.
     Committed commit(bool written, int writeError);
 
 private:
@@ -52,15 +69,14 @@ private:
     int createFresh();
     int createFreshAs(const std::string& name);
     bool settle(int fd);
-    std::string replacedPath() const;
+    bool place();
 
-    std::string m_target;
-    Descriptor m_folder;      // the target's folder, where every step on it goes
-    std::string m_targetName; // the target's name in m_folder
+    std::unique_ptr<CheckedOutput> m_checked;  // the target, its folder and what it is to get
     std::string m_fresh;      // the new file until it is in place
     int m_held = -1;          // a descriptor of the new file, to settle it once the stream is closed
     FILE* m_fp = nullptr;
     int m_error = 0;
+    bool m_displaced = false;  // another file took the target's place during the run
 };
 
 #endif

@@ -25,7 +25,8 @@ done
 program_packages=(g++ cmake make pkg-config libwv-dev libexpat1-dev zlib1g-dev libpng-dev)
 # What the tests add: GoogleTest; the outside readers the tests open our
 # exports with (xmllint, pdflatex and pdftotext, txt2pdbdoc, python3, gzip);
-# setfacl (acl) for the converter's ACL cases.
+# setfacl (acl) for the converter's ACL cases; mkfs.ext4 (e2fsprogs) for
+# its small ext4 file system.
 test_packages=(
   libgtest-dev
   libxml2-utils
@@ -37,6 +38,7 @@ test_packages=(
   txt2pdbdoc
   python3
   acl
+  e2fsprogs
 )
 need=("${program_packages[@]}")
 [ "$program" = 1 ] || need+=("${test_packages[@]}")

@@ -12,9 +12,11 @@
 #include <grp.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sched.h>
 #include <signal.h>
 #include <stddef.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -28,6 +30,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,17 +117,25 @@ void setFilter(std::vector<struct sock_filter> code)
         _exit(124);
 }
 
+// The start of a filter that allows every call but those listed, which go
+// on to what the caller appends.
+std::vector<struct sock_filter> onCalls(const std::vector<int>& calls)
+{
+    std::vector<struct sock_filter> code;
+    code.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)));
+    for (size_t i = 0; i < calls.size(); i++)
+        code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(calls[i]),
+                                static_cast<uint8_t>(calls.size() - i), 0));
+    code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    return code;
+}
+
 // A filter under which each of the calls listed gets the action given (an
 // errno, or the end of the program).
 std::function<void()> filterCalls(std::vector<int> calls, uint32_t action)
 {
     return [calls, action]() {
-        std::vector<struct sock_filter> code;
-        code.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)));
-        for (size_t i = 0; i < calls.size(); i++)
-            code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(calls[i]),
-                                    static_cast<uint8_t>(calls.size() - i), 0));
-        code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+        std::vector<struct sock_filter> code = onCalls(calls);
         code.push_back(BPF_STMT(BPF_RET | BPF_K, action));
         setFilter(code);
     };
@@ -582,14 +593,15 @@ TEST_F(RunSafety, FailuresNotOfTheDocumentAreSaveErrors)
 #if !defined(__SANITIZE_ADDRESS__)
         // The sanitizers' type checks need descriptors of their own, and
         // their shadow memory more address space than any such limit.
-        // A descriptor of the run's own for the temporary file is the
-        // first one past the limit.
+        // The output's folder, opened when the output is checked, takes
+        // the one descriptor left past the standard streams; the run's own
+        // for the temporary file is the first one past the limit.
         {"a descriptor limit", "in.doc",
          []() {
              for (int fd = 3; fd < 64; fd++)
                  close(fd);
-             struct rlimit four{4, 4};
-             setrlimit(RLIMIT_NOFILE, &four);
+             struct rlimit five{5, 5};
+             setrlimit(RLIMIT_NOFILE, &five);
          },
          "lekvano: in.tmp: " + std::string(std::strerror(EMFILE)) + "\n"},
         {"an address-space limit below the memory bound", "greedy.doc",
@@ -797,8 +809,8 @@ TEST_F(RunSafety, HiddenNamesTakenInAdvance)
 }
 
 // A run looks for leftovers of killed runs only under the hidden names its
-// output's own name gives, in turn: one there goes, whatever else the
-// folder holds stays, and the folder is never read as a whole (a filter
+// output's own name gives, under every one of them, also where an earlier
+// one is free: each there goes, whatever else the folder holds stays, and the folder is never read as a whole (a filter
 // ends the program at the first read of a folder's entries).
 TEST_F(RunSafety, LeftoversAreLookedForUnderTheOutputsOwnNames)
 {
@@ -817,6 +829,7 @@ TEST_F(RunSafety, LeftoversAreLookedForUnderTheOutputsOwnNames)
     } cases[] = {
         {"the first name", {own0, others, random}, {}, {others, random}},
         {"the second name, the first a user's", {own1}, {own0}, {own0}},
+        {"every name, the first free", {own1, hiddenNameOf("in.rtf", 2), hiddenNameOf("in.rtf", 3)}, {}, {}},
     };
     for (const Case& c : cases)
     {
@@ -954,30 +967,89 @@ TEST_F(RunSafety, OutputReplacedUnderAReadOnlyOwnerKeepsNotesNotTheMark)
     EXPECT_EQ((Names{"a.doc", "b.doc", "b.tmp"}), listDir(work()));
 }
 
-// Where the run's mark cannot be taken off the new output, the output is
-// not replaced and the run fails: success never comes with a marked
-// output.  The filter makes every removal of an attribute fail.
-TEST_F(RunSafety, MarkThatCannotBeTakenOffFailsTheRun)
+// Steps on the output that fail fail the run, and the old output stays as
+// it was: the run's mark that cannot be taken off the new output (success
+// never comes with a marked output), and a look at the file at the
+// output's name that fails other than with "no such file" (the output is
+// not taken for a new one).  The filters fail every removal of an
+// attribute, and every opening of a file (no folder) by its place alone.
+TEST_F(RunSafety, FailedStepsOnTheOutputFailTheRun)
 {
     copyFixture("cyrillic.doc", "in.doc");
-    writeBinary(at("out.rtf"), "the previous output");
-    Launch launch;
-    launch.args = {"in.doc", "out.rtf"};
-    launch.setUp = filterCalls({SYS_fremovexattr}, SECCOMP_RET_ERRNO | EIO);
-    Outcome o = run(launch);
-    ASSERT_NE(124, o.status) << "no system-call filter";
-    EXPECT_EQ(253, o.status);
-    EXPECT_EQ("\n002: Can not create out.rtf ", o.out);
-    EXPECT_EQ("lekvano: out.rtf: " + std::string(std::strerror(EIO)) + "\n", o.err);
-    EXPECT_EQ("the previous output", readBinary(at("out.rtf")));
-    EXPECT_EQ((Names{"in.doc", "out.rtf"}), listDir(work()));
+    const struct Case
+    {
+        const char* what;
+        std::function<void()> filter;
+    } cases[] = {
+        {"the mark taken off", filterCalls({SYS_fremovexattr}, SECCOMP_RET_ERRNO | EIO)},
+        {"the look at the output",
+         []() {
+             setFilter({
+                 BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+                 BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 4),
+                 BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[2])),
+                 BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_DIRECTORY, 2, 0),
+                 BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_PATH, 0, 1),
+                 BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+                 BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+             });
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        writeBinary(at("out.rtf"), "the previous output");
+        ASSERT_EQ(0, chmod(at("out.rtf").c_str(), 0600));
+        Launch launch;
+        launch.args = {"in.doc", "out.rtf"};
+        launch.setUp = c.filter;
+        Outcome o = run(launch);
+        ASSERT_NE(124, o.status) << "no system-call filter";
+        EXPECT_EQ(253, o.status);
+        EXPECT_EQ("\n002: Can not create out.rtf ", o.out);
+        EXPECT_EQ("lekvano: out.rtf: " + std::string(std::strerror(EIO)) + "\n", o.err);
+        EXPECT_EQ("the previous output", readBinary(at("out.rtf")));
+        EXPECT_EQ(0600u, modeOf(at("out.rtf")));
+        EXPECT_EQ((Names{"in.doc", "out.rtf"}), listDir(work()));
+    }
 }
 
-// The output's folder swapped for a link to another folder while the run
-// writes the new output: the new output still takes the old one's place
-// in the folder the run opened, with that file's owner, and the link's
-// folder is not touched.  The run is stopped while its new output exists;
-// the rewrite is short, so runs are tried until one is caught.
+// Stops the program and its reading process once the temporary file is
+// marked, while the document is read, does what act does, and lets both
+// go on; false when the run ended first.
+bool whileTheDocumentIsRead(Running& r, const std::string& temporary, const std::function<void()>& act)
+{
+    const pid_t child = childOf(r);
+    waitForMark(r, temporary);
+    r.signal(SIGSTOP);
+    if (child)
+        kill(child, SIGSTOP);
+    const bool caught = child != 0 && !r.ended() && carriesRunMark(temporary);
+    if (caught)
+        act();
+    r.signal(SIGCONT);
+    if (child)
+        kill(child, SIGCONT);
+    return caught;
+}
+
+// The hidden names left in a folder.
+Names hiddenIn(const std::string& folder)
+{
+    Names hidden;
+    for (const std::string& name : listDir(folder))
+        if (name.compare(0, 9, ".lekvano-") == 0)
+            hidden.push_back(name);
+    return hidden;
+}
+
+// The output's folder swapped for a link to another folder while the
+// document is read, or while the run writes the new output: the new
+// output still takes the old one's place in the folder the run opened
+// when it checked the output, with that file's owner, and the link's
+// folder, with a private file of the same name, is not touched.  The run
+// is stopped at that moment; the rewrite is short, so runs are tried
+// until one is caught with its new output.
 TEST_F(RunSafety, OutputFolderSwappedForALinkMidRun)
 {
     const std::string reference = referenceOutput(kBench);
@@ -987,50 +1059,340 @@ TEST_F(RunSafety, OutputFolderSwappedForALinkMidRun)
     const std::string mine = m_root.path("mine");
     ASSERT_EQ(0, mkdir(mine.c_str(), 0755));
     writeBinary(mine + "/x.rtf", "a file of the link's folder");
+    ASSERT_EQ(0, chmod((mine + "/x.rtf").c_str(), 0600));
     const bool root = geteuid() == 0;
-    // The new output's name, once it is there.
-    auto hidden = [&out]() {
-        for (const std::string& name : listDir(out))
-            if (name.compare(0, 9, ".lekvano-") == 0)
-                return out + "/" + name;
-        return std::string();
+    auto swap = [&]() {
+        rename(out.c_str(), moved.c_str());
+        symlink(mine.c_str(), out.c_str());
     };
-    bool caught = false;
-    for (int attempt = 0; attempt < 20 && !caught; attempt++)
+    for (bool whileRead : {true, false})
     {
-        std::system(("rm -rf '" + out + "' '" + moved + "'").c_str());
-        ASSERT_EQ(0, mkdir(out.c_str(), 0755));
-        writeBinary(out + "/x.rtf", "the previous output");
-        if (root)
+        SCOPED_TRACE(whileRead ? "while the document is read" : "while the new output is written");
+        bool caught = false;
+        for (int attempt = 0; attempt < 20 && !caught; attempt++)
         {
-            ASSERT_EQ(0, chown((out + "/x.rtf").c_str(), kOtherUser, kGroup));
+            std::system(("rm -rf '" + out + "' '" + moved + "'").c_str());
+            ASSERT_EQ(0, mkdir(out.c_str(), 0755));
+            writeBinary(out + "/x.rtf", "the previous output");
+            if (root)
+            {
+                ASSERT_EQ(0, chown((out + "/x.rtf").c_str(), kOtherUser, kGroup));
+            }
+            Launch launch;
+            launch.args = {"x.doc", out + "/x.rtf"};
+            launch.cwd = work();
+            Running r(launch, capture());
+            if (whileRead)
+                caught = whileTheDocumentIsRead(r, at("x.tmp"), swap);
+            else
+            {
+                while (hiddenIn(out).empty() && !r.ended())
+                    std::this_thread::yield();
+                r.signal(SIGSTOP);
+                caught = !hiddenIn(out).empty() && !r.ended();
+                if (caught)
+                    swap();
+                r.signal(SIGCONT);
+            }
+            Outcome o = r.wait();
+            EXPECT_EQ(0, o.status) << o.out << o.err;
+        }
+        ASSERT_TRUE(caught) << "no run was caught at that moment";
+        EXPECT_EQ(reference, readBinary(moved + "/x.rtf"));
+        EXPECT_EQ(Names{"x.rtf"}, listDir(moved));
+        EXPECT_EQ("a file of the link's folder", readBinary(mine + "/x.rtf"));
+        EXPECT_EQ(0600u, modeOf(mine + "/x.rtf"));
+        EXPECT_EQ(Names{"x.rtf"}, listDir(mine));
+        struct stat st{};
+        ASSERT_EQ(0, stat((moved + "/x.rtf").c_str(), &st));
+        EXPECT_EQ(root ? kOtherUser : geteuid(), st.st_uid);
+    }
+}
+
+// What the new output gets is decided by the file the run found at the
+// output's name when it checked it, before the read.  A file another user
+// puts at the name during the run, where there was none or in place of
+// the checked one (moved aside), or the checked file gone, fails the run:
+// the name is left as it is, and nothing of the run stays.  Run by root,
+// with a umask that keeps others out, in a sticky, world-writable folder.
+TEST_F(RunSafety, FileAtTheOutputsNameChangedDuringTheRun)
+{
+    if (geteuid() != 0)
+        LEKVANO_MISSING("another user's file needs root");
+    copyFixture(kBench, "x.doc");
+    const std::string shared = m_root.path("shared");
+    const std::string out = shared + "/out.rtf";
+    const std::string aside = shared + "/aside.rtf";
+    const struct Case
+    {
+        const char* what;
+        bool checked;  // a file of the runner's own is at the name at the start
+        bool put;      // another user's file is put at the name
+    } cases[] = {
+        {"a file put where none was", false, true},
+        {"the checked file moved aside for another", true, true},
+        {"the checked file moved aside", true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::system(("rm -rf '" + shared + "'").c_str());
+        ASSERT_EQ(0, mkdir(shared.c_str(), 0700));
+        ASSERT_EQ(0, chmod(shared.c_str(), 01777));
+        if (c.checked)
+        {
+            ASSERT_TRUE(writeBinary(out, "the runner's previous output"));
+            ASSERT_EQ(0, chmod(out.c_str(), 0600));
         }
         Launch launch;
-        launch.args = {"x.doc", out + "/x.rtf"};
+        launch.args = {"x.doc", out};
         launch.cwd = work();
+        launch.umask = 077;
         Running r(launch, capture());
-        std::string fresh;
-        while ((fresh = hidden()).empty() && !r.ended())
-            std::this_thread::yield();
-        r.signal(SIGSTOP);
-        caught = !fresh.empty() && exists(fresh) && !r.ended();
-        if (caught)
-        {
-            ASSERT_EQ(0, rename(out.c_str(), moved.c_str()));
-            ASSERT_EQ(0, symlink(mine.c_str(), out.c_str()));
-        }
-        r.signal(SIGCONT);
+        const bool caught = whileTheDocumentIsRead(r, at("x.tmp"), [&]() {
+            if (c.checked)
+                rename(out.c_str(), aside.c_str());
+            if (c.put)
+            {
+                writeBinary(out, "another user's file");
+                chown(out.c_str(), kOtherUser, kOtherUser);
+                chmod(out.c_str(), 0644);
+            }
+        });
+        ASSERT_TRUE(caught) << "the run ended before it could be stopped";
         Outcome o = r.wait();
-        EXPECT_EQ(0, o.status) << o.out << o.err;
+        EXPECT_EQ(253, o.status) << o.out;
+        EXPECT_EQ("\n002: Can not create " + out + " ", o.out);
+        EXPECT_EQ("lekvano: " + out + ": another file took its place during the run\n", o.err);
+        if (c.put)
+        {
+            EXPECT_EQ("another user's file", readBinary(out));
+            struct stat st{};
+            ASSERT_EQ(0, stat(out.c_str(), &st));
+            EXPECT_EQ(kOtherUser, st.st_uid);
+            EXPECT_EQ(0644u, st.st_mode & 07777);
+        }
+        else
+        {
+            EXPECT_FALSE(exists(out));
+        }
+        if (c.checked)
+        {
+            EXPECT_EQ("the runner's previous output", readBinary(aside));
+        }
+        EXPECT_EQ(Names{}, hiddenIn(shared));
+        EXPECT_EQ(Names{"x.doc"}, listDir(work()));
     }
-    ASSERT_TRUE(caught) << "no run was caught with its new output";
-    EXPECT_EQ(reference, readBinary(moved + "/x.rtf"));
-    EXPECT_EQ(Names{"x.rtf"}, listDir(moved));
-    EXPECT_EQ("a file of the link's folder", readBinary(mine + "/x.rtf"));
-    EXPECT_EQ(Names{"x.rtf"}, listDir(mine));
-    struct stat st{};
-    ASSERT_EQ(0, stat((moved + "/x.rtf").c_str(), &st));
-    EXPECT_EQ(root ? kOtherUser : geteuid(), st.st_uid);
+}
+
+// In a sticky folder a file that belongs neither to the user running the
+// program nor to the folder's owner is refused before the read, and left
+// as it is, for root too, as the kernel protects regular files there.
+TEST_F(RunSafety, StickyFolderRefusesOthersFilesToRootToo)
+{
+    if (geteuid() != 0)
+        LEKVANO_MISSING("files of other users need root");
+    const std::string reference = referenceOutput("cyrillic.doc");
+    copyFixture("cyrillic.doc", "in.doc");
+    const std::string sticky = m_root.path("sticky");
+    const std::string out = sticky + "/out.rtf";
+    const struct Case
+    {
+        const char* what;
+        uid_t folderOwner;
+        uid_t fileOwner;
+        bool replaced;
+    } cases[] = {
+        {"another user's file", 0, kOtherUser, false},
+        {"the folder owner's file", kOtherUser, kOtherUser, true},
+        {"the runner's file in another's folder", kOtherUser, 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::system(("rm -rf '" + sticky + "'").c_str());
+        ASSERT_EQ(0, mkdir(sticky.c_str(), 0700));
+        ASSERT_EQ(0, chown(sticky.c_str(), c.folderOwner, c.folderOwner));
+        ASSERT_EQ(0, chmod(sticky.c_str(), 01777));
+        ASSERT_TRUE(writeBinary(out, "the previous output"));
+        ASSERT_EQ(0, chown(out.c_str(), c.fileOwner, c.fileOwner));
+        ASSERT_EQ(0, chmod(out.c_str(), 0644));
+        Outcome o = run({"in.doc", out});
+        struct stat st{};
+        ASSERT_EQ(0, stat(out.c_str(), &st));
+        EXPECT_EQ(c.fileOwner, st.st_uid);
+        EXPECT_EQ(0644u, st.st_mode & 07777);
+        if (c.replaced)
+        {
+            EXPECT_EQ(0, o.status) << o.out << o.err;
+            EXPECT_EQ(reference, readBinary(out));
+        }
+        else
+        {
+            EXPECT_EQ(253, o.status);
+            EXPECT_EQ("\n002: Can not create " + out + " ", o.out);
+            EXPECT_EQ("lekvano: " + out + ": " + std::strerror(EPERM) + "\n", o.err);
+            EXPECT_EQ("the previous output", readBinary(out));
+        }
+        EXPECT_EQ(Names{"out.rtf"}, listDir(sticky));
+        EXPECT_EQ(Names{"in.doc"}, listDir(work()));
+    }
+}
+
+// The user attributes or the access ACL of the output to be replaced that
+// cannot be read fail the run before the read, as those that cannot be
+// copied do: "002", and the old output stays as it was, with its mode and
+// notes.  A group member may write, but not read, another user's output
+// (0620) with a note; the other failures are brought about by a
+// system-call filter: the list of attributes, every read of one, only the
+// size asked for or only the value.
+TEST_F(RunSafety, AttributesThatCannotBeReadFailTheRun)
+{
+    if (geteuid() != 0)
+        LEKVANO_MISSING("files of other users need root");
+    if (!lekvano_test::haveTool("setfacl"))
+        LEKVANO_MISSING("no setfacl (Debian package acl)");
+    copyFixture("cyrillic.doc", "in.doc");
+    ASSERT_EQ(0, chown(work().c_str(), 0, kGroup));
+    ASSERT_EQ(0, chmod(work().c_str(), 0775));
+    const std::vector<int> lists = {SYS_listxattr, SYS_llistxattr, SYS_flistxattr};
+    const std::vector<int> reads = {SYS_getxattr, SYS_lgetxattr, SYS_fgetxattr};
+    // Fails the reads of an attribute that ask for its size (a size
+    // argument of zero), or those that read its value.
+    auto readsWhere = [reads](bool zeroSize) {
+        return [reads, zeroSize]() {
+            std::vector<struct sock_filter> code = onCalls(reads);
+            code.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[3])));
+            const uint8_t fail = 0;
+            const uint8_t allow = 1;
+            code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, zeroSize ? fail : allow, zeroSize ? allow : fail));
+            code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO));
+            code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+            setFilter(code);
+        };
+    };
+    const struct Case
+    {
+        const char* what;
+        mode_t mode;
+        bool note;
+        bool acl;
+        bool asMember;
+        std::function<void()> filter;
+        int error;
+    } cases[] = {
+        {"a note the member may not read", 0620, true, false, true, nullptr, EACCES},
+        {"the list", 0600, true, false, false, filterCalls(lists, SECCOMP_RET_ERRNO | EIO), EIO},
+        {"a note and the ACL", 0640, true, true, false, filterCalls(reads, SECCOMP_RET_ERRNO | EIO), EIO},
+        {"every size asked for", 0600, true, false, false, readsWhere(true), EIO},
+        {"every value read after its size", 0600, true, false, false, readsWhere(false), EIO},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::remove(at("out.rtf").c_str());
+        writeBinary(at("out.rtf"), "the previous output");
+        ASSERT_EQ(0, chown(at("out.rtf").c_str(), kOtherUser, kGroup));
+        ASSERT_EQ(0, chmod(at("out.rtf").c_str(), c.mode));
+        if (c.note && setxattr(at("out.rtf").c_str(), "user.note", "scanner", 7, 0) != 0)
+            LEKVANO_MISSING("no user attributes on the file system of " + work());
+        const std::string grant = "setfacl -m u:" + std::to_string(kUser) + ":rw '" + at("out.rtf") + "'";
+        if (c.acl && std::system(grant.c_str()) != 0)
+            LEKVANO_MISSING("no ACLs on the file system of " + work());
+        struct stat before{};
+        ASSERT_EQ(0, stat(at("out.rtf").c_str(), &before));
+        Launch launch;
+        launch.args = {"in.doc", "out.rtf"};
+        launch.setUp = [&c]() {
+            if (c.asMember)
+                becomeUser();
+            if (c.filter)
+                c.filter();
+        };
+        Outcome o = run(launch);
+        ASSERT_NE(124, o.status) << "no system-call filter";
+        EXPECT_EQ(253, o.status);
+        EXPECT_EQ("\n002: Can not create out.rtf ", o.out);
+        EXPECT_EQ("lekvano: out.rtf: " + std::string(std::strerror(c.error)) + "\n", o.err);
+        EXPECT_EQ("the previous output", readBinary(at("out.rtf")));
+        struct stat after{};
+        ASSERT_EQ(0, stat(at("out.rtf").c_str(), &after));
+        EXPECT_EQ(before.st_ino, after.st_ino);
+        EXPECT_EQ(before.st_mode, after.st_mode);
+        if (c.note)
+        {
+            char value[16] = {};
+            EXPECT_EQ(7, getxattr(at("out.rtf").c_str(), "user.note", value, sizeof(value)));
+        }
+        EXPECT_EQ((Names{"in.doc", "out.rtf"}), listDir(work()));
+    }
+}
+
+
+// The user attributes of a file, by name.
+std::map<std::string, std::string> notesOf(const std::string& path)
+{
+    std::map<std::string, std::string> notes;
+    char names[65536];
+    const ssize_t n = listxattr(path.c_str(), names, sizeof(names));
+    for (ssize_t at = 0; at < n; at += static_cast<ssize_t>(std::strlen(names + at)) + 1)
+    {
+        char value[256];
+        const ssize_t size = getxattr(path.c_str(), names + at, value, sizeof(value));
+        if (std::strncmp(names + at, "user.", 5) == 0 && size >= 0)
+            notes[names + at] = std::string(value, static_cast<size_t>(size));
+    }
+    return notes;
+}
+
+// An output whose user attributes fill the room ext4 with 1 KiB blocks
+// gives one file, and which `cp --preserve=xattr` copies whole, is
+// replaced with all of them: the run's mark is off its new output before
+// they are copied.  The file system is mounted in a mount namespace of
+// this test's own, which goes with the process.
+TEST_F(RunSafety, AttributesThatFillTheFilesRoomAreKept)
+{
+    if (geteuid() != 0)
+        LEKVANO_MISSING("mounting a file system needs root");
+    if (!lekvano_test::haveTool("mkfs.ext4"))
+        LEKVANO_MISSING("no mkfs.ext4 (Debian package e2fsprogs)");
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        LEKVANO_MISSING(std::string("no mount namespace of its own: ") + std::strerror(errno));
+    const std::string image = m_root.path("ext4.img");
+    const std::string small = m_root.path("small");
+    ASSERT_EQ(0, mkdir(small.c_str(), 0700));
+    const std::string make = "truncate -s 4M '" + image + "' && mkfs.ext4 -q -b 1024 '" + image +
+                             "' && mount -o loop '" + image + "' '" + small + "'";
+    if (std::system(make.c_str()) != 0)
+        LEKVANO_MISSING("no ext4 on a loop device");
+    struct Unmount
+    {
+        std::string dir;
+        ~Unmount() { umount2(dir.c_str(), MNT_DETACH); }
+    } unmount{small};
+
+    const std::string reference = referenceOutput("cyrillic.doc");
+    copyFixture("cyrillic.doc", "in.doc");
+    const std::string out = small + "/out.rtf";
+    ASSERT_TRUE(writeBinary(out, "the previous output"));
+    for (int i = 0;; i++)
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "user.note%02d", i);
+        if (setxattr(out.c_str(), name, "sixteen bytes ..", 16, 0) != 0)
+            break;
+    }
+    const auto notes = notesOf(out);
+    ASSERT_GT(notes.size(), 10u);
+    ASSERT_EQ(0, std::system(("cp --preserve=xattr '" + out + "' '" + small + "/copy'").c_str()));
+    ASSERT_EQ(notes, notesOf(small + "/copy"));
+    ASSERT_EQ(0, unlink((small + "/copy").c_str()));
+
+    Outcome o = run({"in.doc", out});
+    EXPECT_EQ(0, o.status) << o.out << o.err;
+    EXPECT_EQ(reference, readBinary(out));
+    EXPECT_EQ(notes, notesOf(out));
+    EXPECT_EQ((Names{"lost+found", "out.rtf"}), listDir(small));
 }
 
 } // namespace
