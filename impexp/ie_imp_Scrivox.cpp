@@ -1,6 +1,5 @@
 #include "ie_imp_Scrivox.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -32,9 +31,9 @@ constexpr unsigned int kMaxOpenElements = 10000;
 // total, not on the ratio to the file's size: our own writer packs a
 // document of empty paragraphs some 250 times.
 constexpr uint64_t kMaxInflated = 256u << 20;
-// Input that text or a data item's contents are read from is paid for by
-// what the budget counts for them, up to this many bytes a byte counted: a
-// character the writer escapes ("&#x430;") counts 2 bytes for 7 read.
+// Input is paid for by what the budget counts for text and data items, this
+// many bytes a byte counted: a character the writer escapes ("&#x430;")
+// counts 2 bytes for 7 read, Base64 3 for 4 and a line end in 73.
 constexpr uint64_t kInputPaidPerByte = 4;
 constexpr unsigned int kTextBufSize = 1024; // characters
 
@@ -526,7 +525,9 @@ void IE_Imp_Scrivox_1::_startElement(const char* name, const char** attributes)
         m_iStatus = STATUS_MALFORMED_INPUT;
         return;
     }
-    if (!_charge(kElementCost + m_kept.newNames(name, attributes)) || !_charge(UT_XMLKept::openElement(name)))
+    const uint64_t room = m_iBudget > m_iUsed + kElementCost ? m_iBudget - m_iUsed - kElementCost : 0;
+    if (!_charge(kElementCost + m_kept.newNames(name, attributes, room)) ||
+        !_charge(UT_XMLKept::openElement(name)))
         return;
     const int kind = tokenKind(name);
     // An unknown element is ignored; its text counts for the enclosing one.
@@ -802,15 +803,11 @@ void IE_Imp_Scrivox_1::_charData(const char* s, int len)
 {
     if (m_iStatus != STATUS_OK || len <= 0)
         return;
-    const uint64_t charged = m_iContentCharged;
     if (m_iParseState == STATE_PARAGRAPH)
         _paragraphText(s, len);
     else if (m_iParseState == STATE_DATA_ITEM)
         _dataItemText(s, len);
     // Text anywhere else carries nothing.
-    const int read = m_parser ? XML_GetCurrentByteCount(m_parser) : 0;
-    if (read > 0)
-        m_iInputPaid += std::min<uint64_t>(static_cast<uint64_t>(read), kInputPaidPerByte * (m_iContentCharged - charged));
 }
 
 void IE_Imp_Scrivox_1::_paragraphText(const char* s, int len)
@@ -1060,7 +1057,8 @@ int IE_Imp_GZipScrivox::_readBytes(char* buf, unsigned int count)
     if (n < 0)
         return -1;
     m_iInflated += static_cast<uint64_t>(n);
-    if (m_iInflated - _inputPaid() > kMaxInflated)
+    const uint64_t paid = kInputPaidPerByte * _contentCharged();
+    if (m_iInflated > kMaxInflated + paid)
         return -1;
     if (static_cast<unsigned int>(n) < count)
     {

@@ -47,8 +47,8 @@ public:
     static UT_Boolean RecognizeContents(const char* szBuf, unsigned int iNumbytes);
 
     // The budget of a read, in bytes of estimated memory: 256 MiB, some
-    // thirteen times the count of the writer's own files of a 3,000-page
-    // Word document (20 MB).  As expat keeps a token whole until it ends,
+    // twelve times the count of the writer's own files of a 3,000-page
+    // Word document (22 MB).  As expat keeps a token whole until it ends,
     // a tag longer than about a quarter of the budget is refused too.  Set
     // before importFile.
     static constexpr uint64_t kDefaultBudget = uint64_t(256) << 20;
@@ -73,9 +73,8 @@ protected:
     virtual UT_Boolean _openFile(const char* szFilename);
     virtual int _readBytes(char* buf, unsigned int count);
     virtual void _closeFile();
-    // Bytes of input that text and data items were read from, as far as
-    // what the budget counted for them pays for them.
-    uint64_t _inputPaid() const { return m_iInputPaid; }
+    // What the budget counted for text and data items so far.
+    uint64_t _contentCharged() const { return m_iContentCharged; }
 
 private:
     // Moves from the required parse state to the next; anywhere else the
@@ -174,10 +173,9 @@ private:
     struct XML_ParserStruct* m_parser = nullptr; // during importFile
     uint64_t m_iFed = 0; // bytes handed to expat
     UT_XMLKept m_kept; // the names expat keeps
-    // What the budget counted for text and data items, and the input they
-    // were read from that it pays for.
+    // What the budget counted for text and data items: it pays for the
+    // input they are read from.
     uint64_t m_iContentCharged = 0;
-    uint64_t m_iInputPaid = 0;
 };
 
 class IE_Imp_GZipScrivox : public IE_Imp_Scrivox_1,

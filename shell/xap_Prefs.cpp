@@ -581,7 +581,9 @@ UT_Boolean XAP_Prefs::_countElementStart(const char* name, const char** atts)
 {
     if (!m_parserState.m_parserStatus)
         return UT_FALSE;
-    return _chargeRead(m_parserState.m_kept->newNames(name, atts) + UT_XMLKept::openElement(name));
+    const uint64_t used = m_parserState.m_iUsed;
+    const uint64_t room = m_iReadBudget > used ? m_iReadBudget - used : 0;
+    return _chargeRead(m_parserState.m_kept->newNames(name, atts, room) + UT_XMLKept::openElement(name));
 }
 
 void XAP_Prefs::_countElementEnd(const char* name)

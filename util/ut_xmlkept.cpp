@@ -10,21 +10,30 @@ namespace {
 // 64-bit build with glibc's allocator.
 constexpr uint64_t kNameCost = 176;
 
-uint64_t countNew(std::unordered_set<std::string>& names, const char* name)
-{
-    if (!names.insert(name).second)
-        return 0;
-    return kNameCost + 2 * (std::strlen(name) + 1);
-}
-
 } // namespace
 
-uint64_t UT_XMLKept::newNames(const char* element, const char* const* attributes)
+// Keeps the name unless it costs more than room: a read that passes its
+// budget on a huge name ends without a copy of it.
+uint64_t UT_XMLKept::_countNew(std::unordered_set<std::string_view>& names, const char* name, uint64_t room)
 {
-    uint64_t cost = countNew(m_elements, element);
-    for (const char* const* a = attributes; a && a[0]; a += 2)
+    const std::string_view key(name);
+    if (names.count(key))
+        return 0;
+    const uint64_t cost = kNameCost + 2 * (key.size() + 1);
+    if (cost <= room)
     {
-        cost += countNew(m_attributes, a[0]);
+        m_names.emplace_back(key);
+        names.insert(m_names.back());
+    }
+    return cost;
+}
+
+uint64_t UT_XMLKept::newNames(const char* element, const char* const* attributes, uint64_t room)
+{
+    uint64_t cost = _countNew(m_elements, element, room);
+    for (const char* const* a = attributes; a && a[0] && cost <= room; a += 2)
+    {
+        cost += _countNew(m_attributes, a[0], room - cost);
         if (!a[1])
             break;
     }

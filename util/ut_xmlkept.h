@@ -10,7 +10,9 @@
 #define LEKVANO_UT_XMLKEPT_H
 
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include <expat.h>
@@ -21,8 +23,9 @@ public:
     // The cost of the names of the element and of its attributes (names
     // and values alternating, ending with null) that are new to the parse:
     // expat keeps each in a table until the parser is freed, and so does
-    // this, to know a name met before.
-    uint64_t newNames(const char* element, const char* const* attributes);
+    // this, to know a name met before.  Once the cost passes room, the
+    // rest are neither counted nor kept: the read is refused anyway.
+    uint64_t newNames(const char* element, const char* const* attributes, uint64_t room);
     uint64_t namesKept() const { return m_elements.size() + m_attributes.size(); }
 
     // What expat keeps of an open element: its tag, and the name twice.
@@ -34,8 +37,11 @@ public:
     static uint64_t buffered(XML_Parser parser, uint64_t fed, unsigned int next);
 
 private:
-    std::unordered_set<std::string> m_elements;
-    std::unordered_set<std::string> m_attributes;
+    uint64_t _countNew(std::unordered_set<std::string_view>& names, const char* name, uint64_t room);
+
+    std::deque<std::string> m_names; // the copies the sets point into
+    std::unordered_set<std::string_view> m_elements;
+    std::unordered_set<std::string_view> m_attributes;
 };
 
 #endif
