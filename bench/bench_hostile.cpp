@@ -27,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -138,35 +139,80 @@ void groupsOverTabStops(FILE* fp, long n)
 const char* const s_head = "<scrivox><section><p>";
 const char* const s_tail = "</p></section></scrivox>";
 
-// head, the unit again and again, and tail, about n bytes in all, as one
-// gzip stream deflated as it goes, so that the maker holds none of it.
-void gzipRepeated(FILE* fp, const std::string& head, const std::string& unit, long n, const std::string& tail)
+// Deflates what it is given into the file as one gzip stream as it goes,
+// so that the maker holds little of it.
+class GzipWriter
 {
-    z_stream zs{};
-    deflateInit2(&zs, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
-    std::vector<unsigned char> out(1 << 16);
-    auto feed = [&](const std::string& s, int flush) {
-        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(s.data()));
-        zs.avail_in = static_cast<uInt>(s.size());
+public:
+    explicit GzipWriter(FILE* fp) : m_fp(fp), m_out(1 << 16)
+    {
+        deflateInit2(&m_zs, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    }
+    ~GzipWriter()
+    {
+        feed(Z_FINISH);
+        deflateEnd(&m_zs);
+    }
+    GzipWriter(const GzipWriter&) = delete;
+    GzipWriter& operator=(const GzipWriter&) = delete;
+
+    void put(const std::string& s)
+    {
+        m_pending += s;
+        if (m_pending.size() >= (1u << 20))
+            feed(Z_NO_FLUSH);
+    }
+
+private:
+    void feed(int flush)
+    {
+        m_zs.next_in = reinterpret_cast<Bytef*>(&m_pending[0]);
+        m_zs.avail_in = static_cast<uInt>(m_pending.size());
         do
         {
-            zs.next_out = out.data();
-            zs.avail_out = static_cast<uInt>(out.size());
-            deflate(&zs, flush);
-            std::fwrite(out.data(), 1, out.size() - zs.avail_out, fp);
-        } while (zs.avail_out == 0);
-    };
+            m_zs.next_out = m_out.data();
+            m_zs.avail_out = static_cast<uInt>(m_out.size());
+            deflate(&m_zs, flush);
+            std::fwrite(m_out.data(), 1, m_out.size() - m_zs.avail_out, m_fp);
+        } while (m_zs.avail_out == 0);
+        m_pending.clear();
+    }
+
+    FILE* m_fp;
+    z_stream m_zs{};
+    std::vector<unsigned char> m_out;
+    std::string m_pending;
+};
+
+// head, the unit again and again, and tail, about n bytes in all, as one
+// gzip stream.
+void gzipRepeated(FILE* fp, const std::string& head, const std::string& unit, long n, const std::string& tail)
+{
+    GzipWriter out(fp);
     std::string block;
     while (block.size() + unit.size() <= (1u << 20))
         block += unit;
     const long blockUnits = static_cast<long>(block.size() / unit.size());
     long units = (n - static_cast<long>(head.size() + tail.size())) / static_cast<long>(unit.size());
-    feed(head, Z_NO_FLUSH);
+    out.put(head);
     for (; units >= blockUnits; units -= blockUnits)
-        feed(block, Z_NO_FLUSH);
-    feed(block.substr(0, static_cast<size_t>(units) * unit.size()), Z_NO_FLUSH);
-    feed(tail, Z_FINISH);
-    deflateEnd(&zs);
+        out.put(block);
+    out.put(block.substr(0, static_cast<size_t>(units) * unit.size()));
+    out.put(tail);
+}
+
+// head, format filled with 0 to n - 1, then tail, as one gzip stream.
+void gzipNumbered(FILE* fp, const std::string& head, const char* format, long n, const std::string& tail)
+{
+    GzipWriter out(fp);
+    out.put(head);
+    char buf[256];
+    for (long k = 0; k < n; k++)
+    {
+        std::snprintf(buf, sizeof buf, format, k);
+        out.put(buf);
+    }
+    out.put(tail);
 }
 
 // A paragraph of one letter, nine bytes of XML.
@@ -420,6 +466,91 @@ std::vector<Case> budgetCases()
     };
 }
 
+// A data item of 1 MiB as the writer writes it: Base64 in lines of 72.
+std::string mebibyteItem(long k)
+{
+    std::string line;
+    for (int g = 0; g < 18; g++)
+        line += "QUJD";
+    line += "\n";
+    std::string item = "<d name=\"item" + std::to_string(k) + "\" mime-type=\"image/png\" base64=\"yes\">\n";
+    // 1 MiB is 349,525 groups of three bytes and one byte more.
+    for (long g = 0; g < 349525 / 18; g++)
+        item += line;
+    item += line.substr(0, 4 * (349525 % 18)) + "QQ==\n</d>\n";
+    return item;
+}
+
+void dataItems(FILE* fp, long n, bool gzip)
+{
+    std::unique_ptr<GzipWriter> packed(gzip ? new GzipWriter(fp) : nullptr);
+    auto out = [&](const std::string& s) { packed ? packed->put(s) : put(fp, s); };
+    out("<scrivox><section><p>x</p></section><data>\n");
+    for (long k = 0; k < n; k++)
+        out(mebibyteItem(k));
+    out("</data></scrivox>");
+}
+
+// Rows for what expat keeps besides the document (the declarations of a
+// DOCTYPE, entities expanded in a value, the names of elements and
+// attributes), for gzip files of what the document does not keep, and for
+// formatting made again and again.  The large file of each is the size a
+// fault was seen at.
+std::vector<Case> parserAndPackingCases()
+{
+    const std::string entity = "<!DOCTYPE scrivox [<!ENTITY e \"" + std::string(10000, 'e') + "\">]>\n";
+    const std::string attlists = "<!DOCTYPE scrivox [\n";
+    return {
+        // Blanks after the declaration keep expat's own bound on what
+        // entities may expand to relative to the input (a hundred times)
+        // from refusing the file.
+        {"native-gz-entity-value", NATIVE_GZIP, 8388, "references",
+         [entity](FILE* fp, long n) {
+             const std::string head =
+                 entity + std::string(static_cast<size_t>(n) * 128, ' ') + "<scrivox><section><p><x a=\"";
+             const std::string tail = "\"/></p></section></scrivox>";
+             gzipRepeated(fp, head, "&e;", static_cast<long>(head.size() + tail.size()) + 3 * n, tail);
+         }},
+        {"native-gz-attlists", NATIVE_GZIP, 2000000, "declarations",
+         [attlists](FILE* fp, long n) {
+             gzipNumbered(fp, attlists, "<!ATTLIST x%ld a CDATA \"v\">\n", n, "]>\n<scrivox/>");
+         }},
+        {"native-gz-element-names", NATIVE_GZIP, 8000000, "names",
+         [](FILE* fp, long n) { gzipNumbered(fp, s_head, "<x%ld/>", n, s_tail); }},
+        {"native-gz-attr-names", NATIVE_GZIP, 8000000, "names",
+         [](FILE* fp, long n) { gzipNumbered(fp, s_head, "<x a%ld=\"\"/>", n, s_tail); }},
+        {"prefs-attlists", PREFS, 2000000, "declarations",
+         [attlists](FILE* fp, long n) {
+             put(fp, attlists);
+             numbered(fp, "", "<!ATTLIST x%ld a CDATA \"v\">\n", n, "]>\n");
+             put(fp, "<QelPreferences><Select scheme=\"_builtin_\"/></QelPreferences>");
+         }},
+        {"prefs-element-names", PREFS, 8000000, "names",
+         [](FILE* fp, long n) {
+             numbered(fp, "<QelPreferences><Select scheme=\"_builtin_\"/>", "<x%ld/>", n, "</QelPreferences>");
+         }},
+        {"native-data-items-1m", NATIVE, 200, "items of 1 MiB",
+         [](FILE* fp, long n) { dataItems(fp, n, false); }},
+        {"native-gz-data-items-1m", NATIVE_GZIP, 200, "items of 1 MiB",
+         [](FILE* fp, long n) { dataItems(fp, n, true); }},
+        {"native-gz-breaks", NATIVE_GZIP, 46000000, "breaks",
+         [](FILE* fp, long n) {
+             const std::string unit = "<br/><cbr/><pbr/>";
+             gzipRepeated(fp, s_head, unit,
+                          static_cast<long>(std::strlen(s_head) + std::strlen(s_tail) + unit.size() * (n / 3)),
+                          s_tail);
+         }},
+        {"native-runs-300-formats", NATIVE, 1000000, "runs",
+         [](FILE* fp, long n) {
+             put(fp, s_head);
+             for (long k = 0; k < n; k++)
+                 std::fprintf(fp, "<c props=\"color:%06lx; font-size:12pt\">abcdef</c>",
+                              (k % 300) * 4099);
+             put(fp, s_tail);
+         }},
+    };
+}
+
 // Rows for editing: many small pastes in the middle, and many random edits
 // of every kind on a long document undone and redone.
 std::vector<Case> editCases()
@@ -474,6 +605,8 @@ std::vector<Case> allCases()
     for (Case& c : prefsRenameCases())
         all.push_back(std::move(c));
     for (Case& c : budgetCases())
+        all.push_back(std::move(c));
+    for (Case& c : parserAndPackingCases())
         all.push_back(std::move(c));
     return all;
 }

@@ -16,18 +16,25 @@
 #include "ut_misc.h"
 #include "ut_string.h"
 #include "ut_xmlfeed.h"
+#include "ut_xmlkept.h"
 
 namespace {
 
 // Open elements of any kind beyond this depth: malformed input.
 constexpr unsigned int kMaxOpenElements = 10000;
-// A gzip stream may inflate to this many bytes; beyond that it is taken as
-// malformed.  The budget bounds what the document built costs; this bounds
-// the time spent on what it does not keep (blanks, comments, unknown or
-// empty elements), which a small file can hold by the hundred megabytes.
-// A bound on the total, not on the ratio to the file's size: our own writer
-// packs a document of empty paragraphs some 250 times.
+// A gzip stream may inflate to this many bytes besides the text and data
+// items the budget pays for; beyond that it is taken as malformed.  The
+// budget bounds what the document built costs and, as each element counts,
+// the elements read; this bounds the time spent on the rest, which the
+// document does not keep (blanks, comments, values of unknown elements) and
+// which a small file can hold by the hundred megabytes.  A bound on the
+// total, not on the ratio to the file's size: our own writer packs a
+// document of empty paragraphs some 250 times.
 constexpr uint64_t kMaxInflated = 256u << 20;
+// Input is paid for by what the budget counts for text and data items, this
+// many bytes a byte counted: a character the writer escapes ("&#x430;")
+// counts 2 bytes for 7 read, Base64 3 for 4 and a line end in 73.
+constexpr uint64_t kInputPaidPerByte = 4;
 constexpr unsigned int kTextBufSize = 1024; // characters
 
 // What the pieces of a document cost in memory, in bytes, as measured on a
@@ -47,14 +54,17 @@ constexpr uint64_t kDataItemCost = 1280;
 constexpr uint64_t kCharCost = sizeof(UT_UCS2Char);
 // What the allocator adds to a string of its own.
 constexpr uint64_t kStringCost = 16;
+// Every element, known or not, counts this much for the work of reading it
+// (expat's tag, the callbacks), about what as many characters of text cost:
+// a file of nothing but empty elements, which the document keeps nothing
+// of, is read only as long as the budget lasts.
+constexpr uint64_t kElementCost = 16;
+// A formatting remembered for "c" elements alike: the entry of the memo,
+// the formatting's record, the key's copy and the list's pointers come on
+// top of the set, the key and the props text.
+constexpr uint64_t kMemoEntryCost = 224;
 // The longest list the document keeps a copy of (pt_VarSet.cpp).
 constexpr uint64_t kRememberedText = 1024;
-
-// What expat keeps of an open element: its tag, and the name twice.
-uint64_t openElementCost(const char* name)
-{
-    return 128 + 2 * strlen(name);
-}
 
 // Parse states: where in the element tree the reader is.
 enum
@@ -226,6 +236,11 @@ extern "C" void charData(void* userData, const XML_Char* s, int len)
     pie->_charData(s, len);
 }
 
+extern "C" void startDoctype(void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int)
+{
+    static_cast<IE_Imp_Scrivox_1*>(userData)->_startDoctype();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -331,6 +346,8 @@ StatusCode IE_Imp_Scrivox_1::importFile(const char* szFilename)
     XML_SetUserData(parser, this);
     XML_SetElementHandler(parser, startElement, endElement);
     XML_SetCharacterDataHandler(parser, charData);
+    // The format has no DOCTYPE: refused before its first declaration.
+    XML_SetStartDoctypeDeclHandler(parser, startDoctype);
     m_parser = parser;
 
     UT_XMLFeedSteps steps;
@@ -410,13 +427,14 @@ void IE_Imp_Scrivox_1::_chargeNewSets(const char* const* attributes)
     }
 }
 
+void IE_Imp_Scrivox_1::_startDoctype()
+{
+    _refuse();
+}
+
 UT_Boolean IE_Imp_Scrivox_1::_parserFits(unsigned int count)
 {
-    // Where the token expat has not finished starts (before the first block
-    // there is none).
-    const XML_Index parsed = m_parser ? XML_GetCurrentByteIndex(m_parser) : -1;
-    const uint64_t kept = parsed >= 0 && static_cast<uint64_t>(parsed) < m_iFed ? m_iFed - parsed : 0;
-    if (m_iUsed + 2 * (kept + count) <= m_iBudget)
+    if (m_iUsed + UT_XMLKept::buffered(m_parser, m_iFed, count) <= m_iBudget)
         return UT_TRUE;
     if (m_iStatus == STATUS_OK)
         m_iStatus = STATUS_MALFORMED_INPUT;
@@ -450,6 +468,7 @@ void IE_Imp_Scrivox_1::_appendStyle(const char** attributes)
 UT_Boolean IE_Imp_Scrivox_1::_chargeDataItemText(unsigned int length)
 {
     m_iDataItemHeld += length;
+    m_iContentCharged += length;
     return _charge(length);
 }
 
@@ -459,6 +478,7 @@ UT_Boolean IE_Imp_Scrivox_1::_appendSpan(const UT_UCS2Char* p, unsigned int leng
         return UT_FALSE;
     if (!_charge(kCharCost * length + (m_bInTextRun ? 0 : kTextRunCost)))
         return UT_FALSE;
+    m_iContentCharged += kCharCost * length;
     m_bInTextRun = UT_TRUE;
     if (m_pDocument->appendSpan(p, length))
         return UT_TRUE;
@@ -505,7 +525,9 @@ void IE_Imp_Scrivox_1::_startElement(const char* name, const char** attributes)
         m_iStatus = STATUS_MALFORMED_INPUT;
         return;
     }
-    if (!_charge(openElementCost(name)))
+    const uint64_t room = m_iBudget > m_iUsed + kElementCost ? m_iBudget - m_iUsed - kElementCost : 0;
+    if (!_charge(kElementCost + m_kept.newNames(name, attributes, room)) ||
+        !_charge(UT_XMLKept::openElement(name)))
         return;
     const int kind = tokenKind(name);
     // An unknown element is ignored; its text counts for the enclosing one.
@@ -549,7 +571,7 @@ void IE_Imp_Scrivox_1::_endElement(const char* name)
     if (m_iStatus != STATUS_OK)
         return;
     m_iOpenElements--;
-    _release(openElementCost(name));
+    _release(UT_XMLKept::openElement(name));
     const int kind = tokenKind(name);
     if (kind == TT_INLINE && _getInlineDepth() == 0)
     {
@@ -582,9 +604,8 @@ void IE_Imp_Scrivox_1::_endElement(const char* name)
 
 namespace {
 
-// Formatting remembered for "c" elements alike: at most this many, each of
-// lists at most this long.
-constexpr size_t kMemoEntries = 256;
+// Formatting is remembered for "c" elements alike when its lists are at
+// most this long (the document remembers sets by lists as long).
 constexpr size_t kMemoText = 1024;
 
 } // namespace
@@ -647,9 +668,10 @@ UT_Boolean IE_Imp_Scrivox_1::_pushInlineFmt(const char** attributes)
         }
     }
 
-    // The set is held while the element is open.  Making it is work the
-    // budget pays for too, which stays counted: a file can make sets over
-    // and over only as long as the budget lasts.
+    // The set is held while the element is open, or for the rest of the
+    // read when it is remembered.  Making it is work the budget pays for
+    // too, which stays counted: a file can make sets over and over only as
+    // long as the budget lasts.
     const uint64_t held = listCost(attributes);
     m_inline.push_back({nullptr, copies + held});
     if (!_charge(held + kSetCost))
@@ -715,8 +737,10 @@ UT_Boolean IE_Imp_Scrivox_1::_pushInlineFmt(const char** attributes)
 
     if (memoable && fmt->listText <= kMemoText)
     {
-        if (m_inlineMemo.size() >= kMemoEntries)
-            m_inlineMemo.clear();
+        // Remembered for the rest of the read: its set stays counted, once,
+        // and an element alike later costs nothing more.
+        m_inline.back().held = copies;
+        copied += kMemoEntryCost + key.size() + fmt->props.size() + fmt->list.size() * sizeof(char*);
         m_inlineMemo.emplace(key, fmt);
     }
     m_inline.back().fmt = std::move(fmt);
@@ -1033,7 +1057,8 @@ int IE_Imp_GZipScrivox::_readBytes(char* buf, unsigned int count)
     if (n < 0)
         return -1;
     m_iInflated += static_cast<uint64_t>(n);
-    if (m_iInflated > kMaxInflated)
+    const uint64_t paid = kInputPaidPerByte * _contentCharged();
+    if (m_iInflated > kMaxInflated + paid)
         return -1;
     if (static_cast<unsigned int>(n) < count)
     {

@@ -6,10 +6,13 @@
 // forms: the reader counts an estimate of the memory of everything it adds
 // to the document (text, marks, objects, formatting sets, styles, data
 // items) and of what it holds on the way (the formatting of open "c"
-// elements, a data item's text, the unfinished XML token and the names of
-// the open elements that expat keeps), and refuses the file as malformed
-// (STATUS_MALFORMED_INPUT) as soon as the count passes the budget, before
-// adding the piece that passed it.
+// elements, a data item's text, the unfinished XML token, the names of the
+// open elements and every distinct element and attribute name that expat
+// keeps), and a few bytes for the work of each element; it refuses the file
+// as malformed (STATUS_MALFORMED_INPUT) as soon as the count passes the
+// budget, before adding the piece that passed it.  A file with a DOCTYPE
+// is malformed too: the format has none, and expat would keep its
+// declarations and expand its entities beyond any count.
 #ifndef LEKVANO_IE_IMP_SCRIVOX_H
 #define LEKVANO_IE_IMP_SCRIVOX_H
 
@@ -27,6 +30,7 @@
 #include "ut_bytebuf.h"
 #include "ut_stack.h"
 #include "ut_vector.h"
+#include "ut_xmlkept.h"
 
 class IE_Imp_Scrivox_1 : public IE_Imp, public IE_ImpRow<IE_Imp_Scrivox_1, IE_Format_Scrivox>
 {
@@ -43,8 +47,8 @@ public:
     static UT_Boolean RecognizeContents(const char* szBuf, unsigned int iNumbytes);
 
     // The budget of a read, in bytes of estimated memory: 256 MiB, some
-    // thirteen times the count of the writer's own files of a 3,000-page
-    // Word document (20 MB).  As expat keeps a token whole until it ends,
+    // twelve times the count of the writer's own files of a 3,000-page
+    // Word document (22 MB).  As expat keeps a token whole until it ends,
     // a tag longer than about a quarter of the budget is refused too.  Set
     // before importFile.
     static constexpr uint64_t kDefaultBudget = uint64_t(256) << 20;
@@ -60,6 +64,8 @@ public:
     void _startElement(const char* name, const char** attributes);
     void _endElement(const char* name);
     void _charData(const char* s, int len);
+    // The format has no DOCTYPE: refused at its start.
+    void _startDoctype();
 
 protected:
     // Input primitives: text mode here, a gzip stream in the subclass.
@@ -67,6 +73,8 @@ protected:
     virtual UT_Boolean _openFile(const char* szFilename);
     virtual int _readBytes(char* buf, unsigned int count);
     virtual void _closeFile();
+    // What the budget counted for text and data items so far.
+    uint64_t _contentCharged() const { return m_iContentCharged; }
 
 private:
     // Moves from the required parse state to the next; anywhere else the
@@ -164,6 +172,10 @@ private:
     uint64_t m_iDataItemHeld = 0;
     struct XML_ParserStruct* m_parser = nullptr; // during importFile
     uint64_t m_iFed = 0; // bytes handed to expat
+    UT_XMLKept m_kept; // the names expat keeps
+    // What the budget counted for text and data items: it pays for the
+    // input they are read from.
+    uint64_t m_iContentCharged = 0;
 };
 
 class IE_Imp_GZipScrivox : public IE_Imp_Scrivox_1,

@@ -148,12 +148,26 @@ UT_uint32 parseCount(const char* text)
 
 void XMLCALL startElement(void* data, const XML_Char* name, const XML_Char** atts)
 {
-    static_cast<XAP_Prefs*>(data)->_startElement(name, atts);
+    XAP_Prefs* prefs = static_cast<XAP_Prefs*>(data);
+    if (prefs->_countElementStart(name, atts))
+        prefs->_startElement(name, atts);
 }
 
 void XMLCALL endElement(void* data, const XML_Char* name)
 {
-    static_cast<XAP_Prefs*>(data)->_endElement(name);
+    XAP_Prefs* prefs = static_cast<XAP_Prefs*>(data);
+    prefs->_countElementEnd(name);
+    prefs->_endElement(name);
+}
+
+void XMLCALL endElement_SystemDefaultFile(void* data, const XML_Char* name)
+{
+    static_cast<XAP_Prefs*>(data)->_countElementEnd(name);
+}
+
+void XMLCALL startDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int)
+{
+    static_cast<XAP_Prefs*>(data)->_refuseRead();
 }
 
 void XMLCALL charData(void* data, const XML_Char* s, int len)
@@ -163,8 +177,17 @@ void XMLCALL charData(void* data, const XML_Char* s, int len)
 
 void XMLCALL startElement_SystemDefaultFile(void* data, const XML_Char* name, const XML_Char** atts)
 {
-    static_cast<XAP_Prefs*>(data)->_startElement_SystemDefaultFile(name, atts);
+    XAP_Prefs* prefs = static_cast<XAP_Prefs*>(data);
+    if (prefs->_countElementStart(name, atts))
+        prefs->_startElement_SystemDefaultFile(name, atts);
 }
+
+// What the reader adds, as measured on a 64-bit build (glibc's allocator):
+// a scheme with its table and its place in the name index, and a value or a
+// recent file name beside the bytes of its text.
+constexpr uint64_t kSchemeCost = 640;
+constexpr uint64_t kValueCost = 96;
+constexpr uint64_t kRecentCost = 32;
 
 struct ParserDeleter
 {
@@ -531,6 +554,42 @@ void XAP_Prefs::_resetParserState()
     m_parserState.m_bFoundRecent = UT_FALSE;
     std::free(m_parserState.m_szSelectedSchemeName);
     m_parserState.m_szSelectedSchemeName = nullptr;
+    m_parserState.m_parser = nullptr;
+    m_parserState.m_iFed = 0;
+    m_parserState.m_iUsed = 0;
+    m_parserState.m_kept.reset(new UT_XMLKept);
+}
+
+UT_Boolean XAP_Prefs::_chargeRead(uint64_t bytes)
+{
+    m_parserState.m_iUsed += bytes;
+    if (m_parserState.m_iUsed <= m_iReadBudget)
+        return UT_TRUE;
+    _refuseRead();
+    return UT_FALSE;
+}
+
+void XAP_Prefs::_refuseRead()
+{
+    m_parserState.m_parserStatus = UT_FALSE;
+    // Nothing more of the block already read is parsed.
+    if (m_parserState.m_parser)
+        XML_StopParser(m_parserState.m_parser, XML_FALSE);
+}
+
+UT_Boolean XAP_Prefs::_countElementStart(const char* name, const char** atts)
+{
+    if (!m_parserState.m_parserStatus)
+        return UT_FALSE;
+    const uint64_t used = m_parserState.m_iUsed;
+    const uint64_t room = m_iReadBudget > used ? m_iReadBudget - used : 0;
+    return _chargeRead(m_parserState.m_kept->newNames(name, atts, room) + UT_XMLKept::openElement(name));
+}
+
+void XAP_Prefs::_countElementEnd(const char* name)
+{
+    const uint64_t open = UT_XMLKept::openElement(name);
+    m_parserState.m_iUsed -= open < m_parserState.m_iUsed ? open : m_parserState.m_iUsed;
 }
 
 UT_Boolean XAP_Prefs::_readXML(const char* path, bool systemDefaults)
@@ -546,19 +605,27 @@ UT_Boolean XAP_Prefs::_readXML(const char* path, bool systemDefaults)
         return UT_FALSE;
     XML_SetUserData(parser.get(), this);
     if (systemDefaults)
-        XML_SetElementHandler(parser.get(), startElement_SystemDefaultFile, nullptr);
+        XML_SetElementHandler(parser.get(), startElement_SystemDefaultFile, endElement_SystemDefaultFile);
     else
     {
         XML_SetElementHandler(parser.get(), startElement, endElement);
         XML_SetCharacterDataHandler(parser.get(), charData);
     }
+    XML_SetStartDoctypeDeclHandler(parser.get(), startDoctype);
+    m_parserState.m_parser = parser.get();
     UT_XMLFeedSteps steps;
-    steps.read = [&fp](char* buf, unsigned int count) {
+    steps.read = [this, &fp](char* buf, unsigned int count) {
+        const uint64_t held = UT_XMLKept::buffered(m_parserState.m_parser, m_parserState.m_iFed, count);
+        if (m_parserState.m_iUsed + held > m_iReadBudget)
+            return -1;
         const size_t len = std::fread(buf, 1, count, fp.get());
+        m_parserState.m_iFed += len;
         return std::ferror(fp.get()) ? -1 : static_cast<int>(len);
     };
     steps.keepGoing = [this]() { return m_parserState.m_parserStatus != UT_FALSE; };
-    return UT_feedXML(parser.get(), steps, &m_parserState.m_feedCounts) == UT_XMLFEED_DONE ? UT_TRUE : UT_FALSE;
+    const UT_XMLFeedResult fed = UT_feedXML(parser.get(), steps, &m_parserState.m_feedCounts);
+    m_parserState.m_parser = nullptr;
+    return fed == UT_XMLFEED_DONE ? UT_TRUE : UT_FALSE;
 }
 
 UT_Boolean XAP_Prefs::loadPrefsFile()
@@ -659,6 +726,11 @@ void XAP_Prefs::_startScheme(const char** atts)
     }
     if (!scheme->getSchemeName())
         return;
+    uint64_t cost = kSchemeCost + std::strlen(scheme->getSchemeName());
+    for (const char** a = atts; a[0]; a += 2)
+        cost += kValueCost + std::strlen(a[0]) + std::strlen(a[1]);
+    if (!_chargeRead(cost))
+        return;
     if (addScheme(scheme.get()))
         scheme.release();
     else
@@ -674,6 +746,8 @@ void XAP_Prefs::_startRecent(const char** atts)
             setMaxRecent(parseCount(a[1]));
         else if (UT_strnicmp(a[0], "name", 4) == 0)
         {
+            if (!_chargeRead(kRecentCost + std::strlen(a[1])))
+                return;
             char* copy = UT_strdup(a[1]);
             if (!copy || m_vecRecent.addItem(copy) != 0)
             {
@@ -691,7 +765,11 @@ void XAP_Prefs::_startElement_SystemDefaultFile(const char* name, const char** a
         return;
     for (const char** a = atts; a[0]; a += 2)
         if (UT_stricmp(a[0], "name") != 0)
+        {
+            if (!_chargeRead(kValueCost + std::strlen(a[0]) + std::strlen(a[1])))
+                return;
             m_builtinScheme->setValue(a[0], a[1]);
+        }
 }
 
 // ---------------------------------------------------------------------------

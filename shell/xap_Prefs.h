@@ -10,6 +10,7 @@
 #define LEKVANO_XAP_PREFS_H
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -18,6 +19,7 @@
 #include "ut_types.h"
 #include "ut_vector.h"
 #include "ut_xmlfeed.h"
+#include "ut_xmlkept.h"
 
 class XAP_App;
 class XAP_Prefs;
@@ -116,6 +118,14 @@ public:
     void startBlockChange();
     void endBlockChange();
 
+    // What reading a file may cost, in bytes of estimated memory: what it
+    // adds (schemes, values, recent names) and what expat keeps on the way
+    // (every distinct element and attribute name, the open elements, the
+    // unfinished token).  A file past it, or with a DOCTYPE (which the file
+    // never has, and whose declarations expat would keep beyond any count),
+    // fails to load; what was read before stays.
+    static constexpr uint64_t kReadBudget = uint64_t(256) << 20;
+
     UT_Boolean loadPrefsFile();
     // UT_FALSE also when the file could not be written whole.
     UT_Boolean savePrefsFile();
@@ -131,12 +141,20 @@ public:
     void _endElement(const char* name);
     void _charData(const char* s, int len);
     void _startElement_SystemDefaultFile(const char* name, const char** atts);
+    // Reached from the parser's callbacks before the handlers above: false
+    // when the element passes the budget.
+    UT_Boolean _countElementStart(const char* name, const char** atts);
+    void _countElementEnd(const char* name);
+    void _refuseRead();
 
 protected:
     void _pruneRecent();
     void _sendPrefsSignal(UT_AlphaHashTable* changedKeys);
     // What the last file read cost expat.
     const UT_XMLFeedCounts& _lastReadCounts() const { return m_parserState.m_feedCounts; }
+    // The budget of the reads to come, and what the last read counted.
+    void _setReadBudget(uint64_t bytes) { m_iReadBudget = bytes; }
+    uint64_t _lastReadCost() const { return m_parserState.m_iUsed; }
     // Scheme names compared with a name looked up, over the object's life.
     uint64_t _schemeNamesCompared() const { return m_iSchemeNamesCompared; }
     // Schemes put into or taken out of the name index, over the object's
@@ -157,6 +175,9 @@ private:
     void _unindexScheme(const XAP_PrefsScheme* scheme);
 
     void _resetParserState();
+    // Counts bytes of the read; false, with the read stopped, once past the
+    // budget.
+    UT_Boolean _chargeRead(uint64_t bytes);
     UT_Boolean _readXML(const char* path, bool systemDefaults);
     void _startRoot(const char** atts);
     void _startSelect(const char** atts);
@@ -195,7 +216,12 @@ private:
         UT_Boolean m_bFoundRecent;
         char* m_szSelectedSchemeName;
         UT_XMLFeedCounts m_feedCounts;
+        XML_Parser m_parser;
+        uint64_t m_iFed;
+        uint64_t m_iUsed;
+        std::unique_ptr<UT_XMLKept> m_kept;
     } m_parserState;
+    uint64_t m_iReadBudget = kReadBudget;
 };
 
 #endif

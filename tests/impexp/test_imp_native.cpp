@@ -2,6 +2,7 @@
 // shown by writing the document again in the native format.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -358,18 +359,20 @@ TEST_F(NativeImport, GzipTrailerCheck)
 }
 
 // Counts the bytes the reader asks of its stream (for the gzip reader, to
-// inflate).
+// inflate), and the most the allocator had handed out at any read.
 template <class Reader>
 class Counting : public Reader
 {
 public:
     using Reader::Reader;
     uint64_t m_asked = 0;
+    size_t m_heapPeak = 0;
 
 protected:
     int _readBytes(char* buf, unsigned int count) override
     {
         m_asked += count;
+        m_heapPeak = std::max(m_heapPeak, lekvano_test::heapBytesInUse());
         return Reader::_readBytes(buf, count);
     }
 };
@@ -589,6 +592,8 @@ struct BudgetRun
     uint64_t used;   // the count when the read ended
     uint64_t asked;  // bytes asked of the stream
     int64_t held;    // what the document held then, by the allocator
+    uint64_t peak;   // the most the count stood at
+    int64_t heapPeak; // the most the allocator had handed out at a read
 };
 
 class NativeBudget : public NativeImport
@@ -604,22 +609,27 @@ protected:
         {
             std::unique_ptr<IE_Imp_Scrivox_1> ie;
             uint64_t* asked = nullptr;
+            size_t* heapPeak = nullptr;
             if (gzip)
             {
                 auto* counting = new Counting<IE_Imp_GZipScrivox>(&doc);
                 asked = &counting->m_asked;
+                heapPeak = &counting->m_heapPeak;
                 ie.reset(counting);
             }
             else
             {
                 auto* counting = new Counting<IE_Imp_Scrivox_1>(&doc);
                 asked = &counting->m_asked;
+                heapPeak = &counting->m_heapPeak;
                 ie.reset(counting);
             }
             ie->setBudget(budget);
             run.status = ie->importFile(path.c_str());
             run.used = ie->getBudgetUsed();
+            run.peak = ie->getBudgetPeak();
             run.asked = *asked;
+            run.heapPeak = static_cast<int64_t>(*heapPeak) - before;
         }
         run.held = static_cast<int64_t>(lekvano_test::heapBytesInUse()) - before;
         return run;
@@ -749,9 +759,10 @@ TEST_F(NativeBudget, OpenElementsCount)
     for (int k = 0; k < 2000; k++)
         close += "</" + name + ">";
     EXPECT_EQ(STATUS_MALFORMED_INPUT, readCounted(para(open + close), false, budget).status);
+    // Closed, each costs a few bytes; the name counts once.
     const BudgetRun run = readCounted(para(closed), false, budget);
     EXPECT_EQ(STATUS_OK, run.status);
-    EXPECT_LT(run.used, 4096u);
+    EXPECT_LT(run.used, 64u << 10);
 }
 
 // Nested formatting with a different name at each level makes sets that
@@ -776,13 +787,174 @@ TEST_F(NativeBudget, NestedFormattingCountsWhatItCopies)
         EXPECT_LE(run.used, budget + (1u << 20));
         EXPECT_LE(run.held, static_cast<int64_t>(2 * budget));
     }
-    // Formatting opened and closed with no text between costs nothing.
+    // Formatting opened and closed with no text between costs no more
+    // than as many unknown elements.
     std::string empty;
+    std::string unknown;
     for (int k = 0; k < 200000; k++)
+    {
         empty += "<c props=\"font-weight:bold\"/><c z=\"1\"></c>";
-    const BudgetRun run = readCounted(para("a" + empty + "b"), false, 1u << 20);
+        unknown += "<x/><x/>";
+    }
+    const BudgetRun run = readCounted(para("a" + empty + "b"), false, budget);
     EXPECT_EQ(STATUS_OK, run.status);
-    EXPECT_LT(run.used, 4096u);
+    EXPECT_LT(run.used, readCounted(para("a" + unknown + "b"), false, budget).used + 4096);
+}
+
+// A DOCTYPE is refused where it starts, before expat keeps any of its
+// declarations or expands an entity, plain and gzip alike: the read asks
+// for no block past the first and counts nothing.  Here an entity of
+// 10,000 characters referenced a thousand times in one value (with blanks
+// enough that expat's own bound on expansion would let it through), many
+// attribute declarations, and a DOCTYPE naming an outside file.
+TEST_F(NativeBudget, DoctypeIsRefusedBeforeItsDeclarations)
+{
+    std::string references;
+    for (int k = 0; k < 1000; k++)
+        references += "&e;";
+    std::string attlists;
+    for (int k = 0; k < 20000; k++)
+        attlists += "<!ATTLIST x" + std::to_string(k) + " a CDATA \"v\">\n";
+    const std::string body = para("text") + std::string(8192, ' ');
+    const struct
+    {
+        const char* name;
+        std::string xml;
+    } cases[] = {
+        {"entity", "<!DOCTYPE scrivox [<!ENTITY e \"" + std::string(10000, 'e') + "\">]>" +
+                       std::string(200000, ' ') + para("<x a=\"" + references + "\"/>")},
+        {"declarations", "<!DOCTYPE scrivox [\n" + attlists + "]>" + body},
+        {"outside file", "<?xml version=\"1.0\"?>\n<!DOCTYPE scrivox SYSTEM \"scrivox.dtd\">" + body},
+    };
+    for (const auto& c : cases)
+        for (int gzip = 0; gzip < 2; gzip++)
+        {
+            const BudgetRun run = readCounted(c.xml, gzip, IE_Imp_Scrivox_1::kDefaultBudget);
+            EXPECT_EQ(STATUS_MALFORMED_INPUT, run.status) << c.name << gzip;
+            EXPECT_EQ(4096u, run.asked) << c.name << gzip;
+            EXPECT_EQ(0u, run.peak) << c.name << gzip;
+        }
+}
+
+// A paragraph of n empty elements made from the format and each number.
+std::string numberedElements(const char* format, int n)
+{
+    std::string inner;
+    char buf[512];
+    for (int k = 0; k < n; k++)
+    {
+        std::snprintf(buf, sizeof buf, format, k);
+        inner += buf;
+    }
+    return "<scrivox><section><p>" + inner + "</p></section></scrivox>";
+}
+
+// expat keeps every distinct element and attribute name for the whole
+// read: each new name counts, at least its length twice beyond what the
+// same elements under one name count, and the count's peak follows the
+// allocator's during the read within a factor of two.
+TEST_F(NativeBudget, DistinctNamesCount)
+{
+    const std::string longName(200, 'n');
+    const struct
+    {
+        const char* name;
+        std::string format;
+        std::string same;
+        size_t length;
+    } cases[] = {
+        {"element names", "<x%07d/>", "<x0000000/>", 8},
+        {"attribute names", "<x a%07d=\"\"/>", "<x a0000000=\"\"/>", 8},
+        {"long names", "<" + longName + "%07d/>", "<" + longName + "0000000/>", 207},
+    };
+    const int n = 100000;
+    for (const auto& c : cases)
+    {
+        const BudgetRun run = readCounted(numberedElements(c.format.c_str(), n), false,
+                                          IE_Imp_Scrivox_1::kDefaultBudget);
+        ASSERT_EQ(STATUS_OK, run.status) << c.name;
+        const BudgetRun same = readCounted(numberedElements(c.same.c_str(), n), false,
+                                           IE_Imp_Scrivox_1::kDefaultBudget);
+        EXPECT_GE(run.used - same.used, n * 2 * c.length) << c.name;
+        EXPECT_LE(run.peak, 2 * static_cast<uint64_t>(run.heapPeak)) << c.name << " " << run.heapPeak;
+        EXPECT_LE(static_cast<uint64_t>(run.heapPeak), 2 * run.peak) << c.name << " " << run.peak;
+    }
+}
+
+// Every element, known or not and whether the document keeps anything of
+// it, counts a few bytes for the work of reading it: a stream of empty
+// elements is read only as long as the budget lasts, plain or gzip alike.
+TEST_F(NativeBudget, EveryElementCounts)
+{
+    const int n = 100000;
+    for (const char* element : {"<x/>", "<br/>", "<pbr/>", "<c/>", "<c props=\"a:b\"/>"})
+    {
+        std::string once;
+        for (int k = 0; k < n; k++)
+            once += element;
+        const BudgetRun single = readCounted(para(once), false, IE_Imp_Scrivox_1::kDefaultBudget);
+        const BudgetRun twice = readCounted(para(once + once), false, IE_Imp_Scrivox_1::kDefaultBudget);
+        EXPECT_EQ(STATUS_OK, twice.status) << element;
+        EXPECT_GE(twice.used - single.used, n * 8u) << element;
+    }
+    std::string flood;
+    for (int k = 0; k < 1000000; k++)
+        flood += "<x/>";
+    for (int gzip = 0; gzip < 2; gzip++)
+    {
+        const BudgetRun run = readCounted(para(flood), gzip, 1u << 20);
+        EXPECT_EQ(STATUS_MALFORMED_INPUT, run.status) << gzip;
+        EXPECT_LE(run.asked, flood.size() / 2) << gzip;
+    }
+}
+
+// A gzip stream may unpack past 256 MiB when what passes it is text or a
+// data item, which the budget counts: a document with 200 pictures of
+// 1 MiB, which the writer puts in 267 MiB of Base64, reads gzip as plain.
+TEST_F(NativeBudget, GzipOfLargeDataItemsReads)
+{
+    std::string line;
+    for (int g = 0; g < 18; g++)
+        line += "QUJD";
+    line += "\n";
+    std::string lines;
+    for (int k = 0; k < 349525 / 18; k++)
+        lines += line;
+    lines += line.substr(0, 4 * (349525 % 18)) + "QQ==\n</d>\n";
+    std::string packed = gzipped("<scrivox><section><p>x</p></section><data>\n");
+    for (int k = 0; k < 200; k++)
+        packed += gzipped("<d name=\"item" + std::to_string(k) + "\">\n" + lines);
+    packed += gzipped("</data></scrivox>");
+    const std::string path = m_temp.write("items.zsqx", packed);
+    AppendDoc doc;
+    IE_Imp_GZipScrivox ie(&doc);
+    EXPECT_EQ(STATUS_OK, ie.importFile(path.c_str()));
+    EXPECT_GE(ie.getBudgetUsed(), 200u << 20);
+}
+
+// Formatting made again for a set the document already holds costs
+// nothing more: runs cycling over 300 formats count, past the first 300
+// runs, what runs alternating between two formats count.
+TEST_F(NativeBudget, FormattingMadeAgainCountsOnce)
+{
+    auto runs = [](int n, int formats) {
+        std::string inner;
+        char buf[128];
+        for (int k = 0; k < n; k++)
+        {
+            std::snprintf(buf, sizeof buf, "<c props=\"color:%06x; font-size:12pt\">ab</c>", (k % formats) * 4099);
+            inner += buf;
+        }
+        return "<scrivox><section><p>" + inner + "</p></section></scrivox>";
+    };
+    const uint64_t budget = IE_Imp_Scrivox_1::kDefaultBudget;
+    const BudgetRun many = readCounted(runs(30000, 300), false, budget);
+    const BudgetRun more = readCounted(runs(60000, 300), false, budget);
+    const BudgetRun two = readCounted(runs(30000, 2), false, budget);
+    const BudgetRun twoMore = readCounted(runs(60000, 2), false, budget);
+    for (const BudgetRun* run : {&many, &more, &two, &twoMore})
+        EXPECT_EQ(STATUS_OK, run->status);
+    EXPECT_EQ(twoMore.used - two.used, more.used - many.used);
 }
 
 // What the framework's own writers make of a Word document reads back,

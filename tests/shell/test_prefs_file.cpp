@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../common/command_run.h"
+#include "../common/heap_bytes.h"
 #include "../common/require.h"
 #include "../common/temp_dir.h"
 #include "../common/xml_check.h"
@@ -395,8 +396,10 @@ TEST(PrefsFile, FileOfExactlyOneBlock)
 struct CountingPrefs : TestPrefs
 {
     using TestPrefs::TestPrefs;
+    using XAP_Prefs::_lastReadCost;
     using XAP_Prefs::_lastReadCounts;
     using XAP_Prefs::_schemeNamesCompared;
+    using XAP_Prefs::_setReadBudget;
     using XAP_Prefs::_schemeIndexChanges;
 };
 
@@ -529,6 +532,96 @@ TEST(PrefsFile, HugeNameIsReadInGrowingBlocks)
     EXPECT_EQ("1", valueOf(*prefs.getScheme("Mine"), key.c_str()));
     EXPECT_LE(prefs._lastReadCounts().blocks, 12u);
     EXPECT_LE(prefs._lastReadCounts().bytesScanned, 3 * text.size());
+}
+
+// A DOCTYPE is refused where it starts, before expat keeps any of its
+// declarations or expands an entity: nothing after it is read, the file
+// fails to load, and the read asked for no block past the first.
+TEST(PrefsFile, DoctypeIsRefusedBeforeItsDeclarations)
+{
+    TempDir tmp("prefs-doctype");
+    ASSERT_TRUE(tmp.ok());
+    TestApp app;
+    std::string attlists;
+    for (int k = 0; k < 20000; k++)
+        attlists += "<!ATTLIST x" + std::to_string(k) + " a CDATA \"v\">\n";
+    std::string references;
+    for (int k = 0; k < 1000; k++)
+        references += "&e;";
+    const std::string scheme = "<Scheme name=\"Mine\" Zoom=\"1\"/>\n</QelPreferences>\n";
+    const struct
+    {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"declarations", "<!DOCTYPE QelPreferences [\n" + attlists + "]>\n" + s_head + scheme},
+        {"an entity expanded in a value",
+         "<!DOCTYPE QelPreferences [<!ENTITY e \"" + std::string(10000, 'e') + "\">]>\n" +
+             std::string(200000, ' ') + s_head + "<Scheme name=\"Mine\" Zoom=\"" + references + "\"/>\n" +
+             "</QelPreferences>\n"},
+        {"no internal subset", "<!DOCTYPE QelPreferences SYSTEM \"prefs.dtd\">\n" + s_head + scheme},
+    };
+    for (const auto& c : cases)
+    {
+        CountingPrefs prefs(&app, tmp.write("p.xml", c.text));
+        prefs.addBuiltin();
+        EXPECT_FALSE(prefs.loadPrefsFile()) << c.name;
+        EXPECT_EQ(nullptr, prefs.getScheme("Mine")) << c.name;
+        EXPECT_EQ(1u, prefs._lastReadCounts().blocks) << c.name;
+        EXPECT_EQ(0u, prefs._lastReadCost()) << c.name;
+    }
+}
+
+// The read counts what it adds and the names expat keeps for the whole
+// parse, and fails once past its budget: a file of many distinct element
+// or attribute names fails as a file of as many schemes does, and the
+// same elements under one name load.  The count follows what the schemes
+// hold by the allocator within a factor of two.
+TEST(PrefsFile, ReadIsBoundedByWhatItKeeps)
+{
+    TempDir tmp("prefs-budget");
+    ASSERT_TRUE(tmp.ok());
+    TestApp app;
+    const uint64_t budget = 4u << 20;
+    auto numbered = [](const char* format, int n) {
+        std::string text = s_head + "<Scheme name=\"Mine\"/>\n";
+        char buf[128];
+        for (int k = 0; k < n; k++)
+        {
+            std::snprintf(buf, sizeof buf, format, k);
+            text += buf;
+        }
+        return text + "</QelPreferences>\n";
+    };
+    const struct
+    {
+        const char* name;
+        std::string text;
+        bool loads;
+    } cases[] = {
+        {"element names", numbered("<x%d/>", 40000), false},
+        {"attribute names", numbered("<x a%d=\"\"/>", 40000), false},
+        {"one name", numbered("<x a=\"%d\"/>", 40000), true},
+        {"schemes", numbered("<Scheme name=\"s%d\" Zoom=\"100\"/>", 10000), false},
+    };
+    for (const auto& c : cases)
+    {
+        CountingPrefs prefs(&app, tmp.write("p.xml", c.text));
+        prefs.addBuiltin();
+        prefs._setReadBudget(budget);
+        EXPECT_EQ(c.loads, prefs.loadPrefsFile() != 0) << c.name;
+        // Refused near the budget (before the next block, whose bytes
+        // expat would hold, would pass it), not for another reason.
+        EXPECT_EQ(c.loads, prefs._lastReadCost() < budget - (64u << 10)) << c.name << " " << prefs._lastReadCost();
+    }
+
+    CountingPrefs prefs(&app, tmp.write("p.xml", numbered("<Scheme name=\"s%d\" Zoom=\"100\"/>", 5000)));
+    prefs.addBuiltin();
+    const int64_t before = static_cast<int64_t>(lekvano_test::heapBytesInUse());
+    ASSERT_TRUE(prefs.loadPrefsFile());
+    const uint64_t held = static_cast<uint64_t>(static_cast<int64_t>(lekvano_test::heapBytesInUse()) - before);
+    EXPECT_LE(prefs._lastReadCost(), 2 * held);
+    EXPECT_LE(held, 2 * prefs._lastReadCost());
 }
 
 // ---------------------------------------------------------------------------
