@@ -651,7 +651,7 @@ int convert(char* in, char* out)
     if (!output.open(out))
     {
         std::printf("\n002: Can not create %s ", out);
-        tellCause(out, output.cause());
+        tellCause(out, systemError(output.error()));
         return CONVERT_OUTPUT_NOT_CREATED;
     }
     // The writer hands over whole blocks of its own.
@@ -673,12 +673,12 @@ int convert(char* in, char* out)
         return CONVERT_DONE;
     case Output::NOT_WRITTEN:
         std::printf("\n003: Can not write %s ", out);
-        tellCause(out, output.cause());
+        tellCause(out, systemError(output.error()));
         return CONVERT_OUTPUT_INCOMPLETE;
     case Output::NOT_PLACED:
         break;
     }
     std::printf("\n002: Can not create %s ", out);
-    tellCause(out, output.cause());
+    tellCause(out, systemError(output.error()));
     return CONVERT_OUTPUT_NOT_CREATED;
 }

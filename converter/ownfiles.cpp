@@ -364,7 +364,7 @@ bool unmarkOwnFile(const std::string& path)
     return fremovexattr(s_own[slot].lock, kMarkName) == 0 || errno == ENODATA || errno == EOPNOTSUPP;
 }
 
-bool handOverOwnFile(const std::string& path, const std::string& name, bool replacing)
+bool handOverOwnFile(const std::string& path, const std::string& name)
 {
     TerminationSignalsBlocked blocked;
     const int slot = slotOf(path);
@@ -376,18 +376,7 @@ bool handOverOwnFile(const std::string& path, const std::string& name, bool repl
         errno = ESTALE;
         return false;
     }
-    int rc = renameat2(own.folder, own.name, own.folder, name.c_str(), replacing ? 0 : RENAME_NOREPLACE);
-    if (rc != 0 && !replacing && (errno == EINVAL || errno == ENOSYS))
-    {
-        // A file system that cannot rename without replacing: the name is
-        // looked at right before.
-        struct stat st;
-        if (fstatat(own.folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-            errno = EEXIST;
-        else if (errno == ENOENT)
-            rc = renameat(own.folder, own.name, own.folder, name.c_str());
-    }
-    if (rc != 0)
+    if (renameat(own.folder, own.name, own.folder, name.c_str()) != 0)
         return false;
     forget(slot);
     return true;

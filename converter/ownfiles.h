@@ -68,10 +68,9 @@ bool unmarkOwnFile(const std::string& path);
 
 // Renames an own file onto name in its folder, under the same check: it
 // is then no longer this run's to remove.  Its mark must have been taken
-// off first.  Without replacing, only where nothing is at name.  False,
-// with errno set, when it cannot be renamed (EEXIST when something is at
-// name that was not to be replaced; the file stays own).
-bool handOverOwnFile(const std::string& path, const std::string& name, bool replacing);
+// off first.  False, with errno set, when it cannot be renamed (the file
+// stays own).
+bool handOverOwnFile(const std::string& path, const std::string& name);
 
 // Opens path for reading.  An own file is opened only while the name still
 // leads to the file the run created: a link in its place is not followed,

@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "cause.h"
 #include "descriptor.h"
 #include "outpath.h"
 #include "ownfiles.h"
@@ -234,11 +233,6 @@ bool Output::open(const char* out)
     return m_fp != nullptr;
 }
 
-std::string Output::cause() const
-{
-    return m_displaced ? "another file took its place during the run" : systemError(m_error);
-}
-
 Output::Committed Output::commit(bool written, int writeError)
 {
     m_error = writeError;
@@ -251,7 +245,11 @@ Output::Committed Output::commit(bool written, int writeError)
         return NOT_WRITTEN;
     if (m_fresh.empty())
         return COMMITTED;
-    if (!settle(m_held) || !place())
+    // Whatever is at the output's name by now is replaced: what the new
+    // output gets was decided by the check, so a file put there during the
+    // run decides nothing, and a run of the same input or onto the same
+    // output that ended meanwhile is replaced as it would have been.
+    if (!settle(m_held) || !handOverOwnFile(m_fresh, m_checked->name))
     {
         failed();
         return NOT_PLACED;
@@ -348,29 +346,4 @@ bool Output::settle(int fd)
         (void)fchown(fd, static_cast<uid_t>(-1), c.st.st_gid);
     return settled(fchmod(fd, c.st.st_mode & 07777)) &&
            (c.acl.empty() || fsetxattr(fd, kAccessAcl, c.acl.data(), c.acl.size(), 0) == 0);
-}
-
-// Renames the new file onto the target, only while the target's name leads
-// to the file the check found there, or, where it found none, to nothing:
-// a file someone put there since is left as it is.
-bool Output::place()
-{
-    const CheckedOutput& c = *m_checked;
-    struct stat now;
-    if (c.replacing)
-    {
-        const bool there = fstatat(c.folder.get(), c.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
-        if (!there && errno != ENOENT)
-            return false;
-        if (!there || now.st_dev != c.st.st_dev || now.st_ino != c.st.st_ino)
-        {
-            m_displaced = true;
-            errno = EEXIST;
-            return false;
-        }
-    }
-    if (handOverOwnFile(m_fresh, c.name, c.replacing))
-        return true;
-    m_displaced = errno == EEXIST;
-    return false;
 }

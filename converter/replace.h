@@ -50,18 +50,16 @@ public:
         NOT_PLACED    // the new file could not take the output's place
     };
 
-    // False when the output cannot be created; cause() then says why.
+    // False when the output cannot be created; error() then says why.
     bool open(const char* out);
     FILE* stream() const { return m_fp; }
-    // Why the output could not be made, written or placed.
-    std::string cause() const;
+    int error() const { return m_error; }
 
     // Closes the output and puts the new file in place, with the mode,
-    // owner and attributes the check decided; the new file is removed when
-    // not every byte reached it or it cannot be put in place, and also when
-    // the output's name no longer leads to the file the check found there
-    // (or to nothing, where it found nothing): the name is then left as it
-    // is.  A new file that cannot be removed is named on standard error.
+    // owner and attributes the check decided, whatever is at the output's
+    // name by then; the new file is removed when not every byte reached it
+    // or it cannot be put in place.  A new file that cannot be removed is
+    // named on standard error.
     Committed commit(bool written, int writeError);
 
 private:
@@ -69,14 +67,12 @@ private:
     int createFresh();
     int createFreshAs(const std::string& name);
     bool settle(int fd);
-    bool place();
 
     std::unique_ptr<CheckedOutput> m_checked;  // the target, its folder and what it is to get
     std::string m_fresh;      // the new file until it is in place
     int m_held = -1;          // a descriptor of the new file, to settle it once the stream is closed
     FILE* m_fp = nullptr;
     int m_error = 0;
-    bool m_displaced = false;  // another file took the target's place during the run
 };
 
 #endif

@@ -1112,13 +1112,15 @@ TEST_F(RunSafety, OutputFolderSwappedForALinkMidRun)
 // What the new output gets is decided by the file the run found at the
 // output's name when it checked it, before the read.  A file another user
 // puts at the name during the run, where there was none or in place of
-// the checked one (moved aside), or the checked file gone, fails the run:
-// the name is left as it is, and nothing of the run stays.  Run by root,
-// with a umask that keeps others out, in a sticky, world-writable folder.
+// the checked one (moved aside), decides nothing: the new output takes the
+// name with what the check decided.  Run by root, with a umask that keeps
+// others out, in a sticky, world-writable folder.
 TEST_F(RunSafety, FileAtTheOutputsNameChangedDuringTheRun)
 {
     if (geteuid() != 0)
         LEKVANO_MISSING("another user's file needs root");
+    const std::string reference = referenceOutput(kBench);
+    ASSERT_FALSE(reference.empty());
     copyFixture(kBench, "x.doc");
     const std::string shared = m_root.path("shared");
     const std::string out = shared + "/out.rtf";
@@ -1142,7 +1144,9 @@ TEST_F(RunSafety, FileAtTheOutputsNameChangedDuringTheRun)
         if (c.checked)
         {
             ASSERT_TRUE(writeBinary(out, "the runner's previous output"));
-            ASSERT_EQ(0, chmod(out.c_str(), 0600));
+            ASSERT_EQ(0, chmod(out.c_str(), 0640));
+            if (setxattr(out.c_str(), "user.origin", "checked", 7, 0) != 0)
+                LEKVANO_MISSING("no user attributes here");
         }
         Launch launch;
         launch.args = {"x.doc", out};
@@ -1157,25 +1161,24 @@ TEST_F(RunSafety, FileAtTheOutputsNameChangedDuringTheRun)
                 writeBinary(out, "another user's file");
                 chown(out.c_str(), kOtherUser, kOtherUser);
                 chmod(out.c_str(), 0644);
+                setxattr(out.c_str(), "user.origin", "put", 3, 0);
             }
         });
         ASSERT_TRUE(caught) << "the run ended before it could be stopped";
         Outcome o = r.wait();
-        EXPECT_EQ(253, o.status) << o.out;
-        EXPECT_EQ("\n002: Can not create " + out + " ", o.out);
-        EXPECT_EQ("lekvano: " + out + ": another file took its place during the run\n", o.err);
-        if (c.put)
-        {
-            EXPECT_EQ("another user's file", readBinary(out));
-            struct stat st{};
-            ASSERT_EQ(0, stat(out.c_str(), &st));
-            EXPECT_EQ(kOtherUser, st.st_uid);
-            EXPECT_EQ(0644u, st.st_mode & 07777);
-        }
+        EXPECT_EQ(0, o.status) << o.out << o.err;
+        EXPECT_EQ(reference, readBinary(out));
+        struct stat st{};
+        ASSERT_EQ(0, stat(out.c_str(), &st));
+        EXPECT_EQ(0u, st.st_uid);
+        EXPECT_EQ(0u, st.st_gid);
+        EXPECT_EQ(c.checked ? 0640u : 0600u, st.st_mode & 07777);
+        char origin[16] = {};
+        const ssize_t got = getxattr(out.c_str(), "user.origin", origin, sizeof(origin));
+        if (c.checked)
+            EXPECT_EQ("checked", std::string(origin, got > 0 ? size_t(got) : 0));
         else
-        {
-            EXPECT_FALSE(exists(out));
-        }
+            EXPECT_EQ(-1, got);
         if (c.checked)
         {
             EXPECT_EQ("the runner's previous output", readBinary(aside));
