@@ -25,8 +25,8 @@ struct CheckedOutput
     OutputPlace place;       // where it leads
     Descriptor folder;       // the place's folder, opened at the check
     std::string name;        // the place's name in folder
-    Descriptor file;         // the file found there (O_PATH), where one was
-    struct stat st{};        // what that file was
+    struct stat st{};        // the file found there, where one was
+    bool inPlace = false;    // it was a device, FIFO or socket, written in place
     bool replacing = false;  // it was a regular file, which the new output replaces
     std::string acl;         // its access ACL; empty when it had none
     std::vector<std::pair<std::string, std::string>> notes;  // its user attributes
@@ -84,11 +84,11 @@ bool noneThere(int error)
 // may do; the user attributes are what users and their programs noted on
 // the file (a source, a tag).  Any of them that cannot be read fails,
 // rather than be lost unseen.  The file is read through its descriptor
-// where the process table shows it (the descriptor itself reads no
+// (file) where the process table shows it (the descriptor itself reads no
 // attributes: the file may be one this user may write but not read).
-bool readAttributes(CheckedOutput& c)
+bool readAttributes(CheckedOutput& c, const Descriptor& file)
 {
-    const std::string byDescriptor = "/proc/self/fd/" + std::to_string(c.file.get());
+    const std::string byDescriptor = "/proc/self/fd/" + std::to_string(file.get());
     struct stat shown;
     const std::string source = stat(byDescriptor.c_str(), &shown) == 0 ? byDescriptor : c.place.path;
     const char* from = source.c_str();
@@ -143,12 +143,12 @@ bool check(const std::string& out, CheckedOutput& c)
     if (c.folder.get() < 0)
         return false;
     c.name = lastNameOf(c.place.path);
-    c.file = openat(c.folder.get(), c.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (c.file.get() < 0 && errno != ENOENT)
+    const Descriptor file(openat(c.folder.get(), c.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (file.get() < 0 && errno != ENOENT)
         return false;
-    if (c.file.get() >= 0)
+    if (file.get() >= 0)
     {
-        if (fstat(c.file.get(), &c.st) != 0)
+        if (fstat(file.get(), &c.st) != 0)
             return false;
         if (S_ISDIR(c.st.st_mode) || S_ISLNK(c.st.st_mode))
         {
@@ -157,12 +157,13 @@ bool check(const std::string& out, CheckedOutput& c)
         }
         // The program's own streams, devices and FIFOs are written in place
         // and need only be writable when opened.
-        if (!S_ISREG(c.st.st_mode))
+        c.inPlace = !S_ISREG(c.st.st_mode);
+        if (c.inPlace)
             return true;
         c.replacing = true;
     }
     return faccessat(c.folder.get(), ".", W_OK | X_OK, AT_EACCESS) == 0 &&
-           (!c.replacing || (mayReplace(c) && readAttributes(c)));
+           (!c.replacing || (mayReplace(c) && readAttributes(c, file)));
 }
 
 } // namespace
@@ -218,7 +219,7 @@ bool Output::open(const char* out)
         std::fflush(nullptr);  // what the program printed comes first
         fd = fcntl(c.place.stream, F_DUPFD_CLOEXEC, 0);
     }
-    else if (c.file.get() >= 0 && !c.replacing)
+    else if (c.inPlace)
         fd = openat(c.folder.get(), c.name.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
     else
         fd = createFresh();
