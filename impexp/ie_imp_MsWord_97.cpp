@@ -149,6 +149,17 @@ void readWholeStream(wvStream* stream, UT_ByteBuf& bytes)
     }
 }
 
+// Word shows an inline picture at its goal size times its scale, which is
+// in tenths of a percent; a scale of 0 is none given.  Rounded to the
+// nearest twip; the largest goal times the largest scale fits.
+long shownTwips(S16 goal, U16 scale)
+{
+    if (scale == 0)
+        return goal;
+    const long long thousandths = (long long)goal * scale;
+    return (long)((thousandths >= 0 ? thousandths + 500 : thousandths - 500) / 1000);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -869,7 +880,8 @@ void IE_Imp_MsWord_97::_handlePictureAnchor(_wvParseStruct* ps, _CHP* achp)
         // every bitmap); the kind the library filled in does.
         wv0x01(&blip, picf.rgb, picf.lcb - picf.cbHeader);
         if (blip.type != msoblipERROR)
-            _handleImage(&blip, picf.dxaGoal, picf.dyaGoal);
+            _handleImage(&blip, shownTwips(picf.dxaGoal, picf.mx),
+                         shownTwips(picf.dyaGoal, picf.my));
     }
 
     wvStream_goto(ps->data, saved);

@@ -825,6 +825,40 @@ TEST_F(WordFiles, AnnouncedTextLengthBeyondTheFile)
     EXPECT_EQ(paragraphs(walk(announcing)), paragraphs(walk(original)));
 }
 
+// The scale of the first picture of picture_scaled.doc (goal 360 x 240
+// twips), set in the file's bytes: 0 is no scale; the largest goal and
+// scale cannot overflow.
+TEST_F(WordFiles, ScaleOfAnInlinePicture)
+{
+    std::string bytes = readBinary(fixture("picture_scaled.doc"));
+    const size_t at = bytes.find(std::string("\x68\x01\xf0\x00\x75\x12\x75\x12", 8));
+    ASSERT_NE(at, std::string::npos);
+    const struct
+    {
+        int16_t goal[2];
+        uint16_t scale[2];
+        const char* props;
+    } cases[] = {
+        {{360, 240}, {0, 0}, "width:0.250000in; height:0.166667in"},
+        {{360, 240}, {1000, 1000}, "width:0.250000in; height:0.166667in"},
+        {{360, 240}, {500, 0}, "width:0.125000in; height:0.166667in"},
+        {{360, 240}, {1, 1}, "width:0.000000in; height:0.000000in"},
+        {{360, 240}, {4725, 1575}, "width:1.181250in; height:0.262500in"},
+        {{32767, 32767}, {65535, 65535}, "width:1491.239583in; height:1491.239583in"},
+        {{-360, 240}, {2000, 2000}, "width:-0.500000in; height:0.333333in"},
+    };
+    for (const auto& c : cases)
+    {
+        memcpy(&bytes[at], c.goal, 4);
+        memcpy(&bytes[at + 4], c.scale, 4);
+        PD_Document doc;
+        ASSERT_EQ(doc.readFromFile(write("scaled.doc", bytes).c_str(), FILETYPE_MSWORD_97), STATUS_OK);
+        const std::vector<Item> objects = itemsOfKind(walk(doc), Item::Object);
+        ASSERT_EQ(objects.size(), 3u) << c.props;
+        EXPECT_EQ(objects[0].props, parseProps(c.props));
+    }
+}
+
 TEST(WordImport, DocumentRefusingEveryAppendStillSucceeds)
 {
     PD_Document unloaded;
@@ -1131,6 +1165,55 @@ TEST(WordImport, PicturesOfTheFixtures)
         EXPECT_EQ(memcmp(p, "\x89PNG\r\n\x1a\n", 8), 0) << c.name;
         // 96 x 48 pixels.
         EXPECT_EQ(memcmp(p + 16, "\0\0\0\x60\0\0\0\x30", 8), 0) << c.name;
+    }
+}
+
+// Word shows a picture at its goal size times its scale: inline pictures
+// keep the scale of their descriptor, drawn objects the size of their
+// anchor, and a picture LibreOffice keeps in a SHAPE field (named and
+// styled) is the field result's drawn object.  Each is the 24 x 16 PNG of
+// the source, byte for byte (the library's blip stream adds 17 zero bytes).
+// The native file keeps the same size.
+TEST(WordImport, PicturesAtTheirShownSize)
+{
+    TempDir temp("lekvano-shown");
+    ASSERT_TRUE(temp.ok());
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> props;
+    } cases[] = {
+        // 3 x 2 cm; 1 x 2 cm, the scales 1575 and 4725; anchored 3 x 2 cm.
+        {"picture_scaled.doc",
+         {"width:1.181250in; height:0.787500in", "width:0.393750in; height:0.787500in",
+          "width:1.180556in; height:0.786806in"}},
+        {"picture_shape.doc", {"width:1.180556in; height:0.786806in"}},
+    };
+    for (const auto& c : cases)
+    {
+        PD_Document doc;
+        ASSERT_EQ(doc.readFromFile(fixture(c.name).c_str(), FILETYPE_MSWORD_97), STATUS_OK);
+        const std::vector<Item> objects = itemsOfKind(walk(doc), Item::Object);
+        ASSERT_EQ(objects.size(), c.props.size()) << c.name;
+        for (size_t i = 0; i < objects.size(); i++)
+        {
+            EXPECT_EQ(objects[i].props, parseProps(c.props[i])) << c.name << " " << i;
+            const UT_ByteBuf* bytes = nullptr;
+            ASSERT_TRUE(doc.getDataItemDataByName(objects[i].dataid.c_str(), &bytes, nullptr, nullptr));
+            const std::string png(reinterpret_cast<const char*>(bytes->getPointer(0)), bytes->getLength());
+            EXPECT_EQ(png.substr(0, 24), std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x18\0\0\0\x10", 24))
+                << c.name << " " << i;
+            EXPECT_EQ(png.size(), 113u) << c.name << " " << i;
+            EXPECT_EQ(png.substr(96), std::string(17, '\0')) << c.name << " " << i;
+        }
+        const std::string native = temp.path("shown.sqx");
+        ASSERT_EQ(doc.saveAs(native.c_str(), FILETYPE_NATIVE), STATUS_OK);
+        PD_Document back;
+        ASSERT_EQ(back.readFromFile(native.c_str(), FILETYPE_NATIVE), STATUS_OK);
+        const std::vector<Item> kept = itemsOfKind(walk(back), Item::Object);
+        ASSERT_EQ(kept.size(), objects.size()) << c.name;
+        for (size_t i = 0; i < kept.size(); i++)
+            EXPECT_EQ(kept[i].props, objects[i].props) << c.name << " " << i;
     }
 }
 
