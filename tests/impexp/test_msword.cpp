@@ -1328,6 +1328,40 @@ TEST(WordImport, NoteNumbers)
     EXPECT_EQ(prop(runWith(items, u"Текст першої виноски."), "text-position"), "<none>");
 }
 
+// A note with a mark of its own: the mark, raised at the reference, is
+// raised at the start of the note's text too (where the file leaves it in
+// the note's own character style), and only the mark: text beginning with
+// the same character stays as it is.  The raised runs, in order.
+TEST(WordImport, OwnMarksRaisedAsAtTheReference)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::u16string> raised;
+    } cases[] = {
+        {"own_marks.doc",
+         {u"*", u"†", u"1", u"**", u"а-б", u"*", u"*", u"†", u"1", u"а-б", u"*", u"**"}},
+        {"notes.doc",
+         {u"1", u"i", u"2", u"ii", u"*", u"3", u"1", u"2", u"*", u"3", u"i", u"ii"}},
+    };
+    for (const auto& c : cases)
+    {
+        const std::vector<Item> items = fixtureItems(c.name);
+        std::vector<std::u16string> raised;
+        for (const Item& item : items)
+            if (item.kind == Item::Text && prop(&item, "text-position") == "superscript")
+                raised.push_back(item.text);
+        EXPECT_EQ(raised, c.raised) << c.name;
+    }
+    const std::vector<std::u16string> notes = {
+        u"*Виноска із зірочкою.",   u"†Виноска з хрестиком.",    u"1Виноска з номером.",
+        u"а-бВиноска зі знаком а-б.", u"**Зірочка і в тексті.", u"**Кінцева з двома зірочками.",
+    };
+    const std::vector<std::u16string> all = nonEmptyParagraphs(fixtureItems("own_marks.doc"));
+    ASSERT_EQ(all.size(), 2 + notes.size());
+    EXPECT_EQ(std::vector<std::u16string>(all.begin() + 2, all.end()), notes);
+}
+
 // Deleted text of a tracked change is left out, inserted text kept; hidden
 // text is kept and marked; half-point sizes keep their half.
 TEST(WordImport, RevisionsHiddenTextAndHalfPoints)
