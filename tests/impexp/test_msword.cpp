@@ -1171,13 +1171,14 @@ TEST(WordImport, PicturesOfTheFixtures)
 // Word shows a picture at its goal size times its scale: inline pictures
 // keep the scale of their descriptor, drawn objects the size of their
 // anchor, and a picture LibreOffice keeps in a SHAPE field (named and
-// styled) is the field result's drawn object.  Each is the 24 x 16 PNG of
-// the source, byte for byte (the library's blip stream adds 17 zero bytes).
+// styled) is the field result's drawn object.  Each is the same 24 x 16 PNG
+// of 96 bytes, then the 17 zero bytes of the library's blip stream.
 // The native file keeps the same size.
 TEST(WordImport, PicturesAtTheirShownSize)
 {
     TempDir temp("lekvano-shown");
     ASSERT_TRUE(temp.ok());
+    std::string first;
     const struct
     {
         const char* name;
@@ -1200,11 +1201,17 @@ TEST(WordImport, PicturesAtTheirShownSize)
             EXPECT_EQ(objects[i].props, parseProps(c.props[i])) << c.name << " " << i;
             const UT_ByteBuf* bytes = nullptr;
             ASSERT_TRUE(doc.getDataItemDataByName(objects[i].dataid.c_str(), &bytes, nullptr, nullptr));
-            const std::string png(reinterpret_cast<const char*>(bytes->getPointer(0)), bytes->getLength());
-            EXPECT_EQ(png.substr(0, 24), std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x18\0\0\0\x10", 24))
+            const std::string png(reinterpret_cast<const char*>(bytes->getPointer(0)),
+                                  bytes->getLength());
+            // The signature and a header of 24 x 16 pixels.
+            EXPECT_EQ(png.substr(0, 24),
+                      std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x18\0\0\0\x10", 24))
                 << c.name << " " << i;
             EXPECT_EQ(png.size(), 113u) << c.name << " " << i;
             EXPECT_EQ(png.substr(96), std::string(17, '\0')) << c.name << " " << i;
+            if (first.empty())
+                first = png;
+            EXPECT_EQ(png, first) << c.name << " " << i;
         }
         const std::string native = temp.path("shown.sqx");
         ASSERT_EQ(doc.saveAs(native.c_str(), FILETYPE_NATIVE), STATUS_OK);
