@@ -149,6 +149,17 @@ void readWholeStream(wvStream* stream, UT_ByteBuf& bytes)
     }
 }
 
+// Word shows an inline picture at its goal size times its scale, which is
+// in tenths of a percent; a scale of 0 is none given.  Rounded to the
+// nearest twip; the largest goal times the largest scale fits.
+long shownTwips(S16 goal, U16 scale)
+{
+    if (scale == 0)
+        return goal;
+    const long long thousandths = (long long)goal * scale;
+    return (long)((thousandths >= 0 ? thousandths + 500 : thousandths - 500) / 1000);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -224,6 +235,8 @@ StatusCode IE_Imp_MsWord_97::importFile(const char* szFilename)
     m_iParagraphStyle = 0;
     m_runFonts = IE_Imp_MsWord_97_RunFonts();
     m_runProps.clear();
+    m_raisedOwnMarks.clear();
+    m_ownMarkStep = kNoOwnMark;
     m_iWalkFailure = STATUS_OK;
     // Zeroed, so that freeing after a refusal only sees null pointers.
     wvParseStruct ps;
@@ -286,6 +299,8 @@ void IE_Imp_MsWord_97::_flush()
 {
     // Characters may still be stored after a failed walk, never added.
     if (m_iTextRunLength == 0 || _walkFailed())
+        return;
+    if (m_ownMarkStep != kNoOwnMark && _flushOwnMark())
         return;
     _charData(m_pTextRun, m_iTextRunLength);
     m_iTextRunLength = 0;
@@ -405,12 +420,26 @@ void IE_Imp_MsWord_97::_noteMark(_wvParseStruct* ps)
         _appendRaised(number);
 }
 
+namespace
+{
+
+const char kRaised[] = "text-position: superscript";
+
+bool isRaised(const std::string& props) { return props.find(kRaised) != std::string::npos; }
+
+} // namespace
+
 void IE_Imp_MsWord_97::_appendRaised(const std::string& text)
 {
-    static const char kRaised[] = "text-position: superscript";
-    static const char kLowered[] = "text-position: subscript";
     _flush();
-    const bool raised = m_runProps.find(kRaised) != std::string::npos;
+    std::vector<UT_UCS2Char> chars(text.begin(), text.end());
+    _writeRaised(chars.data(), chars.size());
+}
+
+void IE_Imp_MsWord_97::_writeRaised(UT_UCS2Char* text, size_t length)
+{
+    static const char kLowered[] = "text-position: subscript";
+    const bool raised = isRaised(m_runProps);
     if (!raised)
     {
         std::string props = m_runProps;
@@ -421,11 +450,67 @@ void IE_Imp_MsWord_97::_appendRaised(const std::string& text)
             props += props.empty() ? kRaised : std::string(";") + kRaised;
         _appendProps(kCharacterRun, props);
     }
-    for (char c : text)
-        _appendChar((UT_UCS2Char)c);
-    _flush();
+    _charData(text, (int)length);
     if (!raised)
         _appendProps(kCharacterRun, m_runProps);
+}
+
+void IE_Imp_MsWord_97::_ownMarkRun(const _wvParseStruct* ps, uint32_t start)
+{
+    // A note with a mark of its own has that mark, as ordinary text, at its
+    // reference and again at the start of its text, where files may leave
+    // it unraised (LibreOffice gives it a style of its own there).  The
+    // reference's raised run is the mark, to be written raised where the
+    // note's text begins with it.
+    m_ownMarkStep = kNoOwnMark;
+    IE_Imp_MsWord_97_Notes::Kind kind = IE_Imp_MsWord_97_Notes::kFootnote;
+    size_t note = 0;
+    if (start < ps->fib.ccpText)
+    {
+        if (isRaised(m_runProps) && m_notes.ownMarkReference(start, kind, note))
+        {
+            m_ownMarkStep = kOwnMarkAtReference;
+            m_ownMarkNote = {kind, note};
+        }
+        return;
+    }
+    if (m_raisedOwnMarks.empty() || isRaised(m_runProps))
+        return;
+    for (auto k : {IE_Imp_MsWord_97_Notes::kFootnote, IE_Imp_MsWord_97_Notes::kEndnote})
+    {
+        size_t before = 0;
+        if (m_notes.noteTextAt(k, start, note) &&
+            !(m_notes.noteTextAt(k, start - 1, before) && before == note) &&
+            m_raisedOwnMarks.count({k, note}))
+        {
+            m_ownMarkStep = kOwnMarkAtNote;
+            m_ownMarkNote = {k, note};
+            return;
+        }
+    }
+}
+
+bool IE_Imp_MsWord_97::_flushOwnMark()
+{
+    const OwnMarkStep step = m_ownMarkStep;
+    m_ownMarkStep = kNoOwnMark;
+    if (step == kOwnMarkAtReference)
+    {
+        m_raisedOwnMarks[m_ownMarkNote].assign(m_pTextRun, m_pTextRun + m_iTextRunLength);
+        return false;
+    }
+    const auto found = m_raisedOwnMarks.find(m_ownMarkNote);
+    if (found == m_raisedOwnMarks.end())
+        return false;
+    const std::u16string& mark = found->second;
+    if (mark.empty() || mark.size() > m_iTextRunLength ||
+        !std::equal(mark.begin(), mark.end(), m_pTextRun))
+        return false;
+    std::vector<UT_UCS2Char> marked(m_pTextRun, m_pTextRun + m_iTextRunLength);
+    m_iTextRunLength = 0;
+    _writeRaised(marked.data(), mark.size());
+    _charData(marked.data() + mark.size(), int(marked.size() - mark.size()));
+    return true;
 }
 
 namespace
@@ -758,9 +843,12 @@ StatusCode IE_Imp_MsWord_97::_beginCharRun(_wvParseStruct* ps, const void* props
         return STATUS_OK;
 
     int fontCode = -1;
+    uint32_t start = 0;
     if (ps)
     {
-        fontCode = _runFont(ps, chp);
+        // Found for every run, so that the next one is known.
+        start = _elementStart(ps, m_bRunMet);
+        fontCode = _runFont(ps, chp, start);
         _setRunCodePage(ps, fontCode, chp->lid);
     }
     m_bRunDeleted = chp->fRMarkDel != 0;
@@ -788,13 +876,13 @@ StatusCode IE_Imp_MsWord_97::_beginCharRun(_wvParseStruct* ps, const void* props
     // The runs of a note left out are not written.
     if (m_bInLeftOutNote)
         return STATUS_OK;
+    if (ps)
+        _ownMarkRun(ps, start);
     return _appendProps(kCharacterRun, m_runProps);
 }
 
-int IE_Imp_MsWord_97::_runFont(_wvParseStruct* ps, const _CHP* chp)
+int IE_Imp_MsWord_97::_runFont(_wvParseStruct* ps, const _CHP* chp, uint32_t start)
 {
-    // The start is found for every run, so that the next one is known.
-    const uint32_t start = _elementStart(ps, m_bRunMet);
     if (ps->fib.fFarEast)
         return chp->ftcFE;
     if (chp->ftcAscii != 0 || !wordStreams::isWord6Or7(ps->fib))
@@ -869,7 +957,8 @@ void IE_Imp_MsWord_97::_handlePictureAnchor(_wvParseStruct* ps, _CHP* achp)
         // every bitmap); the kind the library filled in does.
         wv0x01(&blip, picf.rgb, picf.lcb - picf.cbHeader);
         if (blip.type != msoblipERROR)
-            _handleImage(&blip, picf.dxaGoal, picf.dyaGoal);
+            _handleImage(&blip, shownTwips(picf.dxaGoal, picf.mx),
+                         shownTwips(picf.dyaGoal, picf.my));
     }
 
     wvStream_goto(ps->data, saved);

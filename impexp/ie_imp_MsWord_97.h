@@ -10,8 +10,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ie_imp.h"
@@ -84,10 +86,19 @@ private:
     void _buildRunProps(_wvParseStruct* ps, const _CHP* chp, int fontCode, std::string& text);
     void _appendFontFamily(_wvParseStruct* ps, int fontCode, std::string& text);
     void _setRunCodePage(_wvParseStruct* ps, int fontCode, uint16_t runLanguage);
-    int _runFont(_wvParseStruct* ps, const _CHP* chp);
+    // start: where the run begins.
+    int _runFont(_wvParseStruct* ps, const _CHP* chp, uint32_t start);
     // Where the paragraph or run whose element the library reports begins.
     uint32_t _elementStart(const _wvParseStruct* ps, bool& firstMet);
     void _appendRaised(const std::string& text);
+    // Writes text raised, in the current run's format otherwise.
+    void _writeRaised(UT_UCS2Char* text, size_t length);
+    // A note's own mark met by the run that begins at start: at its
+    // reference, or at the start of the note's text.
+    void _ownMarkRun(const _wvParseStruct* ps, uint32_t start);
+    // Writes the stored text when it is a note's own mark or begins with
+    // one; false when the text is still to be written.
+    bool _flushOwnMark();
     // kind is a _PTStruxType, or kCharacterRun for the formatting of the
     // characters that follow.
     static const int kCharacterRun = -1;
@@ -132,6 +143,16 @@ private:
     bool m_bParagraphMet = false;
     bool m_bRunMet = false;
     StatusCode m_iWalkFailure = STATUS_OK;
+    // The raised own mark of each note whose reference has one, by kind
+    // and note, and what the current run does with such a mark.
+    std::map<std::pair<int, size_t>, std::u16string> m_raisedOwnMarks;
+    enum OwnMarkStep
+    {
+        kNoOwnMark,
+        kOwnMarkAtReference,
+        kOwnMarkAtNote
+    } m_ownMarkStep = kNoOwnMark;
+    std::pair<int, size_t> m_ownMarkNote;
 };
 
 // Callbacks registered with the library; each finds the importer in the

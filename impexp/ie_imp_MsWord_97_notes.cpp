@@ -381,3 +381,18 @@ bool IE_Imp_MsWord_97_Notes::leftOut(uint32_t cp) const
     }
     return false;
 }
+
+bool IE_Imp_MsWord_97_Notes::ownMarkReference(uint32_t cp, Kind& kind, size_t& note) const
+{
+    for (Kind k : {kFootnote, kEndnote})
+    {
+        const Notes& notes = m_notes[k];
+        const auto found = std::lower_bound(notes.references.begin(), notes.references.end(), cp);
+        if (found == notes.references.end() || *found != cp)
+            continue;
+        kind = k;
+        note = size_t(found - notes.references.begin());
+        return !notes.numbered[note];
+    }
+    return false;
+}

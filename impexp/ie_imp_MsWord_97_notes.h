@@ -66,6 +66,9 @@ public:
     std::string noteNumber(Kind kind, size_t note) const;
     // Whether position cp lies in the text of a note that is left out.
     bool leftOut(uint32_t cp) const;
+    // Whether the reference at main-text position cp is that of a note
+    // with a mark of its own: which note is given back.
+    bool ownMarkReference(uint32_t cp, Kind& kind, size_t& note) const;
 
     // The text of a number in one of Word's formats; a number past what the
     // format can show goes on in digits.

@@ -54,6 +54,8 @@ const Fixture kFixtureList[] = {
     {"reading.doc", "reading.rtf", false},
     {"picture_png.doc", "picture_png.rtf", true},
     {"picture_bmp.doc", "picture_bmp.rtf", true},
+    {"picture_scaled.doc", "picture_scaled.rtf", true},
+    {"picture_shape.doc", "picture_shape.rtf", true},
 };
 
 std::string quote(const std::string& s)
@@ -193,6 +195,32 @@ TEST_F(EndToEnd, ProgramConvertsEveryFixture)
         EXPECT_FALSE(exists(m_dir + "/letter.tmp")) << f.path;
         EXPECT_EQ((std::vector<std::string>{"letter.doc", "letter.rtf"}), listDir()) << f.path;
         remove((m_dir + "/letter.rtf").c_str());
+    }
+}
+
+// The program's pictures at the size the Word file shows them (twips).
+TEST_F(EndToEnd, PicturesAtTheSizeTheDocumentShows)
+{
+    const struct
+    {
+        const char* fixture;
+        std::vector<std::string> goals;
+    } cases[] = {
+        // 3 x 2 cm and 1 x 2 cm inline, 3 x 2 cm anchored.
+        {"picture_scaled.doc", {"1701x1134", "567x1134", "1700x1133"}},
+        // Named and styled: LibreOffice's SHAPE field.
+        {"picture_shape.doc", {"1700x1133"}},
+    };
+    const std::regex goal(R"(\\picw24\\pich16\\picwgoal(\d+)\\pichgoal(\d+))");
+    for (const auto& c : cases)
+    {
+        copyFixture(c.fixture, "pictures.doc");
+        ASSERT_EQ(0, runLekvano({"pictures.doc"}, m_dir).exitCode) << c.fixture;
+        const std::string rtf = readBinary(m_dir + "/pictures.rtf");
+        std::vector<std::string> goals;
+        for (auto it = std::sregex_iterator(rtf.begin(), rtf.end(), goal); it != std::sregex_iterator(); ++it)
+            goals.push_back((*it)[1].str() + "x" + (*it)[2].str());
+        EXPECT_EQ(c.goals, goals) << c.fixture;
     }
 }
 

@@ -825,6 +825,40 @@ TEST_F(WordFiles, AnnouncedTextLengthBeyondTheFile)
     EXPECT_EQ(paragraphs(walk(announcing)), paragraphs(walk(original)));
 }
 
+// The scale of the first picture of picture_scaled.doc (goal 360 x 240
+// twips), set in the file's bytes: 0 is no scale; the largest goal and
+// scale cannot overflow.
+TEST_F(WordFiles, ScaleOfAnInlinePicture)
+{
+    std::string bytes = readBinary(fixture("picture_scaled.doc"));
+    const size_t at = bytes.find(std::string("\x68\x01\xf0\x00\x75\x12\x75\x12", 8));
+    ASSERT_NE(at, std::string::npos);
+    const struct
+    {
+        int16_t goal[2];
+        uint16_t scale[2];
+        const char* props;
+    } cases[] = {
+        {{360, 240}, {0, 0}, "width:0.250000in; height:0.166667in"},
+        {{360, 240}, {1000, 1000}, "width:0.250000in; height:0.166667in"},
+        {{360, 240}, {500, 0}, "width:0.125000in; height:0.166667in"},
+        {{360, 240}, {1, 1}, "width:0.000000in; height:0.000000in"},
+        {{360, 240}, {4725, 1575}, "width:1.181250in; height:0.262500in"},
+        {{32767, 32767}, {65535, 65535}, "width:1491.239583in; height:1491.239583in"},
+        {{-360, 240}, {2000, 2000}, "width:-0.500000in; height:0.333333in"},
+    };
+    for (const auto& c : cases)
+    {
+        memcpy(&bytes[at], c.goal, 4);
+        memcpy(&bytes[at + 4], c.scale, 4);
+        PD_Document doc;
+        ASSERT_EQ(doc.readFromFile(write("scaled.doc", bytes).c_str(), FILETYPE_MSWORD_97), STATUS_OK);
+        const std::vector<Item> objects = itemsOfKind(walk(doc), Item::Object);
+        ASSERT_EQ(objects.size(), 3u) << c.props;
+        EXPECT_EQ(objects[0].props, parseProps(c.props));
+    }
+}
+
 TEST(WordImport, DocumentRefusingEveryAppendStillSucceeds)
 {
     PD_Document unloaded;
@@ -1134,6 +1168,62 @@ TEST(WordImport, PicturesOfTheFixtures)
     }
 }
 
+// Word shows a picture at its goal size times its scale: inline pictures
+// keep the scale of their descriptor, drawn objects the size of their
+// anchor, and a picture LibreOffice keeps in a SHAPE field (named and
+// styled) is the field result's drawn object.  Each is the same 24 x 16 PNG
+// of 96 bytes, then the 17 zero bytes of the library's blip stream.
+// The native file keeps the same size.
+TEST(WordImport, PicturesAtTheirShownSize)
+{
+    TempDir temp("lekvano-shown");
+    ASSERT_TRUE(temp.ok());
+    std::string first;
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> props;
+    } cases[] = {
+        // 3 x 2 cm; 1 x 2 cm, the scales 1575 and 4725; anchored 3 x 2 cm.
+        {"picture_scaled.doc",
+         {"width:1.181250in; height:0.787500in", "width:0.393750in; height:0.787500in",
+          "width:1.180556in; height:0.786806in"}},
+        {"picture_shape.doc", {"width:1.180556in; height:0.786806in"}},
+    };
+    for (const auto& c : cases)
+    {
+        PD_Document doc;
+        ASSERT_EQ(doc.readFromFile(fixture(c.name).c_str(), FILETYPE_MSWORD_97), STATUS_OK);
+        const std::vector<Item> objects = itemsOfKind(walk(doc), Item::Object);
+        ASSERT_EQ(objects.size(), c.props.size()) << c.name;
+        for (size_t i = 0; i < objects.size(); i++)
+        {
+            EXPECT_EQ(objects[i].props, parseProps(c.props[i])) << c.name << " " << i;
+            const UT_ByteBuf* bytes = nullptr;
+            ASSERT_TRUE(doc.getDataItemDataByName(objects[i].dataid.c_str(), &bytes, nullptr, nullptr));
+            const std::string png(reinterpret_cast<const char*>(bytes->getPointer(0)),
+                                  bytes->getLength());
+            // The signature and a header of 24 x 16 pixels.
+            EXPECT_EQ(png.substr(0, 24),
+                      std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x18\0\0\0\x10", 24))
+                << c.name << " " << i;
+            EXPECT_EQ(png.size(), 113u) << c.name << " " << i;
+            EXPECT_EQ(png.substr(96), std::string(17, '\0')) << c.name << " " << i;
+            if (first.empty())
+                first = png;
+            EXPECT_EQ(png, first) << c.name << " " << i;
+        }
+        const std::string native = temp.path("shown.sqx");
+        ASSERT_EQ(doc.saveAs(native.c_str(), FILETYPE_NATIVE), STATUS_OK);
+        PD_Document back;
+        ASSERT_EQ(back.readFromFile(native.c_str(), FILETYPE_NATIVE), STATUS_OK);
+        const std::vector<Item> kept = itemsOfKind(walk(back), Item::Object);
+        ASSERT_EQ(kept.size(), objects.size()) << c.name;
+        for (size_t i = 0; i < kept.size(); i++)
+            EXPECT_EQ(kept[i].props, objects[i].props) << c.name << " " << i;
+    }
+}
+
 // Real documents from elsewhere: each one is read or refused, never more.
 TEST(WordImport, CorpusFilesImportOrAreRefused)
 {
@@ -1243,6 +1333,40 @@ TEST(WordImport, NoteNumbers)
     }
     // The text after a number has the run's own format again.
     EXPECT_EQ(prop(runWith(items, u"Текст першої виноски."), "text-position"), "<none>");
+}
+
+// A note with a mark of its own: the mark, raised at the reference, is
+// raised at the start of the note's text too (where the file leaves it in
+// the note's own character style), and only the mark: text beginning with
+// the same character stays as it is.  The raised runs, in order.
+TEST(WordImport, OwnMarksRaisedAsAtTheReference)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::u16string> raised;
+    } cases[] = {
+        {"own_marks.doc",
+         {u"*", u"†", u"1", u"**", u"а-б", u"*", u"*", u"†", u"1", u"а-б", u"*", u"**"}},
+        {"notes.doc",
+         {u"1", u"i", u"2", u"ii", u"*", u"3", u"1", u"2", u"*", u"3", u"i", u"ii"}},
+    };
+    for (const auto& c : cases)
+    {
+        const std::vector<Item> items = fixtureItems(c.name);
+        std::vector<std::u16string> raised;
+        for (const Item& item : items)
+            if (item.kind == Item::Text && prop(&item, "text-position") == "superscript")
+                raised.push_back(item.text);
+        EXPECT_EQ(raised, c.raised) << c.name;
+    }
+    const std::vector<std::u16string> notes = {
+        u"*Виноска із зірочкою.",   u"†Виноска з хрестиком.",    u"1Виноска з номером.",
+        u"а-бВиноска зі знаком а-б.", u"**Зірочка і в тексті.", u"**Кінцева з двома зірочками.",
+    };
+    const std::vector<std::u16string> all = nonEmptyParagraphs(fixtureItems("own_marks.doc"));
+    ASSERT_EQ(all.size(), 2 + notes.size());
+    EXPECT_EQ(std::vector<std::u16string>(all.begin() + 2, all.end()), notes);
 }
 
 // Deleted text of a tracked change is left out, inserted text kept; hidden
