@@ -100,6 +100,47 @@ TEST(TextMode, LinesAroundTheBlockSize)
     EXPECT_EQ(readBinary(f.path()), expected);
 }
 
+// However long the lines, a write looks at each byte once or so: a line
+// longer than the translation buffer is not searched again, to its end,
+// for every buffer it fills.
+TEST(TextMode, LongLinesAreScannedOnce)
+{
+    const size_t size = 8u << 20;
+    const struct
+    {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"one line", std::string(size, 'x')},
+        {"one line ended", std::string(size, 'x') + "\n"},
+        {"two long lines", std::string(size / 2, 'x') + "\n" + std::string(size / 2, 'y') + "\n"},
+        {"short lines", [] {
+             std::string t;
+             while (t.size() < (1u << 20))
+                 t += "a short line\n";
+             return t;
+         }()},
+    };
+    for (const auto& c : cases)
+    {
+        TempFile f("lekvano-plat");
+        FILE* fp = plat_fopen(f.path().c_str(), "w");
+        ASSERT_NE(fp, nullptr);
+        const uint64_t before = plat_textBytesScanned();
+        EXPECT_EQ(std::fwrite(c.text.data(), 1, c.text.size(), fp), c.text.size()) << c.name;
+        EXPECT_EQ(std::fclose(fp), 0) << c.name;
+        EXPECT_LE(plat_textBytesScanned() - before, c.text.size() + 16) << c.name;
+        std::string expected;
+        for (char ch : c.text)
+        {
+            if (ch == '\n')
+                expected += '\r';
+            expected += ch;
+        }
+        EXPECT_EQ(readBinary(f.path()), expected) << c.name;
+    }
+}
+
 TEST(TextMode, ReadGivesLineFeeds)
 {
     struct Case
