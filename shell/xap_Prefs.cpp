@@ -829,14 +829,12 @@ void XAP_Prefs::_writeScheme(std::string& out, const XAP_PrefsScheme* scheme) co
     {
         if (!value)
             value = "";
-        if (!isBuiltin && !isDebugKey(key))
-        {
-            const char* builtinValue = nullptr;
-            if (!m_builtinScheme || !m_builtinScheme->getValue(key, &builtinValue) || !builtinValue)
-                builtinValue = "";
-            if (std::strcmp(value, builtinValue) == 0)
-                continue;
-        }
+        // A key the built-in scheme lacks is written whatever its value, so
+        // that an empty one is not lost.
+        const char* builtinValue = nullptr;
+        if (!isBuiltin && !isDebugKey(key) && m_builtinScheme && m_builtinScheme->getValue(key, &builtinValue)
+            && std::strcmp(value, builtinValue ? builtinValue : "") == 0)
+            continue;
         std::string text;
         appendValue(text, value);
         appendLine(out, "\t\t", key, text);

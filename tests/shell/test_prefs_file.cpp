@@ -295,6 +295,38 @@ TEST(PrefsFile, LoadResults)
     }
 }
 
+// An empty value is a value: one whose key the built-in scheme lacks is
+// written and read back; one the built-in scheme holds differently is
+// written too, and one it holds alike is not.
+TEST(PrefsFile, EmptyValuesSurviveSaveAndLoad)
+{
+    TempDir tmp("prefs-empty");
+    ASSERT_TRUE(tmp.ok());
+    TestApp app;
+    const std::vector<std::pair<const char*, const char*>> builtin = {{"Zoom", "100"}, {"Blank", ""}};
+    TestPrefs prefs(&app, tmp.write("p.xml", s_head +
+                                                 "<Scheme name=\"Mine\" a0=\"\" a1=\"x\" Zoom=\"\" Blank=\"\"/>\n"
+                                                 "</QelPreferences>\n"));
+    prefs.addBuiltin(builtin);
+    ASSERT_TRUE(prefs.loadPrefsFile());
+    EXPECT_EQ("", valueOf(*prefs.getScheme("Mine"), "a0"));
+    prefs.setPath(tmp.path("saved.xml"));
+    ASSERT_TRUE(prefs.savePrefsFile());
+    // Only the built-in scheme's own Blank is written.
+    const std::string saved = readBinary(tmp.path("saved.xml"));
+    EXPECT_EQ(saved.find("Blank="), saved.rfind("Blank="));
+
+    TestPrefs back(&app, tmp.path("saved.xml"));
+    back.addBuiltin(builtin);
+    ASSERT_TRUE(back.loadPrefsFile());
+    const XAP_PrefsScheme& mine = *back.getScheme("Mine");
+    EXPECT_EQ("", valueOf(mine, "a0"));
+    EXPECT_EQ("x", valueOf(mine, "a1"));
+    EXPECT_EQ("", valueOf(mine, "Zoom"));
+    EXPECT_EQ("(none)", valueOf(mine, "Blank"));
+    EXPECT_EQ("", valueOf(back, "Blank"));
+}
+
 TEST(PrefsFile, LoadFailsWithoutAPathOrAFile)
 {
     TestApp app;
