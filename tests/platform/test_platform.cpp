@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -105,7 +106,7 @@ TEST(TextMode, LinesAroundTheBlockSize)
 // for every buffer it fills.
 TEST(TextMode, LongLinesAreScannedOnce)
 {
-    const size_t size = 8u << 20;
+    const size_t size = 4u << 20;
     const struct
     {
         const char* name;
@@ -131,13 +132,14 @@ TEST(TextMode, LongLinesAreScannedOnce)
         EXPECT_EQ(std::fclose(fp), 0) << c.name;
         EXPECT_LE(plat_textBytesScanned() - before, c.text.size() + 16) << c.name;
         std::string expected;
-        for (char ch : c.text)
+        for (size_t at = 0, lf; at < c.text.size(); at = lf + 1)
         {
-            if (ch == '\n')
-                expected += '\r';
-            expected += ch;
+            lf = std::min(c.text.find('\n', at), c.text.size());
+            expected.append(c.text, at, lf - at);
+            if (lf < c.text.size())
+                expected += "\r\n";
         }
-        EXPECT_EQ(readBinary(f.path()), expected) << c.name;
+        EXPECT_TRUE(readBinary(f.path()) == expected) << c.name;   // not printed: megabytes
     }
 }
 
