@@ -78,13 +78,17 @@ enum Reader
     // A Word file read, saved as native and as gzip native, and each read
     // back.
     WORD_NATIVE_BACK,
+    // Preferences made as the file's line says ("value", "escaped",
+    // "schemes" or "keys" and a count) and saved: read means saved,
+    // refused means the save failed.
+    PREFS_SAVE,
 };
 
 const char* const s_readerNames[] = {"wordlist",  "utf8",      "rtf",        "native",
                                      "native-gz", "rtf-paste", "text-paste", "prefs",
                                      "native>rtf", "rtf>gz>",   "text>gz>",   "split>sqx>",
                                      "paste-each", "edit-undo",  "prefs-ren",
-                                     "doc>sqx>"};
+                                     "doc>sqx>",   "prefs-save"};
 
 // One kind of file; make writes the file of the given count (the large
 // count is the one the figures were taken at; the small one a tenth).
@@ -593,6 +597,25 @@ std::vector<Case> prefsRenameCases()
     };
 }
 
+// Preferences saved: one value of plain letters, whose line the text-mode
+// stream once searched again for every buffer it filled (15 MB took 1 s,
+// 60 MB 14 s); and what the writer once wrote but its reader refused: a
+// value that escapes past the reader's token limit (each letter becomes
+// seven bytes), 100,000 schemes of 20 short values, a million keys in one
+// scheme.
+std::vector<Case> prefsSaveCases()
+{
+    const auto shape = [](const char* name) {
+        return [name](FILE* fp, long n) { std::fprintf(fp, "%s %ld\n", name, n); };
+    };
+    return {
+        {"prefs-save-value", PREFS_SAVE, 60000000, "value bytes", shape("value"), 15000000},
+        {"prefs-save-escaped", PREFS_SAVE, 45000000, "value bytes", shape("escaped")},
+        {"prefs-save-schemes", PREFS_SAVE, 100000, "schemes", shape("schemes")},
+        {"prefs-save-keys", PREFS_SAVE, 1000000, "keys", shape("keys")},
+    };
+}
+
 std::vector<Case> allCases()
 {
     std::vector<Case> all = cases();
@@ -603,6 +626,8 @@ std::vector<Case> allCases()
     for (Case& c : editCases())
         all.push_back(std::move(c));
     for (Case& c : prefsRenameCases())
+        all.push_back(std::move(c));
+    for (Case& c : prefsSaveCases())
         all.push_back(std::move(c));
     for (Case& c : budgetCases())
         all.push_back(std::move(c));
@@ -661,6 +686,54 @@ int renamePrefsSchemes(const char* path)
             return STATUS_FAILED;
     }
     return 0;
+}
+
+// Saves the preferences the file's line describes next to it, over a file
+// already there.
+int savePrefs(const char* path)
+{
+    std::ifstream in(path);
+    std::string shape;
+    long count = 0;
+    if (!(in >> shape >> count) || count < 0)
+        return STATUS_FAILED;
+    const std::string out = std::string(path) + ".saved";
+    BenchPrefs prefs(out.c_str());
+    XAP_PrefsScheme* mine = new XAP_PrefsScheme(&prefs, "mine");
+    if (!prefs.addScheme(mine) || !prefs.setCurrentScheme("mine"))
+        return STATUS_FAILED;
+    if (shape == "value" || shape == "escaped")
+    {
+        // U+0416 is two bytes of UTF-8 and seven escaped.
+        const std::string unit = shape == "value" ? "x" : "\xD0\x96";
+        std::string value;
+        value.reserve(static_cast<size_t>(count));
+        while (value.size() + unit.size() <= static_cast<size_t>(count))
+            value += unit;
+        mine->setValue("Value", value.c_str());
+    }
+    else if (shape == "schemes")
+    {
+        for (long k = 0; k < count; k++)
+        {
+            XAP_PrefsScheme* scheme = new XAP_PrefsScheme(&prefs, ("scheme " + std::to_string(k)).c_str());
+            for (int v = 0; v < 20; v++)
+                scheme->setValue(("key" + std::to_string(v)).c_str(), ("value" + std::to_string(v)).c_str());
+            if (!prefs.addScheme(scheme))
+                return STATUS_FAILED;
+        }
+    }
+    else if (shape == "keys")
+    {
+        for (long k = 0; k < count; k++)
+            mine->setValue(("key" + std::to_string(k)).c_str(), "1");
+    }
+    else
+        return STATUS_FAILED;
+    std::ofstream(out) << "saved before\n";
+    const int status = prefs.savePrefsFile() ? 0 : STATUS_FAILED;
+    std::remove(out.c_str());
+    return status;
 }
 
 // Reads a native file and writes it as RTF next to it.
@@ -797,6 +870,8 @@ int readFile(Reader reader, const char* path)
         status = readPrefs(path);
     else if (reader == PREFS_RENAME)
         status = renamePrefsSchemes(path);
+    else if (reader == PREFS_SAVE)
+        status = savePrefs(path);
     else if (reader == NATIVE_TO_RTF)
         status = exportToRtf(path);
     else if (reader == RTF_GZIP_BACK || reader == TEXT_GZIP_BACK || reader == SECTION_SPLIT_BACK ||

@@ -1,6 +1,7 @@
 #include "plat_textmode.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -10,6 +11,8 @@ namespace
 {
 
 const size_t kStreamBuffer = 64 * 1024;
+
+std::atomic<uint64_t> s_bytesScanned{0};
 
 struct TextFile
 {
@@ -53,6 +56,7 @@ ssize_t textWrite(void* cookie, const char* buf, size_t size)
     size_t used = 0;
     const char* p = buf;
     const char* const end = buf + size;
+    uint64_t scanned = 0;
     while (p < end)
     {
         // Room for at least one byte of text and a CR LF.
@@ -62,8 +66,12 @@ ssize_t textWrite(void* cookie, const char* buf, size_t size)
                 return -1;
             used = 0;
         }
-        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        const size_t run = std::min(static_cast<size_t>((lf ? lf : end) - p), room - 2 - used);
+        // Only as far as the buffer has room: a line longer than that is
+        // searched a buffer at a time, not again to its end for each one.
+        const size_t window = std::min(static_cast<size_t>(end - p), room - 2 - used);
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', window));
+        scanned += static_cast<uint64_t>((lf ? lf + 1 : p + window) - p);
+        const size_t run = static_cast<size_t>((lf ? lf : p + window) - p);
         std::memcpy(out + used, p, run);
         used += run;
         p += run;
@@ -74,6 +82,7 @@ ssize_t textWrite(void* cookie, const char* buf, size_t size)
             ++p;
         }
     }
+    s_bytesScanned.fetch_add(scanned, std::memory_order_relaxed);
     if (!writeAll(tf->fd, out, used))
         return -1;
     return static_cast<ssize_t>(size);
@@ -168,6 +177,11 @@ int openFlags(const char* mode)
 }
 
 } // namespace
+
+uint64_t plat_textBytesScanned()
+{
+    return s_bytesScanned.load(std::memory_order_relaxed);
+}
 
 FILE* plat_fopen(const char* path, const char* mode)
 {

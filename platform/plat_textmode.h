@@ -4,6 +4,7 @@
 #ifndef LEKVANO_PLAT_TEXTMODE_H
 #define LEKVANO_PLAT_TEXTMODE_H
 
+#include <cstdint>
 #include <cstdio>
 
 // Opens like fopen.  A mode holding 'b' is a plain binary fopen; any other
@@ -16,5 +17,10 @@ FILE* plat_fopen(const char* path, const char* mode);
 // how it was opened).  The stream owns fd once it is returned; on failure
 // fd stays the caller's.
 FILE* plat_fdopen(int fd, const char* mode);
+
+// The bytes text-mode writes have looked through for line ends, over the
+// process's life: the work a write did, which the caller can compare with
+// what it wrote.
+uint64_t plat_textBytesScanned();
 
 #endif

@@ -189,6 +189,27 @@ constexpr uint64_t kSchemeCost = 640;
 constexpr uint64_t kValueCost = 96;
 constexpr uint64_t kRecentCost = 32;
 
+// Preferences that only read: a file about to be saved is read back by
+// them, as by a front end of the same application and built-in scheme.
+class ReadBack : public XAP_Prefs
+{
+public:
+    ReadBack(XAP_App* app, const char* builtinName)
+        : XAP_Prefs(app), m_builtinName(builtinName ? builtinName : "")
+    {
+        if (m_builtinName.empty())
+            return;
+        XAP_PrefsScheme* builtin = new XAP_PrefsScheme(this, m_builtinName.c_str());
+        if (!addScheme(builtin))
+            delete builtin;
+    }
+    const char* getBuiltinSchemeName() const override { return m_builtinName.empty() ? nullptr : m_builtinName.c_str(); }
+    const char* getPrefsPathname() const override { return nullptr; }
+
+private:
+    std::string m_builtinName;
+};
+
 struct ParserDeleter
 {
     void operator()(XML_ParserStruct* p) const { XML_ParserFree(p); }
@@ -594,10 +615,13 @@ void XAP_Prefs::_countElementEnd(const char* name)
 
 UT_Boolean XAP_Prefs::_readXML(const char* path, bool systemDefaults)
 {
+    return _readXMLFrom(path ? plat_fopen(path, "r") : nullptr, systemDefaults);
+}
+
+UT_Boolean XAP_Prefs::_readXMLFrom(FILE* file, bool systemDefaults)
+{
+    std::unique_ptr<FILE, FileCloser> fp(file);
     m_parserState.m_feedCounts = UT_XMLFeedCounts();
-    if (!path)
-        return UT_FALSE;
-    std::unique_ptr<FILE, FileCloser> fp(plat_fopen(path, "r"));
     if (!fp)
         return UT_FALSE;
     std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate(nullptr));
@@ -630,8 +654,14 @@ UT_Boolean XAP_Prefs::_readXML(const char* path, bool systemDefaults)
 
 UT_Boolean XAP_Prefs::loadPrefsFile()
 {
+    const char* path = getPrefsPathname();
+    return _loadPrefs(path ? plat_fopen(path, "r") : nullptr);
+}
+
+UT_Boolean XAP_Prefs::_loadPrefs(FILE* file)
+{
     _resetParserState();
-    UT_Boolean ok = _readXML(getPrefsPathname(), false);
+    UT_Boolean ok = _readXMLFrom(file, false);
     ok = ok && m_parserState.m_bFoundQelPreferences && m_parserState.m_bFoundSelect
          && setCurrentScheme(m_parserState.m_szSelectedSchemeName);
     std::free(m_parserState.m_szSelectedSchemeName);
@@ -829,14 +859,12 @@ void XAP_Prefs::_writeScheme(std::string& out, const XAP_PrefsScheme* scheme) co
     {
         if (!value)
             value = "";
-        if (!isBuiltin && !isDebugKey(key))
-        {
-            const char* builtinValue = nullptr;
-            if (!m_builtinScheme || !m_builtinScheme->getValue(key, &builtinValue) || !builtinValue)
-                builtinValue = "";
-            if (std::strcmp(value, builtinValue) == 0)
-                continue;
-        }
+        // A key the built-in scheme lacks is written whatever its value, so
+        // that an empty one is not lost.
+        const char* builtinValue = nullptr;
+        if (!isBuiltin && !isDebugKey(key) && m_builtinScheme && m_builtinScheme->getValue(key, &builtinValue)
+            && std::strcmp(value, builtinValue ? builtinValue : "") == 0)
+            continue;
         std::string text;
         appendValue(text, value);
         appendLine(out, "\t\t", key, text);
@@ -862,13 +890,21 @@ void XAP_Prefs::_writeRecent(std::string& out) const
     out += "\t\t/>\n";
 }
 
+// The reader itself judges the text, with the budget the next load will
+// have, so that what is written and what is read cannot drift apart.  The
+// text is read from memory: a text-mode file gives back exactly the bytes
+// written to it, so the reader sees the same either way.
+UT_Boolean XAP_Prefs::_readsBack(const std::string& text) const
+{
+    ReadBack back(m_pApp, getBuiltinSchemeName());
+    back._setReadBudget(m_iReadBudget);
+    return back._loadPrefs(fmemopen(const_cast<char*>(text.data()), text.size(), "r"));
+}
+
 UT_Boolean XAP_Prefs::savePrefsFile()
 {
     const char* path = getPrefsPathname();
     if (!path)
-        return UT_FALSE;
-    FILE* fp = plat_fopen(path, "w");
-    if (!fp)
         return UT_FALSE;
 
     std::string out;
@@ -877,7 +913,13 @@ UT_Boolean XAP_Prefs::savePrefsFile()
         _writeScheme(out, getNthScheme(k));
     _writeRecent(out);
     out += "\n</QelPreferences>\n";
+    // A file the reader would refuse, or read only in part, is not written.
+    if (!_readsBack(out))
+        return UT_FALSE;
 
+    FILE* fp = plat_fopen(path, "w");
+    if (!fp)
+        return UT_FALSE;
     // A full disk must not leave a cut file reported as saved.
     bool ok = std::fwrite(out.data(), 1, out.size(), fp) == out.size();
     ok = std::fflush(fp) == 0 && ok;

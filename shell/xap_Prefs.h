@@ -10,6 +10,7 @@
 #define LEKVANO_XAP_PREFS_H
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
@@ -127,7 +128,9 @@ public:
     static constexpr uint64_t kReadBudget = uint64_t(256) << 20;
 
     UT_Boolean loadPrefsFile();
-    // UT_FALSE also when the file could not be written whole.
+    // UT_FALSE also when the file could not be written whole, and when
+    // loadPrefsFile, with this object's budget, would not read the file:
+    // such a file is not written, and the old one stays as it was.
     UT_Boolean savePrefsFile();
     // Sets the attributes of every SystemDefaults element into the built-in
     // scheme, which must exist.
@@ -179,6 +182,11 @@ private:
     // budget.
     UT_Boolean _chargeRead(uint64_t bytes);
     UT_Boolean _readXML(const char* path, bool systemDefaults);
+    // Takes the stream over; null when it could not be opened.
+    UT_Boolean _readXMLFrom(FILE* file, bool systemDefaults);
+    UT_Boolean _loadPrefs(FILE* file);
+    // Whether the text, as a preferences file, loads.
+    UT_Boolean _readsBack(const std::string& text) const;
     void _startRoot(const char** atts);
     void _startSelect(const char** atts);
     void _startScheme(const char** atts);

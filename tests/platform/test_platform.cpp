@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -98,6 +99,48 @@ TEST(TextMode, LinesAroundTheBlockSize)
     EXPECT_EQ(std::fwrite(text.data(), 1, text.size(), fp), text.size());
     EXPECT_EQ(std::fclose(fp), 0);
     EXPECT_EQ(readBinary(f.path()), expected);
+}
+
+// However long the lines, a write looks at each byte once or so: a line
+// longer than the translation buffer is not searched again, to its end,
+// for every buffer it fills.
+TEST(TextMode, LongLinesAreScannedOnce)
+{
+    const size_t size = 4u << 20;
+    const struct
+    {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"one line", std::string(size, 'x')},
+        {"one line ended", std::string(size, 'x') + "\n"},
+        {"two long lines", std::string(size / 2, 'x') + "\n" + std::string(size / 2, 'y') + "\n"},
+        {"short lines", [] {
+             std::string t;
+             while (t.size() < (1u << 20))
+                 t += "a short line\n";
+             return t;
+         }()},
+    };
+    for (const auto& c : cases)
+    {
+        TempFile f("lekvano-plat");
+        FILE* fp = plat_fopen(f.path().c_str(), "w");
+        ASSERT_NE(fp, nullptr);
+        const uint64_t before = plat_textBytesScanned();
+        EXPECT_EQ(std::fwrite(c.text.data(), 1, c.text.size(), fp), c.text.size()) << c.name;
+        EXPECT_EQ(std::fclose(fp), 0) << c.name;
+        EXPECT_LE(plat_textBytesScanned() - before, c.text.size() + 16) << c.name;
+        std::string expected;
+        for (size_t at = 0, lf; at < c.text.size(); at = lf + 1)
+        {
+            lf = std::min(c.text.find('\n', at), c.text.size());
+            expected.append(c.text, at, lf - at);
+            if (lf < c.text.size())
+                expected += "\r\n";
+        }
+        EXPECT_TRUE(readBinary(f.path()) == expected) << c.name;   // not printed: megabytes
+    }
 }
 
 TEST(TextMode, ReadGivesLineFeeds)

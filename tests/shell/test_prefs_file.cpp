@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -293,6 +294,38 @@ TEST(PrefsFile, LoadResults)
         ASSERT_TRUE(prefs.getPrefsValue("Zoom", &v)) << c.name;
         EXPECT_STREQ(std::string(c.text).find("Zoom=\"75\"") != std::string::npos ? "75" : "100", v) << c.name;
     }
+}
+
+// An empty value is a value: one whose key the built-in scheme lacks is
+// written and read back; one the built-in scheme holds differently is
+// written too, and one it holds alike is not.
+TEST(PrefsFile, EmptyValuesSurviveSaveAndLoad)
+{
+    TempDir tmp("prefs-empty");
+    ASSERT_TRUE(tmp.ok());
+    TestApp app;
+    const std::vector<std::pair<const char*, const char*>> builtin = {{"Zoom", "100"}, {"Blank", ""}};
+    TestPrefs prefs(&app, tmp.write("p.xml", s_head +
+                                                 "<Scheme name=\"Mine\" a0=\"\" a1=\"x\" Zoom=\"\" Blank=\"\"/>\n"
+                                                 "</QelPreferences>\n"));
+    prefs.addBuiltin(builtin);
+    ASSERT_TRUE(prefs.loadPrefsFile());
+    EXPECT_EQ("", valueOf(*prefs.getScheme("Mine"), "a0"));
+    prefs.setPath(tmp.path("saved.xml"));
+    ASSERT_TRUE(prefs.savePrefsFile());
+    // Only the built-in scheme's own Blank is written.
+    const std::string saved = readBinary(tmp.path("saved.xml"));
+    EXPECT_EQ(saved.find("Blank="), saved.rfind("Blank="));
+
+    TestPrefs back(&app, tmp.path("saved.xml"));
+    back.addBuiltin(builtin);
+    ASSERT_TRUE(back.loadPrefsFile());
+    const XAP_PrefsScheme& mine = *back.getScheme("Mine");
+    EXPECT_EQ("", valueOf(mine, "a0"));
+    EXPECT_EQ("x", valueOf(mine, "a1"));
+    EXPECT_EQ("", valueOf(mine, "Zoom"));
+    EXPECT_EQ("(none)", valueOf(mine, "Blank"));
+    EXPECT_EQ("", valueOf(back, "Blank"));
 }
 
 TEST(PrefsFile, LoadFailsWithoutAPathOrAFile)
@@ -622,6 +655,84 @@ TEST(PrefsFile, ReadIsBoundedByWhatItKeeps)
     const uint64_t held = static_cast<uint64_t>(static_cast<int64_t>(lekvano_test::heapBytesInUse()) - before);
     EXPECT_LE(prefs._lastReadCost(), 2 * held);
     EXPECT_LE(held, 2 * prefs._lastReadCost());
+}
+
+// A save whose file the reader, with the same budget, would refuse fails
+// and leaves the file that was there as it was; a save that succeeds
+// loads.  The budget is small so that small files show it: at the full one
+// 100,000 schemes of 20 short values, a value of 45 MB that escapes to
+// three times that, or 1,000,000 keys in one scheme are what pass it.
+TEST(PrefsFile, SaveTheReaderWouldRefuseFailsAndKeepsTheOldFile)
+{
+    const uint64_t budget = 1u << 20;
+    const auto schemes = [](int count) {
+        return [count](TestPrefs& prefs) {
+            for (int k = 0; k < count; k++)
+            {
+                XAP_PrefsScheme* scheme = new XAP_PrefsScheme(&prefs, ("s" + std::to_string(k)).c_str());
+                for (int v = 0; v < 20; v++)
+                    scheme->setValue(("key" + std::to_string(v)).c_str(), "value");
+                prefs.addScheme(scheme);
+            }
+        };
+    };
+    const auto value = [](size_t count, const std::string& unit) {
+        return [count, unit](TestPrefs& prefs) {
+            std::string text;
+            for (size_t k = 0; k < count; k++)
+                text += unit;
+            prefs.getCurrentScheme(UT_TRUE)->setValue("Long", text.c_str());
+        };
+    };
+    const auto keys = [](int count) {
+        return [count](TestPrefs& prefs) {
+            XAP_PrefsScheme* scheme = prefs.getCurrentScheme(UT_TRUE);
+            for (int k = 0; k < count; k++)
+                scheme->setValue(("key" + std::to_string(k)).c_str(), "1");
+        };
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(TestPrefs&)> fill;
+        bool saves;
+    } cases[] = {
+        {"a few schemes", schemes(10), true},
+        {"many schemes", schemes(2000), false},
+        {"a value that fits", value(50000, "x"), true},
+        {"a value escaped past the budget", value(200000, "\xD0\x96"), false},
+        {"a few keys", keys(100), true},
+        {"many keys in one scheme", keys(40000), false},
+    };
+    TempDir tmp("prefs-refused");
+    ASSERT_TRUE(tmp.ok());
+    TestApp app;
+    for (const auto& c : cases)
+    {
+        const std::string old = "the file saved before\n";
+        const std::string path = tmp.write("p.xml", old);
+        CountingPrefs prefs(&app, path);
+        prefs.addBuiltin({{"Zoom", "100"}});
+        prefs._setReadBudget(budget);
+        c.fill(prefs);
+        EXPECT_EQ(c.saves, prefs.savePrefsFile() != 0) << c.name;
+        if (!c.saves)
+        {
+            EXPECT_TRUE(readBinary(path) == old) << c.name;   // not printed: it may be megabytes
+            continue;
+        }
+        CountingPrefs back(&app, path);
+        back.addBuiltin({{"Zoom", "100"}});
+        back._setReadBudget(budget);
+        EXPECT_TRUE(back.loadPrefsFile()) << c.name;
+    }
+
+    // Without a current scheme the file would select none, and fail to load.
+    const std::string path = tmp.write("p.xml", "old");
+    TestPrefs unselected(&app, path);
+    unselected.addScheme(new XAP_PrefsScheme(&unselected, "_builtin_"));
+    EXPECT_FALSE(unselected.savePrefsFile());
+    EXPECT_EQ("old", readBinary(path));
 }
 
 // ---------------------------------------------------------------------------
