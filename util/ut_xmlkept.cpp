@@ -67,17 +67,28 @@ uint64_t UT_XMLKept::scanBlock(const char* block, size_t length, uint64_t room)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(block);
     const unsigned char* const end = p + length;
+    m_most = m_tagCost;
     if (m_coding == CODING_UNKNOWN && length > 0)
     {
         // As expat tells UTF-16 from the first two bytes: a byte-order mark,
         // or '<' in either order; anything else is a byte a character (or
-        // more, which are counted as such).
-        const unsigned int first = length >= 2 ? (p[0] << 8) | p[1] : 0;
+        // more, which are counted as such).  A first byte alone waits.
+        if (m_carry < 0 && length == 1)
+        {
+            m_carry = *p;
+            return m_most;
+        }
+        const unsigned int first = m_carry >= 0 ? (m_carry << 8) | p[0] : (p[0] << 8) | p[1];
         m_coding = first == 0xFEFF || first == 0x003C   ? CODING_UTF16_BE
                    : first == 0xFFFE || first == 0x3C00 ? CODING_UTF16_LE
                                                         : CODING_BYTES;
+        if (m_coding == CODING_BYTES && m_carry >= 0)
+        {
+            // Text, or a tag's first byte: nothing that ends a tag.
+            _char(m_carry < 0x80 ? static_cast<unsigned char>(m_carry) : 0x80, m_carry < 0x80 ? 1 : 2, room);
+            m_carry = -1;
+        }
     }
-    m_most = m_tagCost;
     if (m_coding == CODING_BYTES)
     {
         while (p < end)

@@ -101,7 +101,8 @@ private:
     };
     Lex m_lex = LEX_TEXT;
     Coding m_coding = CODING_UNKNOWN;
-    int m_carry = -1;            // a UTF-16 unit's first byte, from the last block
+    // A UTF-16 unit's first byte, or the stream's, from the last block.
+    int m_carry = -1;
     unsigned char m_quote = 0;   // the value's quotation mark
     unsigned int m_run = 0;      // '-', ']' or '?' just before, or "[CDATA[" matched
     unsigned int m_depth = 0;    // '[' open in a declaration
