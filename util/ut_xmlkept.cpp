@@ -101,6 +101,16 @@ uint64_t UT_XMLKept::scanBlock(const char* block, size_t length, uint64_t room)
                     break;
                 p = static_cast<const unsigned char*>(open);
             }
+            else if (m_lex == LEX_VALUE)
+            {
+                // A value's bytes, the most of a tag, up to its quotation mark.
+                uint64_t cost = 0;
+                for (; p < end && *p != m_quote; p++)
+                    cost += 1 + (*p >> 7);
+                m_tagCost += cost;
+                if (p == end)
+                    break;
+            }
             const unsigned char c = *p++;
             // A byte beyond ASCII may be a Latin-1 character, two in UTF-8.
             if (!_char(c < 0x80 ? c : 0x80, c < 0x80 ? 1 : 2, room))
