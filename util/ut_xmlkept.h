@@ -44,8 +44,9 @@ public:
     // undefined entity in a value) has cost as much as one it accepts, and
     // no start handler ever counts it.  So each block is looked at before
     // expat has it: what a start tag comes to is what its start handler
-    // will count (its new names, the open element) and expat's record and
-    // copy of each attribute.  Returns the most a start tag in the block
+    // will count (its new names, the open element), expat's record of each
+    // attribute and a byte for each byte of the tag (expat copies the
+    // values; blanks count alike).  Returns the most a start tag in the block
     // comes to, the one unfinished at its end with what it has so far; it
     // looks no further once a tag passes room, and the caller then refuses
     // the block before expat reads it.
