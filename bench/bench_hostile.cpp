@@ -34,6 +34,7 @@
 #include <zlib.h>
 
 #include "../tests/common/random_edits.h"
+#include "../tests/common/short_names.h"
 #include "../tests/common/walk_listener.h"
 #include "ie_imp_RTF.h"
 #include "ie_imp_Text.h"
@@ -555,6 +556,57 @@ std::vector<Case> parserAndPackingCases()
     };
 }
 
+// One start tag of n distinct short attribute names, the first given again
+// at its end when repeated (expat then refuses the tag, having entered every
+// name in its tables), in between head and tail, gzipped or not.
+void oneTagOfNames(FILE* fp, long n, bool repeated, bool gzip, const std::string& head, const std::string& tail)
+{
+    std::unique_ptr<GzipWriter> packed(gzip ? new GzipWriter(fp) : nullptr);
+    auto out = [&](const std::string& s) { packed ? packed->put(s) : put(fp, s); };
+    out(head);
+    std::string block;
+    for (long k = 0; k < n; k++)
+    {
+        block += " " + lekvano_test::shortName(k) + "=\"\"";
+        if (block.size() > (1u << 20))
+        {
+            out(block);
+            block.clear();
+        }
+    }
+    out(block + (repeated ? " a=\"\"" : "") + tail);
+}
+
+// Rows for one start tag: of millions of names that expat refuses at its
+// end (native gzip, preferences) or would accept, and of one name 100 MB
+// long.  The large file of each is the size a fault was seen at.
+std::vector<Case> oneTagCases()
+{
+    const std::string prefsTail = "><Select scheme=\"_builtin_\"/></QelPreferences>";
+    const std::string head = std::string(s_head) + "<x";
+    const std::string tail = "/>" + std::string(s_tail);
+    return {
+        {"native-gz-tag-names-again", NATIVE_GZIP, 8000000, "names",
+         [head, tail](FILE* fp, long n) { oneTagOfNames(fp, n, true, true, head, tail); }},
+        {"native-gz-tag-names", NATIVE_GZIP, 8000000, "names",
+         [head, tail](FILE* fp, long n) { oneTagOfNames(fp, n, false, true, head, tail); }},
+        {"prefs-tag-names-again", PREFS, 8000000, "names",
+         [prefsTail](FILE* fp, long n) { oneTagOfNames(fp, n, true, false, "<QelPreferences", prefsTail); }},
+        {"native-long-attr-name", NATIVE, 100, "MB name",
+         [](FILE* fp, long n) {
+             put(fp, std::string(s_head) + "<x ");
+             repeat(fp, std::string(1u << 20, 'n'), n);
+             put(fp, "=\"\"/>" + std::string(s_tail));
+         }},
+        {"native-long-elem-name", NATIVE, 100, "MB name",
+         [](FILE* fp, long n) {
+             put(fp, std::string(s_head) + "<x");
+             repeat(fp, std::string(1u << 20, 'n'), n);
+             put(fp, "/>" + std::string(s_tail));
+         }},
+    };
+}
+
 // Rows for editing: many small pastes in the middle, and many random edits
 // of every kind on a long document undone and redone.
 std::vector<Case> editCases()
@@ -632,6 +684,8 @@ std::vector<Case> allCases()
     for (Case& c : budgetCases())
         all.push_back(std::move(c));
     for (Case& c : parserAndPackingCases())
+        all.push_back(std::move(c));
+    for (Case& c : oneTagCases())
         all.push_back(std::move(c));
     return all;
 }

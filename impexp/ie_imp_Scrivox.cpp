@@ -351,17 +351,11 @@ StatusCode IE_Imp_Scrivox_1::importFile(const char* szFilename)
     m_parser = parser;
 
     UT_XMLFeedSteps steps;
-    steps.read = [this](char* buf, unsigned int count) {
-        if (!_parserFits(count))
-            return -1;
-        const int n = _readBytes(buf, count);
-        if (n > 0)
-            m_iFed += static_cast<unsigned int>(n);
-        return n;
-    };
+    steps.read = [this](char* buf, unsigned int count) { return _parserFits(count) ? _readBytes(buf, count) : -1; };
     steps.rewrite = replaceRefusedControls;
+    steps.admit = [this](const char* buf, int n) { return _admitBlock(buf, n); };
     steps.keepGoing = [this]() { return m_iStatus == STATUS_OK; };
-    switch (UT_feedXML(parser, steps))
+    switch (UT_feedXML(parser, steps, &m_feedCounts))
     {
     case UT_XMLFEED_NO_MEMORY:
         m_iStatus = STATUS_OUT_OF_MEMORY;
@@ -434,7 +428,20 @@ void IE_Imp_Scrivox_1::_startDoctype()
 
 UT_Boolean IE_Imp_Scrivox_1::_parserFits(unsigned int count)
 {
-    if (m_iUsed + UT_XMLKept::buffered(m_parser, m_iFed, count) <= m_iBudget)
+    const uint64_t held = m_kept.unfinishedTag() + UT_XMLKept::buffered(m_feedCounts.unfinished, count);
+    if (m_iUsed + held <= m_iBudget)
+        return UT_TRUE;
+    if (m_iStatus == STATUS_OK)
+        m_iStatus = STATUS_MALFORMED_INPUT;
+    return UT_FALSE;
+}
+
+UT_Boolean IE_Imp_Scrivox_1::_admitBlock(const char* buf, int n)
+{
+    // The budget left beside the buffer expat holds the block in.
+    const uint64_t held = m_iUsed + UT_XMLKept::buffered(m_feedCounts.unfinished, static_cast<unsigned int>(n));
+    const uint64_t room = m_iBudget > held ? m_iBudget - held : 0;
+    if (m_kept.scanBlock(buf, static_cast<size_t>(n), room) <= room)
         return UT_TRUE;
     if (m_iStatus == STATUS_OK)
         m_iStatus = STATUS_MALFORMED_INPUT;

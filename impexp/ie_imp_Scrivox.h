@@ -30,6 +30,7 @@
 #include "ut_bytebuf.h"
 #include "ut_stack.h"
 #include "ut_vector.h"
+#include "ut_xmlfeed.h"
 #include "ut_xmlkept.h"
 
 class IE_Imp_Scrivox_1 : public IE_Imp, public IE_ImpRow<IE_Imp_Scrivox_1, IE_Format_Scrivox>
@@ -110,8 +111,13 @@ private:
     // A data item's text, held until the item is made.
     UT_Boolean _chargeDataItemText(unsigned int length);
     // Whether expat may take count more bytes: it keeps the unfinished
-    // token and the block in one buffer, which doubles as it grows.
+    // token and the block in one buffer, which doubles as it grows, and
+    // the unfinished start tag will cost what it has come to so far.
     UT_Boolean _parserFits(unsigned int count);
+    // Whether expat may read the block: false, with the import refused,
+    // when a start tag in it would make expat keep more than the budget
+    // leaves (see UT_XMLKept::scanBlock).
+    UT_Boolean _admitBlock(const char* buf, int n);
     void _refuse();
 
     StatusCode m_iStatus;
@@ -171,7 +177,7 @@ private:
     UT_Boolean m_bInTextRun = UT_FALSE;
     uint64_t m_iDataItemHeld = 0;
     struct XML_ParserStruct* m_parser = nullptr; // during importFile
-    uint64_t m_iFed = 0; // bytes handed to expat
+    UT_XMLFeedCounts m_feedCounts; // what feeding expat came to
     UT_XMLKept m_kept; // the names expat keeps
     // What the budget counted for text and data items: it pays for the
     // input they are read from.

@@ -576,7 +576,6 @@ void XAP_Prefs::_resetParserState()
     std::free(m_parserState.m_szSelectedSchemeName);
     m_parserState.m_szSelectedSchemeName = nullptr;
     m_parserState.m_parser = nullptr;
-    m_parserState.m_iFed = 0;
     m_parserState.m_iUsed = 0;
     m_parserState.m_kept.reset(new UT_XMLKept);
 }
@@ -639,12 +638,20 @@ UT_Boolean XAP_Prefs::_readXMLFrom(FILE* file, bool systemDefaults)
     m_parserState.m_parser = parser.get();
     UT_XMLFeedSteps steps;
     steps.read = [this, &fp](char* buf, unsigned int count) {
-        const uint64_t held = UT_XMLKept::buffered(m_parserState.m_parser, m_parserState.m_iFed, count);
+        const uint64_t held = m_parserState.m_kept->unfinishedTag() +
+                              UT_XMLKept::buffered(m_parserState.m_feedCounts.unfinished, count);
         if (m_parserState.m_iUsed + held > m_iReadBudget)
             return -1;
         const size_t len = std::fread(buf, 1, count, fp.get());
-        m_parserState.m_iFed += len;
         return std::ferror(fp.get()) ? -1 : static_cast<int>(len);
+    };
+    // A start tag that would make expat keep more than the budget leaves
+    // beside the block's buffer is refused before expat reads it.
+    steps.admit = [this](const char* buf, int n) {
+        const uint64_t held = m_parserState.m_iUsed +
+                              UT_XMLKept::buffered(m_parserState.m_feedCounts.unfinished, static_cast<unsigned int>(n));
+        const uint64_t room = m_iReadBudget > held ? m_iReadBudget - held : 0;
+        return m_parserState.m_kept->scanBlock(buf, static_cast<size_t>(n), room) <= room;
     };
     steps.keepGoing = [this]() { return m_parserState.m_parserStatus != UT_FALSE; };
     const UT_XMLFeedResult fed = UT_feedXML(parser.get(), steps, &m_parserState.m_feedCounts);

@@ -225,7 +225,6 @@ private:
         char* m_szSelectedSchemeName;
         UT_XMLFeedCounts m_feedCounts;
         XML_Parser m_parser;
-        uint64_t m_iFed;
         uint64_t m_iUsed;
         std::unique_ptr<UT_XMLKept> m_kept;
     } m_parserState;

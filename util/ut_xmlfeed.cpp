@@ -24,8 +24,10 @@ UT_XMLFeedResult UT_feedXML(XML_Parser parser, const UT_XMLFeedSteps& steps, UT_
         const bool done = static_cast<unsigned int>(n) < block;
         if (steps.rewrite)
             steps.rewrite(buf, n);
-        fed += static_cast<unsigned int>(n);
         count.blocks++;
+        if (steps.admit && !steps.admit(buf, n))
+            return UT_XMLFEED_STOPPED;
+        fed += static_cast<unsigned int>(n);
         count.bytesScanned += fed - static_cast<uint64_t>(position);
         if (!XML_ParseBuffer(parser, n, done ? 1 : 0))
             return UT_XMLFEED_MALFORMED;
@@ -41,5 +43,6 @@ UT_XMLFeedResult UT_feedXML(XML_Parser parser, const UT_XMLFeedSteps& steps, UT_
         }
         else if (block < kLargestBlock)
             block *= 2;
+        count.unfinished = fed - static_cast<uint64_t>(position);
     }
 }

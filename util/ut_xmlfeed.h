@@ -18,7 +18,7 @@
 enum UT_XMLFeedResult
 {
     UT_XMLFEED_DONE = 0,      // the whole stream parsed
-    UT_XMLFEED_STOPPED,       // keepGoing said no
+    UT_XMLFEED_STOPPED,       // keepGoing or admit said no
     UT_XMLFEED_READ_FAILED,
     UT_XMLFEED_NO_MEMORY,     // expat gave no buffer
     UT_XMLFEED_MALFORMED,     // expat refused the text
@@ -31,6 +31,9 @@ struct UT_XMLFeedSteps
     std::function<int(char* buf, unsigned int count)> read;
     // Optional: may change a block's bytes before expat sees them.
     std::function<void(char* buf, int n)> rewrite;
+    // Optional: shown each block, after rewrite and before expat sees it;
+    // false stops the feeding there, expat never having the block.
+    std::function<bool(const char* buf, int n)> admit;
     // Optional: asked after each block; false stops the feeding.
     std::function<bool()> keepGoing;
 };
@@ -41,6 +44,10 @@ struct UT_XMLFeedCounts
 {
     uint64_t blocks = 0;
     uint64_t bytesScanned = 0;
+    // The bytes of the token expat holds unfinished after the last block:
+    // read before the next block is asked for, as expat forgets where the
+    // token starts once it moves its buffer for that block.
+    uint64_t unfinished = 0;
 };
 
 UT_XMLFeedResult UT_feedXML(XML_Parser parser, const UT_XMLFeedSteps& steps, UT_XMLFeedCounts* counts = nullptr);

@@ -9,6 +9,19 @@ namespace {
 // full) and ours (a node of a hashed set and its bucket), as measured on a
 // 64-bit build with glibc's allocator.
 constexpr uint64_t kNameCost = 176;
+// expat's record of an attribute of the tag it reads (where its name and
+// value are), in an array as long as the longest tag's list.
+constexpr uint64_t kAttributeRecord = 32;
+// What expat keeps of an open element beside twice its name's length.
+constexpr uint64_t kOpenElement = 128;
+// A name up to this long is looked up among those met before, as it costs
+// nothing more then; a longer one counts as new.
+constexpr size_t kLookedUp = 1024;
+
+bool isBlank(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 } // namespace
 
@@ -42,14 +55,263 @@ uint64_t UT_XMLKept::newNames(const char* element, const char* const* attributes
 
 uint64_t UT_XMLKept::openElement(const char* name)
 {
-    return 128 + 2 * std::strlen(name);
+    return kOpenElement + 2 * std::strlen(name);
 }
 
-uint64_t UT_XMLKept::buffered(XML_Parser parser, uint64_t fed, unsigned int next)
+uint64_t UT_XMLKept::buffered(uint64_t unfinished, unsigned int next)
 {
-    // Where the token expat has not finished starts (before the first block
-    // there is none).
-    const XML_Index parsed = parser ? XML_GetCurrentByteIndex(parser) : -1;
-    const uint64_t kept = parsed >= 0 && static_cast<uint64_t>(parsed) < fed ? fed - parsed : 0;
-    return 2 * (kept + next);
+    return 2 * (unfinished + next);
+}
+
+uint64_t UT_XMLKept::scanBlock(const char* block, size_t length, uint64_t room)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(block);
+    const unsigned char* const end = p + length;
+    m_most = m_tagCost;
+    if (m_coding == CODING_UNKNOWN && length > 0)
+    {
+        // As expat tells UTF-16 from the first two bytes: a byte-order mark,
+        // or '<' in either order; anything else is a byte a character (or
+        // more, which are counted as such).  A first byte alone waits.
+        if (m_carry < 0 && length == 1)
+        {
+            m_carry = *p;
+            return m_most;
+        }
+        const unsigned int first = m_carry >= 0 ? (m_carry << 8) | p[0] : (p[0] << 8) | p[1];
+        m_coding = first == 0xFEFF || first == 0x003C   ? CODING_UTF16_BE
+                   : first == 0xFFFE || first == 0x3C00 ? CODING_UTF16_LE
+                                                        : CODING_BYTES;
+        if (m_coding == CODING_BYTES && m_carry >= 0)
+        {
+            // Text, or a tag's first byte: nothing that ends a tag.
+            _char(m_carry < 0x80 ? static_cast<unsigned char>(m_carry) : 0x80, m_carry < 0x80 ? 1 : 2, room);
+            m_carry = -1;
+        }
+    }
+    if (m_coding == CODING_BYTES)
+    {
+        while (p < end)
+        {
+            if (m_lex == LEX_TEXT)
+            {
+                // Text, the most of a file, costs nothing here.
+                const void* open = std::memchr(p, '<', static_cast<size_t>(end - p));
+                if (!open)
+                    break;
+                p = static_cast<const unsigned char*>(open);
+            }
+            else if (m_lex == LEX_VALUE)
+            {
+                // A value's bytes, the most of a tag, up to its quotation mark.
+                uint64_t cost = 0;
+                for (; p < end && *p != m_quote; p++)
+                    cost += 1 + (*p >> 7);
+                m_tagCost += cost;
+                if (p == end)
+                    break;
+            }
+            const unsigned char c = *p++;
+            // A byte beyond ASCII may be a Latin-1 character, two in UTF-8.
+            if (!_char(c < 0x80 ? c : 0x80, c < 0x80 ? 1 : 2, room))
+                return m_most;
+        }
+    }
+    else
+    {
+        for (; p < end; p++)
+        {
+            if (m_carry < 0)
+            {
+                m_carry = *p;
+                continue;
+            }
+            const unsigned int unit = m_coding == CODING_UTF16_LE ? (*p << 8) | m_carry : (m_carry << 8) | *p;
+            m_carry = -1;
+            if (!_char(unit < 0x80 ? static_cast<unsigned char>(unit) : 0x80, unit < 0x80 ? 1 : 3, room))
+                return m_most;
+        }
+    }
+    return m_tagCost > m_most ? m_tagCost : m_most;
+}
+
+void UT_XMLKept::_startName(bool element)
+{
+    m_elementName = element;
+    m_nameKnowable = true;
+    m_name.clear();
+    // The name's copies and their ends, expat's entry and ours.
+    m_nameNewCost = kNameCost + 2;
+    m_tagCost += m_nameNewCost + (element ? kOpenElement : kAttributeRecord);
+}
+
+void UT_XMLKept::_nameChar(unsigned char c, unsigned int width)
+{
+    m_nameNewCost += 2 * width;
+    // An open element keeps its name twice more.
+    m_tagCost += (m_elementName ? 4 : 2) * width;
+    if (c >= 0x80 || m_name.size() >= kLookedUp)
+        m_nameKnowable = false;
+    if (m_nameKnowable)
+        m_name += static_cast<char>(c);
+}
+
+void UT_XMLKept::_endName()
+{
+    const auto& names = m_elementName ? m_elements : m_attributes;
+    if (m_nameKnowable && names.count(m_name))
+        m_tagCost -= m_nameNewCost;
+    m_nameNewCost = 0;
+}
+
+bool UT_XMLKept::_endTag(uint64_t room)
+{
+    m_most = m_tagCost > m_most ? m_tagCost : m_most;
+    const bool fits = m_tagCost <= room;
+    m_tagCost = 0;
+    m_lex = LEX_TEXT;
+    return fits;
+}
+
+bool UT_XMLKept::_char(unsigned char c, unsigned int width, uint64_t room)
+{
+    // Every byte of a start tag counts once: expat copies its values, and
+    // the rest of it is taken as costing as much, which bounds a tag of
+    // blanks as well.
+    if (m_lex >= LEX_ELEMENT_NAME && m_lex <= LEX_SLASH)
+        m_tagCost += width;
+    return _step(c, width, room);
+}
+
+bool UT_XMLKept::_step(unsigned char c, unsigned int width, uint64_t room)
+{
+    switch (m_lex)
+    {
+    case LEX_TEXT:
+        if (c == '<')
+            m_lex = LEX_OPEN;
+        return true;
+    case LEX_OPEN:
+        m_run = 0;
+        m_depth = 0;
+        if (c == '/')
+            m_lex = LEX_END_TAG;
+        else if (c == '?')
+            m_lex = LEX_INSTRUCTION;
+        else if (c == '!')
+            m_lex = LEX_BANG;
+        else if (isBlank(c) || c == '<' || c == '>')
+            m_lex = LEX_TEXT; // expat refuses it
+        else
+        {
+            m_tagCost = 0;
+            _startName(true);
+            _nameChar(c, width);
+            m_lex = LEX_ELEMENT_NAME;
+        }
+        return true;
+    case LEX_ELEMENT_NAME:
+    case LEX_ATTRIBUTE_NAME:
+        if (isBlank(c) || c == '/' || c == '>' || (c == '=' && m_lex == LEX_ATTRIBUTE_NAME))
+        {
+            const bool element = m_lex == LEX_ELEMENT_NAME;
+            _endName();
+            if (c == '/' || c == '>')
+            {
+                m_lex = LEX_IN_TAG;
+                return _step(c, width, room);
+            }
+            m_lex = element ? LEX_IN_TAG : c == '=' ? LEX_BEFORE_VALUE : LEX_AFTER_NAME;
+            return true;
+        }
+        _nameChar(c, width);
+        return true;
+    case LEX_AFTER_NAME:
+        if (isBlank(c))
+            return true;
+        if (c == '=')
+        {
+            m_lex = LEX_BEFORE_VALUE;
+            return true;
+        }
+        m_lex = LEX_IN_TAG; // expat refuses it
+        return _step(c, width, room);
+    case LEX_BEFORE_VALUE:
+        if (isBlank(c))
+            return true;
+        if (c == '"' || c == '\'')
+        {
+            m_quote = c;
+            m_tagCost += 1; // the copy's end
+            m_lex = LEX_VALUE;
+            return true;
+        }
+        m_lex = LEX_IN_TAG; // expat refuses it
+        return _step(c, width, room);
+    case LEX_VALUE:
+        if (c == m_quote)
+            m_lex = LEX_IN_TAG;
+        return true;
+    case LEX_IN_TAG:
+        if (isBlank(c))
+            return true;
+        if (c == '/')
+            m_lex = LEX_SLASH;
+        else if (c == '>')
+            return _endTag(room);
+        else
+        {
+            _startName(false);
+            _nameChar(c, width);
+            m_lex = LEX_ATTRIBUTE_NAME;
+        }
+        return true;
+    case LEX_SLASH:
+        if (c == '>')
+            return _endTag(room);
+        m_lex = LEX_IN_TAG; // expat refuses it
+        return _step(c, width, room);
+    case LEX_BANG:
+        m_lex = c == '-' ? LEX_BANG_DASH : c == '[' ? LEX_BANG_BRACKET : LEX_DECLARATION;
+        return m_lex == LEX_DECLARATION ? _step(c, width, room) : true;
+    case LEX_BANG_DASH:
+        m_lex = c == '-' ? LEX_COMMENT : LEX_DECLARATION;
+        return true;
+    case LEX_BANG_BRACKET:
+        if (c != static_cast<unsigned char>("CDATA["[m_run]))
+            m_lex = LEX_DECLARATION;
+        else if (++m_run == 6)
+        {
+            m_run = 0;
+            m_lex = LEX_CDATA;
+        }
+        return true;
+    case LEX_COMMENT:
+    case LEX_CDATA:
+    case LEX_INSTRUCTION:
+    {
+        // Each ends at '>' after "--", "]]" or '?'.
+        const unsigned char mark = m_lex == LEX_COMMENT ? '-' : m_lex == LEX_CDATA ? ']' : '?';
+        const unsigned int needed = m_lex == LEX_INSTRUCTION ? 1 : 2;
+        if (c == '>' && m_run >= needed)
+            m_lex = LEX_TEXT;
+        m_run = c == mark ? m_run + 1 : 0;
+        return true;
+    }
+    case LEX_DECLARATION:
+        // A DOCTYPE, which the readers refuse as it starts; its internal
+        // subset, in brackets, holds declarations of its own.
+        if (c == '[')
+            m_depth++;
+        else if (c == ']' && m_depth > 0)
+            m_depth--;
+        else if (c == '>' && m_depth == 0)
+            m_lex = LEX_TEXT;
+        return true;
+    case LEX_END_TAG:
+        if (c == '>')
+            m_lex = LEX_TEXT;
+        return true;
+    }
+    return true;
 }

@@ -1,7 +1,8 @@
 // What expat keeps while it reads, besides what a reader builds from it, in
 // bytes a reader counts against the budget of its read: the names of every
 // distinct element and attribute (for the whole parse), the open elements,
-// and the unfinished token with the block it is read with.
+// and the unfinished token with the block it is read with; and, before
+// expat has it whole, what a start tag will make it keep.
 //
 // A reader that counts these refuses any DOCTYPE as well, since expat keeps
 // each declaration and expands internal entities into values at a cost no
@@ -33,15 +34,87 @@ public:
 
     // What expat will hold when the next block of the given size is read:
     // it keeps the unfinished token and the block in one buffer, which
-    // doubles as it grows.  fed: the bytes handed to it so far.
-    static uint64_t buffered(XML_Parser parser, uint64_t fed, unsigned int next);
+    // doubles as it grows.  unfinished: the token's bytes so far
+    // (UT_XMLFeedCounts::unfinished).
+    static uint64_t buffered(uint64_t unfinished, unsigned int next);
+
+    // Once expat has a start tag whole, it enters every attribute name in
+    // its tables, records each attribute and copies each value, and only
+    // then checks the tag: a tag it refuses there (a name given twice, an
+    // undefined entity in a value) has cost as much as one it accepts, and
+    // no start handler ever counts it.  So each block is looked at before
+    // expat has it: what a start tag comes to is what its start handler
+    // will count (its new names, the open element), expat's record of each
+    // attribute and a byte for each byte of the tag (expat copies the
+    // values; blanks count alike).  Returns the most a start tag in the block
+    // comes to, the one unfinished at its end with what it has so far; it
+    // looks no further once a tag passes room, and the caller then refuses
+    // the block before expat reads it.
+    uint64_t scanBlock(const char* block, size_t length, uint64_t room);
+    // What the start tag unfinished at the end of the last block comes to.
+    uint64_t unfinishedTag() const { return m_tagCost; }
 
 private:
     uint64_t _countNew(std::unordered_set<std::string_view>& names, const char* name, uint64_t room);
+    // One character of the stream: c, or 0x80 for any beyond ASCII, and the
+    // bytes it takes in UTF-8, as expat keeps names and values.  False when
+    // a tag ends costing more than room.  _step moves the scan on.
+    bool _char(unsigned char c, unsigned int width, uint64_t room);
+    bool _step(unsigned char c, unsigned int width, uint64_t room);
+    void _startName(bool element);
+    void _nameChar(unsigned char c, unsigned int width);
+    void _endName();
+    bool _endTag(uint64_t room);
 
     std::deque<std::string> m_names; // the copies the sets point into
     std::unordered_set<std::string_view> m_elements;
     std::unordered_set<std::string_view> m_attributes;
+
+    // Where the scan is: in text, or in which part of which markup.
+    enum Lex : unsigned char
+    {
+        LEX_TEXT,
+        LEX_OPEN,         // after '<'
+        LEX_ELEMENT_NAME,
+        LEX_IN_TAG,       // between attributes
+        LEX_ATTRIBUTE_NAME,
+        LEX_AFTER_NAME,
+        LEX_BEFORE_VALUE,
+        LEX_VALUE,
+        LEX_SLASH,        // '/' in a start tag
+        LEX_BANG,         // after "<!"
+        LEX_BANG_DASH,
+        LEX_BANG_BRACKET, // matching "[CDATA["
+        LEX_COMMENT,
+        LEX_CDATA,
+        LEX_DECLARATION,
+        LEX_INSTRUCTION,
+        LEX_END_TAG,
+    };
+    // How the stream's characters are coded, known from its first bytes as
+    // expat knows it.
+    enum Coding : unsigned char
+    {
+        CODING_UNKNOWN,
+        CODING_BYTES,
+        CODING_UTF16_LE,
+        CODING_UTF16_BE,
+    };
+    Lex m_lex = LEX_TEXT;
+    Coding m_coding = CODING_UNKNOWN;
+    // A UTF-16 unit's first byte, or the stream's, from the last block.
+    int m_carry = -1;
+    unsigned char m_quote = 0;   // the value's quotation mark
+    unsigned int m_run = 0;      // '-', ']' or '?' just before, or "[CDATA[" matched
+    unsigned int m_depth = 0;    // '[' open in a declaration
+    uint64_t m_tagCost = 0;
+    uint64_t m_most = 0; // the most a tag came to in this block
+    // The name being read: its first bytes (to look it up), and what it
+    // counts as new to the parse so far.
+    bool m_elementName = false;
+    bool m_nameKnowable = true;
+    std::string m_name;
+    uint64_t m_nameNewCost = 0;
 };
 
 #endif

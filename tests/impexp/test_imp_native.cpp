@@ -16,6 +16,7 @@
 #include "../common/append_doc.h"
 #include "../common/file_bytes.h"
 #include "../common/heap_bytes.h"
+#include "../common/short_names.h"
 #include "../common/temp_dir.h"
 #include "ie_exp_Scrivox.h"
 #include "ie_imp_Scrivox.h"
@@ -955,6 +956,68 @@ TEST_F(NativeBudget, FormattingMadeAgainCountsOnce)
     for (const BudgetRun* run : {&many, &more, &two, &twoMore})
         EXPECT_EQ(STATUS_OK, run->status);
     EXPECT_EQ(twoMore.used - two.used, more.used - many.used);
+}
+
+// expat enters every attribute name of a start tag in its tables before it
+// checks the tag: a tag of more names than the budget pays for is refused
+// while it is read, at the same point whether expat would refuse it at its
+// end (a name given again, an undefined entity) or accept it, plain and
+// gzip alike, the stream read no further than the names the budget pays
+// for (over 200 bytes each, for under 8 bytes of input) and the block
+// after them.
+TEST_F(NativeBudget, TagRefusedAtItsEndCountsAsOneAccepted)
+{
+    const uint64_t budget = 8u << 20;
+    const std::string names = "<x" + lekvano_test::attributesOfNames(200000);
+    const struct
+    {
+        const char* name;
+        std::string xml;
+    } cases[] = {
+        {"accepted", para(names + "/>")},
+        {"a name again", para(names + " a=\"\"/>")},
+        {"an undefined entity", para(names + " last=\"&u;\"/>")},
+    };
+    uint64_t asked[2] = {};
+    for (const auto& c : cases)
+        for (int gzip = 0; gzip < 2; gzip++)
+        {
+            const BudgetRun run = readCounted(c.xml, gzip, budget);
+            EXPECT_EQ(STATUS_MALFORMED_INPUT, run.status) << c.name << gzip;
+            EXPECT_LE(run.asked, 2 * 8 * (budget / 200) + 4096) << c.name << gzip;
+            if (!asked[gzip])
+                asked[gzip] = run.asked;
+            EXPECT_EQ(asked[gzip], run.asked) << c.name << gzip;
+        }
+    // Under a budget that pays for them, the names read.
+    EXPECT_EQ(STATUS_OK, readCounted(cases[0].xml, false, 8 * budget).status);
+}
+
+// A start tag longer than about a quarter of the budget is refused before
+// it ends, plain and gzip alike, whether its length is in a name or in a
+// value: expat holds its bytes in a buffer that doubles as it grows, and
+// keeps a copy of a value, two of a new name.  One of a sixteenth reads.
+TEST_F(NativeBudget, TagLongerThanAQuarterOfTheBudgetIsRefused)
+{
+    const uint64_t budget = 8u << 20;
+    auto tags = [](size_t length) {
+        const std::string text(length, 'n');
+        return std::vector<std::pair<const char*, std::string>>{
+            {"attribute name", para("<x " + text + "=\"\"/>")},
+            {"element name", para("<x" + text + "/>")},
+            {"value", para("<x v=\"" + text + "\"/>")},
+        };
+    };
+    for (const auto& c : tags(budget * 3 / 8))
+        for (int gzip = 0; gzip < 2; gzip++)
+        {
+            const BudgetRun run = readCounted(c.second, gzip, budget);
+            EXPECT_EQ(STATUS_MALFORMED_INPUT, run.status) << c.first << gzip;
+            EXPECT_LE(run.asked, budget / 4 + 8192) << c.first << gzip;
+        }
+    for (const auto& c : tags(budget / 16))
+        for (int gzip = 0; gzip < 2; gzip++)
+            EXPECT_EQ(STATUS_OK, readCounted(c.second, gzip, budget).status) << c.first << gzip;
 }
 
 // What the framework's own writers make of a Word document reads back,

@@ -9,6 +9,7 @@
 #include "../common/command_run.h"
 #include "../common/heap_bytes.h"
 #include "../common/require.h"
+#include "../common/short_names.h"
 #include "../common/temp_dir.h"
 #include "../common/xml_check.h"
 #include "shell_doubles.h"
@@ -733,6 +734,55 @@ TEST(PrefsFile, SaveTheReaderWouldRefuseFailsAndKeepsTheOldFile)
     unselected.addScheme(new XAP_PrefsScheme(&unselected, "_builtin_"));
     EXPECT_FALSE(unselected.savePrefsFile());
     EXPECT_EQ("old", readBinary(path));
+}
+
+// A scheme of more keys than the budget pays for fails while its tag is
+// read, at the same point whether expat would refuse the tag at its end (a
+// key given twice) or accept it: expat enters every name of a tag in its
+// tables before it checks the tag.  Expat has looked at the keys the budget
+// pays for (over 200 bytes each, for under 8 bytes of input) twice at
+// most, never at the whole tag.  A value or key longer than about a
+// quarter of the budget fails before its tag ends too, expat having looked
+// at that quarter twice at most; a value of an eighth loads.
+TEST(PrefsFile, TagIsCountedBeforeItEnds)
+{
+    TempDir tmp("prefs-tag");
+    ASSERT_TRUE(tmp.ok());
+    TestApp app;
+    const uint64_t budget = 8u << 20;
+    auto scheme = [](const std::string& attributes) {
+        return s_head + "<Scheme name=\"Mine\"" + attributes + "/>\n</QelPreferences>\n";
+    };
+    const std::string names = lekvano_test::attributesOfNames(200000);
+    const uint64_t keysPaid = 8 * (budget / 200);
+    const struct
+    {
+        const char* name;
+        std::string text;
+        uint64_t scanned; // at most, when refused
+    } cases[] = {
+        {"keys", scheme(names), 2 * keysPaid},
+        {"keys, one again", scheme(names + " a=\"\""), 2 * keysPaid},
+        {"a long value", scheme(" Zoom=\"" + std::string(budget * 3 / 8, 'v') + "\""), 2 * (budget / 4) + 8192},
+        {"a long key", scheme(" " + std::string(budget * 3 / 8, 'k') + "=\"1\""), 2 * (budget / 4) + 8192},
+        {"a value of an eighth", scheme(" Zoom=\"" + std::string(budget / 8, 'v') + "\""), 0},
+    };
+    std::vector<uint64_t> scanned;
+    for (const auto& c : cases)
+    {
+        CountingPrefs prefs(&app, tmp.write("p.xml", c.text));
+        prefs.addBuiltin();
+        prefs._setReadBudget(budget);
+        const bool loads = c.scanned == 0;
+        EXPECT_EQ(loads, prefs.loadPrefsFile() != 0) << c.name;
+        EXPECT_EQ(loads, prefs.getScheme("Mine") != nullptr) << c.name;
+        scanned.push_back(prefs._lastReadCounts().bytesScanned);
+        if (!loads)
+        {
+            EXPECT_LE(scanned.back(), c.scanned) << c.name;
+        }
+    }
+    EXPECT_EQ(scanned[0], scanned[1]);
 }
 
 // ---------------------------------------------------------------------------
