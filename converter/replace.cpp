@@ -112,16 +112,14 @@ bool readAttributes(CheckedOutput& c, const Descriptor& file)
     return true;
 }
 
-// Whether this user may replace the regular file checked: write into its
-// folder and write the file (its owner may keep it from being written);
-// in a sticky folder only a file of this user's or of the folder's owner,
-// for root too, as the kernel protects regular files there.  False with
+// Whether the file checked may be written, of whatever kind: in a sticky
+// folder only a file of this user's or of the folder's owner, for root
+// too, as the kernel protects regular files and FIFOs there.  False with
 // errno set.
-bool mayReplace(const CheckedOutput& c)
+bool stickyFolderAllows(const CheckedOutput& c)
 {
     struct stat dir;
-    if (faccessat(c.folder.get(), c.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0 ||
-        fstat(c.folder.get(), &dir) != 0)
+    if (fstat(c.folder.get(), &dir) != 0)
         return false;
     if ((dir.st_mode & S_ISVTX) && c.st.st_uid != geteuid() && c.st.st_uid != dir.st_uid)
     {
@@ -129,6 +127,15 @@ bool mayReplace(const CheckedOutput& c)
         return false;
     }
     return true;
+}
+
+// Whether this user may replace the regular file checked: write into its
+// folder and write the file (its owner may keep it from being written),
+// where the sticky-folder rule allows it.  False with errno set.
+bool mayReplace(const CheckedOutput& c)
+{
+    return faccessat(c.folder.get(), c.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0 &&
+           stickyFolderAllows(c);
 }
 
 // Fills c for the output path out; false with errno set.
@@ -155,15 +162,36 @@ bool check(const std::string& out, CheckedOutput& c)
             errno = S_ISDIR(c.st.st_mode) ? EISDIR : ELOOP;  // a link put there since the path was followed
             return false;
         }
-        // The program's own streams, devices and FIFOs are written in place
-        // and need only be writable when opened.
+        // Devices and FIFOs are written in place and need only be writable
+        // when opened, where the sticky-folder rule allows them.
         c.inPlace = !S_ISREG(c.st.st_mode);
         if (c.inPlace)
-            return true;
+            return stickyFolderAllows(c);
         c.replacing = true;
     }
     return faccessat(c.folder.get(), ".", W_OK | X_OK, AT_EACCESS) == 0 &&
            (!c.replacing || (mayReplace(c) && readAttributes(c, file)));
+}
+
+// The device or FIFO the check found, opened again by its name to be
+// written in place: only that very file is written.  Anything put at the
+// name since (another's file, a second name of one of this user's) is
+// closed again untouched, failing with ESTALE; so nothing is truncated on
+// opening either (the kernel truncates no device or FIFO).
+int openInPlace(const CheckedOutput& c)
+{
+    const int fd = openat(c.folder.get(), c.name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat opened;
+    int error = ESTALE;
+    if (fstat(fd, &opened) != 0)
+        error = errno;
+    else if (sameFile(opened, c.st) && (opened.st_mode & S_IFMT) == (c.st.st_mode & S_IFMT))
+        return fd;
+    ::close(fd);
+    errno = error;
+    return -1;
 }
 
 } // namespace
@@ -220,7 +248,7 @@ bool Output::open(const char* out)
         fd = fcntl(c.place.stream, F_DUPFD_CLOEXEC, 0);
     }
     else if (c.inPlace)
-        fd = openat(c.folder.get(), c.name.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+        fd = openInPlace(c);
     else
         fd = createFresh();
     if (fd < 0)

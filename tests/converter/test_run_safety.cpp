@@ -15,22 +15,29 @@
 #include <sched.h>
 #include <signal.h>
 #include <stddef.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1396,6 +1403,224 @@ TEST_F(RunSafety, AttributesThatFillTheFilesRoomAreKept)
     EXPECT_EQ(reference, readBinary(out));
     EXPECT_EQ(notes, notesOf(out));
     EXPECT_EQ((Names{"lost+found", "out.rtf"}), listDir(small));
+}
+
+// Reads a FIFO to its end in a thread of its own; a reader still waiting
+// for a writer when the run has ended is let go.
+class FifoReader
+{
+public:
+    explicit FifoReader(const std::string& path) : m_path(path)
+    {
+        m_thread = std::thread([this]() {
+            const int fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+            char buf[65536];
+            ssize_t n;
+            while (fd >= 0 && (n = read(fd, buf, sizeof(buf))) > 0)
+                m_received.append(buf, static_cast<size_t>(n));
+            if (fd >= 0)
+                close(fd);
+            m_done = true;
+        });
+    }
+    ~FifoReader() { received(); }
+    FifoReader(const FifoReader&) = delete;
+    FifoReader& operator=(const FifoReader&) = delete;
+
+    // What it read; it stops waiting for a writer.
+    const std::string& received()
+    {
+        // A writer that comes and goes ends a reader's wait; until the
+        // reader has begun to wait, there is none to end.
+        while (m_thread.joinable() && !m_done)
+        {
+            const int release = open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (release >= 0)
+                close(release);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_received;
+    }
+
+private:
+    std::string m_path;
+    std::string m_received;
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
+// A FIFO, device or socket at the output's name in a sticky folder, that
+// belongs neither to the user running the program nor to the folder's
+// owner, is refused before the read as a regular file is ("002"), and
+// left as it is: for root and for an ordinary user, in a world-writable
+// and in a group-writable sticky folder, as the kernel refuses another's
+// FIFO there.  A reader waits at each FIFO: whatever a run wrote into it
+// would come out there.
+TEST_F(RunSafety, OthersFifosAndDevicesInStickyFolders)
+{
+    if (geteuid() != 0)
+        LEKVANO_MISSING("files of other users need root");
+    ASSERT_EQ(0, chmod(work().c_str(), 0777));
+    copyFixture("cyrillic.doc", "in.doc");
+    ASSERT_EQ(0, chmod(at("in.doc").c_str(), 0644));
+    const std::string sticky = m_root.path("sticky");
+    const std::string out = sticky + "/out.rtf";
+    enum Kind { FIFO, DEVICE, SOCKET };
+    const struct Case
+    {
+        const char* what;
+        Kind kind;
+        mode_t folderMode;
+        bool asUser;
+    } cases[] = {
+        {"a FIFO, world-writable folder, root", FIFO, 01777, false},
+        {"a FIFO, world-writable folder, an ordinary user", FIFO, 01777, true},
+        {"a FIFO, group-writable folder, root", FIFO, 01770, false},
+        {"a FIFO, group-writable folder, an ordinary user", FIFO, 01770, true},
+        {"a device, world-writable folder, root", DEVICE, 01777, false},
+        {"a socket, group-writable folder, an ordinary user", SOCKET, 01770, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::system(("rm -rf '" + sticky + "'").c_str());
+        ASSERT_EQ(0, mkdir(sticky.c_str(), 0700));
+        ASSERT_EQ(0, chown(sticky.c_str(), 0, kGroup));
+        ASSERT_EQ(0, chmod(sticky.c_str(), c.folderMode));
+        if (c.kind == FIFO)
+        {
+            ASSERT_EQ(0, mkfifo(out.c_str(), 0666));
+        }
+        if (c.kind == DEVICE)
+        {
+            ASSERT_EQ(0, mknod(out.c_str(), S_IFCHR | 0666, makedev(1, 3)));  // as /dev/null
+        }
+        if (c.kind == SOCKET)
+        {
+            const int sock = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            struct sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            ASSERT_LT(out.size(), sizeof(addr.sun_path));
+            std::memcpy(addr.sun_path, out.c_str(), out.size());
+            ASSERT_EQ(0, bind(sock, reinterpret_cast<struct sockaddr*>(&addr), sizeof(addr)));
+            close(sock);
+        }
+        ASSERT_EQ(0, lchown(out.c_str(), kOtherUser, kGroup));
+        ASSERT_EQ(0, chmod(out.c_str(), 0666));
+        struct stat before{};
+        ASSERT_EQ(0, lstat(out.c_str(), &before));
+        std::unique_ptr<FifoReader> reader;
+        if (c.kind == FIFO)
+            reader.reset(new FifoReader(out));
+
+        Launch launch;
+        launch.args = {"in.doc", out};
+        launch.umask = 077;
+        if (c.asUser)
+            launch.setUp = becomeUser;
+        Outcome o = run(launch);
+        EXPECT_EQ(253, o.status);
+        EXPECT_EQ("\n002: Can not create " + out + " ", o.out);
+        EXPECT_EQ("lekvano: " + out + ": " + std::strerror(EPERM) + "\n", o.err);
+        if (reader)
+        {
+            EXPECT_EQ(0u, reader->received().size()) << "the FIFO was written";
+        }
+        struct stat after{};
+        ASSERT_EQ(0, lstat(out.c_str(), &after));
+        EXPECT_EQ(before.st_ino, after.st_ino);
+        EXPECT_EQ(before.st_mode, after.st_mode);
+        EXPECT_EQ(kOtherUser, after.st_uid);
+        EXPECT_EQ(Names{"out.rtf"}, listDir(sticky));
+        EXPECT_EQ(Names{"in.doc"}, listDir(work()));
+    }
+}
+
+// A FIFO the run found at the output's name, and may write, is written in
+// place only while it is still that FIFO.  Swapped while the document is
+// read, by a member of the folder's group, for a file of the member's own
+// that anyone may read, or for a second name of a private file of the
+// runner's, what is there then is left as it is, and the run fails
+// ("002"); the FIFO left in place gets the whole document.  Root runs,
+// with a umask that keeps others out.
+TEST_F(RunSafety, FifoSwappedWhileTheDocumentIsRead)
+{
+    if (geteuid() != 0)
+        LEKVANO_MISSING("another user's file needs root");
+    const std::string reference = referenceOutput(kBench);
+    ASSERT_FALSE(reference.empty());
+    copyFixture(kBench, "x.doc");
+    const std::string shared = m_root.path("shared");
+    const std::string out = shared + "/out.rtf";
+    const std::string secret = m_root.path("secret.rtf");
+    ASSERT_TRUE(writeBinary(secret, "the runner's private file"));
+    ASSERT_EQ(0, chmod(secret.c_str(), 0600));
+    enum Swap { NONE, OTHERS_FILE, RUNNERS_FILE };
+    const struct Case
+    {
+        const char* what;
+        Swap swap;
+        std::string left;  // what is at the output's name at the end
+        mode_t mode;
+    } cases[] = {
+        {"the FIFO left in place", NONE, "", 0600},
+        {"another user's file", OTHERS_FILE, "another user's file", 0666},
+        {"a second name of the runner's private file", RUNNERS_FILE, "the runner's private file", 0600},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::system(("rm -rf '" + shared + "'").c_str());
+        ASSERT_EQ(0, mkdir(shared.c_str(), 0700));
+        ASSERT_EQ(0, chown(shared.c_str(), 0, kGroup));
+        ASSERT_EQ(0, chmod(shared.c_str(), 0770));
+        ASSERT_EQ(0, mkfifo(out.c_str(), 0600));
+        std::unique_ptr<FifoReader> reader;
+        if (c.swap == NONE)
+            reader.reset(new FifoReader(out));
+        Launch launch;
+        launch.args = {"x.doc", out};
+        launch.cwd = work();
+        launch.umask = 077;
+        Running r(launch, capture());
+        const bool caught = whileTheDocumentIsRead(r, at("x.tmp"), [&]() {
+            if (c.swap == OTHERS_FILE)
+            {
+                unlink(out.c_str());
+                writeBinary(out, "another user's file");
+                chown(out.c_str(), kOtherUser, kGroup);
+                chmod(out.c_str(), 0666);
+            }
+            if (c.swap == RUNNERS_FILE)
+            {
+                unlink(out.c_str());
+                link(secret.c_str(), out.c_str());
+            }
+        });
+        ASSERT_TRUE(caught) << "the run ended before it could be stopped";
+        Outcome o = r.wait();
+        struct stat st{};
+        ASSERT_EQ(0, lstat(out.c_str(), &st));
+        EXPECT_EQ(c.mode, st.st_mode & 07777);
+        if (reader)
+        {
+            EXPECT_EQ(0, o.status) << o.out << o.err;
+            EXPECT_EQ(reference, reader->received());
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        }
+        else
+        {
+            EXPECT_EQ(253, o.status);
+            EXPECT_EQ("\n002: Can not create " + out + " ", o.out);
+            EXPECT_EQ("lekvano: " + out + ": " + std::strerror(ESTALE) + "\n", o.err);
+            EXPECT_EQ(c.left, readBinary(out));
+        }
+        EXPECT_EQ("the runner's private file", readBinary(secret));
+        EXPECT_EQ(Names{"out.rtf"}, listDir(shared));
+        EXPECT_EQ(Names{"x.doc"}, listDir(work()));
+    }
 }
 
 } // namespace
