@@ -39,6 +39,10 @@ const char kFreshPrefix[] = ".lekvano-";
 // How many hidden names the output's own name gives, tried in order.
 const unsigned kDerivedNames = 4;
 const char kAccessAcl[] = "system.posix_acl_access";
+// How often a value or list is read in all before one that keeps changing
+// size fails the run: a file whose attributes change without end must not
+// keep the run from ending.
+const int kSizedReads = 4;
 
 // The check made before the document was read, until the output is opened.
 std::unique_ptr<CheckedOutput> s_checked;
@@ -52,10 +56,11 @@ bool settled(int rc)
 
 // Reads what read gives (a list of attribute names, a value) into value,
 // with a buffer of the size a first call, with none, asks for; one that
-// grew in between is asked for and read again.  False with errno set.
+// grew in between is asked for and read again, a few times at most.  False
+// with errno set (ERANGE when it grew at every read).
 bool readSized(std::string& value, const std::function<ssize_t(char*, size_t)>& read)
 {
-    for (;;)
+    for (int reads = 0; reads < kSizedReads; reads++)
     {
         const ssize_t size = read(nullptr, 0);
         if (size < 0)
@@ -70,6 +75,8 @@ bool readSized(std::string& value, const std::function<ssize_t(char*, size_t)>& 
         if (got < 0 && errno != ERANGE)
             return false;
     }
+    errno = ERANGE;
+    return false;
 }
 
 // Whether an attribute error means the file has none to read: none set, or

@@ -1255,7 +1255,9 @@ TEST_F(RunSafety, StickyFolderRefusesOthersFilesToRootToo)
 // notes.  A group member may write, but not read, another user's output
 // (0620) with a note; the other failures are brought about by a
 // system-call filter: the list of attributes, every read of one, only the
-// size asked for or only the value.
+// size asked for or only the value; and a value or list that has grown
+// whenever it is read (ERANGE at every read after its size), which would
+// keep the run reading it for ever.
 TEST_F(RunSafety, AttributesThatCannotBeReadFailTheRun)
 {
     if (geteuid() != 0)
@@ -1267,20 +1269,22 @@ TEST_F(RunSafety, AttributesThatCannotBeReadFailTheRun)
     ASSERT_EQ(0, chmod(work().c_str(), 0775));
     const std::vector<int> lists = {SYS_listxattr, SYS_llistxattr, SYS_flistxattr};
     const std::vector<int> reads = {SYS_getxattr, SYS_lgetxattr, SYS_fgetxattr};
-    // Fails the reads of an attribute that ask for its size (a size
-    // argument of zero), or those that read its value.
-    auto readsWhere = [reads](bool zeroSize) {
-        return [reads, zeroSize]() {
-            std::vector<struct sock_filter> code = onCalls(reads);
-            code.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[3])));
+    // Fails with error the calls that ask for a size (a size argument,
+    // the one at sizeAt, of zero), or those that read what is there.
+    auto sizedWhere = [](std::vector<int> calls, unsigned sizeAt, bool zeroSize, int error) {
+        return [calls, sizeAt, zeroSize, error]() {
+            std::vector<struct sock_filter> code = onCalls(calls);
+            code.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
+                                    static_cast<uint32_t>(offsetof(struct seccomp_data, args) + 8 * sizeAt)));
             const uint8_t fail = 0;
             const uint8_t allow = 1;
             code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, zeroSize ? fail : allow, zeroSize ? allow : fail));
-            code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO));
+            code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<uint32_t>(error)));
             code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
             setFilter(code);
         };
     };
+    auto readsWhere = [&](bool zeroSize) { return sizedWhere(reads, 3, zeroSize, EIO); };
     const struct Case
     {
         const char* what;
@@ -1296,6 +1300,8 @@ TEST_F(RunSafety, AttributesThatCannotBeReadFailTheRun)
         {"a note and the ACL", 0640, true, true, false, filterCalls(reads, SECCOMP_RET_ERRNO | EIO), EIO},
         {"every size asked for", 0600, true, false, false, readsWhere(true), EIO},
         {"every value read after its size", 0600, true, false, false, readsWhere(false), EIO},
+        {"a value grown at every read", 0600, true, false, false, sizedWhere(reads, 3, false, ERANGE), ERANGE},
+        {"a list grown at every read", 0600, true, false, false, sizedWhere(lists, 2, false, ERANGE), ERANGE},
     };
     for (const Case& c : cases)
     {
