@@ -86,19 +86,10 @@ bool noneThere(int error)
     return error == ENODATA || error == EOPNOTSUPP;
 }
 
-// The access ACL and the user attributes of the checked file: without the
-// ACL, the group bits would hold the ACL's mask and widen what the group
-// may do; the user attributes are what users and their programs noted on
-// the file (a source, a tag).  Any of them that cannot be read fails,
-// rather than be lost unseen.  The file is read through its descriptor
-// (file) where the process table shows it (the descriptor itself reads no
-// attributes: the file may be one this user may write but not read).
-bool readAttributes(CheckedOutput& c, const Descriptor& file)
+// Reads the access ACL and the user attributes of the file at from into
+// c; false with errno set.
+bool readAttributesFrom(CheckedOutput& c, const char* from)
 {
-    const std::string byDescriptor = "/proc/self/fd/" + std::to_string(file.get());
-    struct stat shown;
-    const std::string source = stat(byDescriptor.c_str(), &shown) == 0 ? byDescriptor : c.place.path;
-    const char* from = source.c_str();
     if (!readSized(c.acl, [from](char* buf, size_t size) { return getxattr(from, kAccessAcl, buf, size); }) &&
         !noneThere(errno))
         return false;
@@ -115,6 +106,33 @@ bool readAttributes(CheckedOutput& c, const Descriptor& file)
             c.notes.emplace_back(name, std::move(value));
         else if (errno != ENODATA)  // gone since the list was read
             return false;
+    }
+    return true;
+}
+
+// The access ACL and the user attributes of the checked file: without the
+// ACL, the group bits would hold the ACL's mask and widen what the group
+// may do; the user attributes are what users and their programs noted on
+// the file (a source, a tag).  Any of them that cannot be read fails,
+// rather than be lost unseen.  The file is read through its descriptor
+// (file) where the process table shows it (the descriptor itself reads no
+// attributes: the file may be one this user may write but not read), else
+// by its path.
+bool readAttributes(CheckedOutput& c, const Descriptor& file)
+{
+    const std::string byDescriptor = "/proc/self/fd/" + std::to_string(file.get());
+    struct stat shown;
+    const bool byPath = stat(byDescriptor.c_str(), &shown) != 0 || !sameFile(shown, c.st);
+    const std::string source = byPath ? c.place.path : byDescriptor;
+    if (!readAttributesFrom(c, source.c_str()))
+        return false;
+    // Read by path, they are the checked file's only if the path still
+    // leads to it: a file put in its place meanwhile must not give the
+    // output its ACL or attributes.
+    if (byPath && (lstat(source.c_str(), &shown) != 0 || !sameFile(shown, c.st)))
+    {
+        errno = ESTALE;
+        return false;
     }
     return true;
 }

@@ -148,6 +148,119 @@ std::function<void()> filterCalls(std::vector<int> calls, uint32_t action)
     };
 }
 
+// Holds the program at the first system call a filter picks, while the
+// test does something, and then lets that call go on: the filter hands
+// the calls it picks to the test (a seccomp listener, which the program
+// sends over a socket before it starts), so that the moment between two
+// steps of the run is as long as the test needs.
+class HeldAtCall
+{
+public:
+    // pick returns SECCOMP_RET_USER_NOTIF for the calls to hold.
+    explicit HeldAtCall(std::vector<struct sock_filter> pick) : m_pick(std::move(pick))
+    {
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, m_ends) != 0)
+            m_ends[0] = m_ends[1] = -1;
+    }
+    ~HeldAtCall()
+    {
+        for (int fd : m_ends)
+            if (fd >= 0)
+                close(fd);
+    }
+    HeldAtCall(const HeldAtCall&) = delete;
+    HeldAtCall& operator=(const HeldAtCall&) = delete;
+
+    // Sets the filter on the program and sends its listener to the test;
+    // the program ends with 124 when it cannot.
+    void setUp() const
+    {
+        std::vector<struct sock_filter> code = m_pick;
+        struct sock_fprog program = {static_cast<unsigned short>(code.size()), code.data()};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+            _exit(124);
+        const int listener = static_cast<int>(
+            syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
+        char byte = 0;
+        struct iovec iov = {&byte, 1};
+        alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        struct msghdr message{};
+        message.msg_iov = &iov;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof(control);
+        struct cmsghdr* rights = CMSG_FIRSTHDR(&message);
+        rights->cmsg_level = SOL_SOCKET;
+        rights->cmsg_type = SCM_RIGHTS;
+        rights->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(rights), &listener, sizeof(int));
+        if (listener < 0 || sendmsg(m_ends[1], &message, 0) != 1)
+            _exit(124);
+        close(listener);
+    }
+
+    // Serves the held calls until the program ends: act runs at the first,
+    // and each call then goes on.  Whether act ran.
+    bool serve(Running& r, const std::function<void()>& act)
+    {
+        const int listener = receive(r);
+        bool acted = false;
+        while (listener >= 0 && !r.ended())
+        {
+            struct pollfd ready = {listener, POLLIN, 0};
+            if (poll(&ready, 1, 10) <= 0 || !(ready.revents & POLLIN))
+                continue;
+            struct seccomp_notif held{};
+            if (ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &held) != 0)
+                continue;
+            if (!acted)
+                act();
+            acted = true;
+            struct seccomp_notif_resp goOn{};
+            goOn.id = held.id;
+            goOn.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+            ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &goOn);
+        }
+        if (listener >= 0)
+            close(listener);
+        return acted;
+    }
+
+private:
+    // The listener the program sent, or -1 when it ended first.
+    int receive(Running& r)
+    {
+        struct pollfd ready = {m_ends[0], POLLIN, 0};
+        while (poll(&ready, 1, 10) <= 0)
+            if (r.ended())
+                return -1;
+        char byte;
+        struct iovec iov = {&byte, 1};
+        alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        struct msghdr message{};
+        message.msg_iov = &iov;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof(control);
+        if (recvmsg(m_ends[0], &message, MSG_CMSG_CLOEXEC) != 1 || !CMSG_FIRSTHDR(&message))
+            return -1;
+        int listener;
+        std::memcpy(&listener, CMSG_DATA(CMSG_FIRSTHDR(&message)), sizeof(int));
+        return listener;
+    }
+
+    std::vector<struct sock_filter> m_pick;
+    int m_ends[2] = {-1, -1};
+};
+
+// Picks every one of the calls listed.
+std::vector<struct sock_filter> holdCalls(const std::vector<int>& calls)
+{
+    std::vector<struct sock_filter> code = onCalls(calls);
+    code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
+    return code;
+}
+
 // Folders of the test that a user of the test must pass through.
 class RunSafety : public ProgramInFolder
 {
@@ -1626,6 +1739,92 @@ TEST_F(RunSafety, FifoSwappedWhileTheDocumentIsRead)
         EXPECT_EQ("the runner's private file", readBinary(secret));
         EXPECT_EQ(Names{"out.rtf"}, listDir(shared));
         EXPECT_EQ(Names{"x.doc"}, listDir(work()));
+    }
+}
+
+// Without /proc (a mount namespace that hides it), the attributes of the
+// output to be replaced are read by its path.  A member of the folder's
+// group who moves the checked, private output aside and puts a file of
+// its own there while they are read (the program is held at its first
+// read of one), with an ACL entry for a third user and a note, gives the
+// new output neither: the run fails ("002"), and both files stay as they
+// are.  Left alone, the output is replaced with its own ACL and note.
+TEST_F(RunSafety, AttributesReadByPathWithoutProc)
+{
+    if (geteuid() != 0)
+        LEKVANO_MISSING("hiding /proc needs root");
+    if (!lekvano_test::haveTool("getfacl") || !lekvano_test::haveTool("setfacl"))
+        LEKVANO_MISSING("no getfacl or setfacl (Debian package acl)");
+    const std::string reference = referenceOutput("cyrillic.doc");
+    copyFixture("cyrillic.doc", "in.doc");
+    ASSERT_EQ(0, chown(work().c_str(), 0, kGroup));
+    ASSERT_EQ(0, chmod(work().c_str(), 0775));
+    const std::string out = at("out.rtf");
+    const std::string aside = at("aside.rtf");
+    auto acl = [](const std::string& path) {
+        TempDir dir("lekvano-acl");
+        std::system(("getfacl -cp '" + path + "' >'" + dir.path("acl") + "' 2>/dev/null").c_str());
+        return readBinary(dir.path("acl"));
+    };
+    auto note = [](const std::string& path) {
+        char value[32] = {};
+        const ssize_t got = getxattr(path.c_str(), "user.origin", value, sizeof(value));
+        return std::string(value, got > 0 ? static_cast<size_t>(got) : 0);
+    };
+    for (bool swapped : {true, false})
+    {
+        SCOPED_TRACE(swapped ? "another's file put in the checked one's place" : "left alone");
+        std::system(("rm -f '" + out + "' '" + aside + "'").c_str());
+        ASSERT_TRUE(writeBinary(out, "the runner's previous output"));
+        ASSERT_EQ(0, chmod(out.c_str(), 0600));
+        if (setxattr(out.c_str(), "user.origin", "checked", 7, 0) != 0)
+            LEKVANO_MISSING("no user attributes on the file system of " + work());
+        const std::string checkedAcl = acl(out);
+        HeldAtCall held(holdCalls({SYS_getxattr}));
+        Launch launch;
+        launch.args = {"in.doc", "out.rtf"};
+        launch.setUp = [&held]() {
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount("lekvano-no-proc", "/proc", "tmpfs", 0, "size=16k") != 0)
+                _exit(125);
+            held.setUp();
+        };
+        launch.cwd = work();
+        Running r(launch, capture());
+        const bool acted = held.serve(r, [&]() {
+            if (!swapped)
+                return;
+            rename(out.c_str(), aside.c_str());
+            writeBinary(out, "another user's file");
+            chown(out.c_str(), kOtherUser, kGroup);
+            chmod(out.c_str(), 0640);
+            std::system(("setfacl -m u:" + std::to_string(kUser) + ":r '" + out + "'").c_str());
+            setxattr(out.c_str(), "user.origin", "put", 3, 0);
+        });
+        Outcome o = r.wait();
+        if (o.status == 125)
+            LEKVANO_MISSING("no mount namespace to hide /proc in");
+        ASSERT_NE(124, o.status) << "no system-call filter";
+        ASSERT_TRUE(acted) << "the program read no attribute by path";
+        if (swapped)
+        {
+            EXPECT_EQ(253, o.status);
+            EXPECT_EQ("\n002: Can not create out.rtf ", o.out);
+            EXPECT_EQ("lekvano: out.rtf: " + std::string(std::strerror(ESTALE)) + "\n", o.err);
+            EXPECT_EQ("another user's file", readBinary(out));
+            EXPECT_EQ("put", note(out));
+            EXPECT_EQ("the runner's previous output", readBinary(aside));
+            EXPECT_EQ((Names{"aside.rtf", "in.doc", "out.rtf"}), listDir(work()));
+        }
+        else
+        {
+            EXPECT_EQ(0, o.status) << o.out << o.err;
+            EXPECT_EQ(reference, readBinary(out));
+            EXPECT_EQ(checkedAcl, acl(out));
+            EXPECT_EQ("checked", note(out));
+            EXPECT_EQ(0600u, modeOf(out));
+            EXPECT_EQ((Names{"in.doc", "out.rtf"}), listDir(work()));
+        }
     }
 }
 
