@@ -232,6 +232,26 @@ bool checkOutput(const std::string& out)
     return false;
 }
 
+bool checkedOutputIsFile(const std::string& path)
+{
+    struct stat st;
+    if (!s_checked || stat(path.c_str(), &st) != 0)
+        return false;
+    const CheckedOutput& c = *s_checked;
+    struct stat stream;
+    if (c.place.stream >= 0)
+        return fstat(c.place.stream, &stream) == 0 && sameFile(stream, st);
+    return (c.replacing || c.inPlace) && sameFile(c.st, st);
+}
+
+bool checkedOutputTakes(int folder, const std::string& name)
+{
+    struct stat checked, other;
+    return s_checked && s_checked->place.stream < 0 && s_checked->name == name &&
+           fstat(s_checked->folder.get(), &checked) == 0 && fstat(folder, &other) == 0 &&
+           sameFile(checked, other);
+}
+
 std::string hiddenNameOf(const std::string& name, unsigned turn)
 {
     // FNV-1a: short, fixed in every build and on every machine.

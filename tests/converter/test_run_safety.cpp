@@ -1828,4 +1828,51 @@ TEST_F(RunSafety, AttributesReadByPathWithoutProc)
     }
 }
 
+// The output path is resolved when the arguments are checked, and again
+// when the output is.  A link at the output's name changed in between (the
+// program is held at its first opening of the input, which comes between
+// the two) to lead to the input or to the temporary file is refused as one
+// that led there from the start ("004"), before anything is read or
+// written.
+TEST_F(RunSafety, OutputLinkChangedBetweenTheTwoChecks)
+{
+    // open() of the input for a look, read-only and without blocking.
+    const uint32_t flagsLooked = O_ACCMODE | O_NONBLOCK | O_CLOEXEC | O_CREAT | O_PATH | O_DIRECTORY;
+    const std::vector<struct sock_filter> firstLook = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 4),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[2])),
+        BPF_STMT(BPF_ALU | BPF_AND | BPF_K, flagsLooked),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    for (const std::string target : {"in.doc", "in.tmp"})
+    {
+        SCOPED_TRACE(target);
+        const std::string doc = copyFixture("cyrillic.doc", "in.doc");
+        std::remove(at("out.rtf").c_str());
+        std::remove(at("in.tmp").c_str());
+        ASSERT_EQ(0, symlink("elsewhere.rtf", at("out.rtf").c_str()));
+        HeldAtCall held(firstLook);
+        Launch launch;
+        launch.args = {"in.doc", "out.rtf"};
+        launch.setUp = [&held]() { held.setUp(); };
+        launch.cwd = work();
+        Running r(launch, capture());
+        const bool acted = held.serve(r, [&]() {
+            unlink(at("out.rtf").c_str());
+            symlink(target.c_str(), at("out.rtf").c_str());
+        });
+        Outcome o = r.wait();
+        ASSERT_NE(124, o.status) << "no system-call filter";
+        ASSERT_TRUE(acted) << "the input was never opened";
+        EXPECT_EQ(255, o.status);
+        EXPECT_EQ("\n004: Output file out.rtf would overwrite " + target + " ", o.out);
+        EXPECT_EQ("lekvano: out.rtf: would overwrite " + target + "\n", o.err);
+        EXPECT_EQ(doc, readBinary(at("in.doc")));
+        EXPECT_EQ((Names{"in.doc", "out.rtf"}), listDir(work()));
+    }
+}
+
 } // namespace
