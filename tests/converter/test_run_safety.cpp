@@ -1524,6 +1524,15 @@ TEST_F(RunSafety, AttributesThatFillTheFilesRoomAreKept)
     EXPECT_EQ((Names{"lost+found", "out.rtf"}), listDir(small));
 }
 
+// The output neither made nor written: "002", 253, and why on standard
+// error.
+void expectNoOutput(const Outcome& o, const std::string& out, int error)
+{
+    EXPECT_EQ(253, o.status);
+    EXPECT_EQ("\n002: Can not create " + out + " ", o.out);
+    EXPECT_EQ("lekvano: " + out + ": " + std::strerror(error) + "\n", o.err);
+}
+
 // Reads a FIFO to its end in a thread of its own; a reader still waiting
 // for a writer when the run has ended is let go.
 class FifoReader
@@ -1640,9 +1649,7 @@ TEST_F(RunSafety, OthersFifosAndDevicesInStickyFolders)
         if (c.asUser)
             launch.setUp = becomeUser;
         Outcome o = run(launch);
-        EXPECT_EQ(253, o.status);
-        EXPECT_EQ("\n002: Can not create " + out + " ", o.out);
-        EXPECT_EQ("lekvano: " + out + ": " + std::strerror(EPERM) + "\n", o.err);
+        expectNoOutput(o, out, EPERM);
         if (reader)
         {
             EXPECT_EQ(0u, reader->received().size()) << "the FIFO was written";
@@ -1731,9 +1738,7 @@ TEST_F(RunSafety, FifoSwappedWhileTheDocumentIsRead)
         }
         else
         {
-            EXPECT_EQ(253, o.status);
-            EXPECT_EQ("\n002: Can not create " + out + " ", o.out);
-            EXPECT_EQ("lekvano: " + out + ": " + std::strerror(ESTALE) + "\n", o.err);
+            expectNoOutput(o, out, ESTALE);
             EXPECT_EQ(c.left, readBinary(out));
         }
         EXPECT_EQ("the runner's private file", readBinary(secret));
@@ -1808,9 +1813,7 @@ TEST_F(RunSafety, AttributesReadByPathWithoutProc)
         ASSERT_TRUE(acted) << "the program read no attribute by path";
         if (swapped)
         {
-            EXPECT_EQ(253, o.status);
-            EXPECT_EQ("\n002: Can not create out.rtf ", o.out);
-            EXPECT_EQ("lekvano: out.rtf: " + std::string(std::strerror(ESTALE)) + "\n", o.err);
+            expectNoOutput(o, "out.rtf", ESTALE);
             EXPECT_EQ("another user's file", readBinary(out));
             EXPECT_EQ("put", note(out));
             EXPECT_EQ("the runner's previous output", readBinary(aside));
