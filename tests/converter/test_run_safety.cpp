@@ -1789,8 +1789,16 @@ TEST_F(RunSafety, AttributesReadByPathWithoutProc)
         Launch launch;
         launch.args = {"in.doc", "out.rtf"};
         launch.setUp = [&held]() {
+#if defined(__SANITIZE_ADDRESS__)
+            // The sanitizers read their options and the leak check its
+            // threads from /proc: there only the program's descriptors,
+            // the part of /proc the run looks at, are hidden.
+            const std::string hidden = "/proc/" + std::to_string(getpid()) + "/fd";
+#else
+            const std::string hidden = "/proc";
+#endif
             if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                mount("lekvano-no-proc", "/proc", "tmpfs", 0, "size=16k") != 0)
+                mount("lekvano-no-proc", hidden.c_str(), "tmpfs", 0, "size=16k") != 0)
                 _exit(125);
             held.setUp();
         };
