@@ -23,14 +23,14 @@ int refuse(const std::string& temporary, const std::string& other)
     return EXIT_STATUS_NOT_READ;
 }
 
+} // namespace
+
 int refuseOutput(const std::string& output, const std::string& other)
 {
     std::printf("\n004: Output file %s would overwrite %s ", output.c_str(), other.c_str());
     tellCause(output, "would overwrite " + other);
     return EXIT_STATUS_NOT_READ;
 }
-
-} // namespace
 
 int parseArguments(int argc, char** argv, ConvertPaths& paths)
 {

@@ -24,4 +24,8 @@ void Usage();
 // Nothing is read or written.
 int parseArguments(int argc, char** argv, ConvertPaths& paths);
 
+// Prints the refusal of an output path that would overwrite other (the
+// input or the temporary file); returns the status main must end with.
+int refuseOutput(const std::string& output, const std::string& other);
+
 #endif

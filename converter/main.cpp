@@ -282,6 +282,14 @@ int main(int argc, char** argv)
     const Descriptor temporaryFolder(openFolderOf(paths.temporary));
     if (temporaryFolder.get() < 0)
         return temporaryRefused(paths.temporary, errno);
+    // The argument check resolved the output path on its own; a link
+    // changed since must not lead the output onto the input or the
+    // temporary file, so what the output check found is held against both.
+    if (checkedOutputIsFile(paths.input))
+        return refuseOutput(paths.output, paths.input);
+    if (checkedOutputIsFile(paths.temporary) ||
+        checkedOutputTakes(temporaryFolder.get(), lastNameOf(paths.temporary)))
+        return refuseOutput(paths.output, paths.temporary);
     int temporaryFd = -1;
     status = claimTemporary(temporaryFolder.get(), paths.temporary, temporaryFd);
     if (status != EXIT_STATUS_OK)

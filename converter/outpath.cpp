@@ -34,12 +34,12 @@ bool mayFollow(const std::string& link, const struct stat& linkStat)
     return !shared || linkStat.st_uid == dir.st_uid || linkStat.st_uid == geteuid();
 }
 
+} // namespace
+
 bool sameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
-
-} // namespace
 
 std::string lastNameOf(const std::string& path)
 {

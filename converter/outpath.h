@@ -24,6 +24,9 @@ struct OutputPlace
 // missing folder (ENOENT, ENOTDIR), a folder (EISDIR).
 bool resolveOutput(const std::string& output, OutputPlace& place);
 
+// Whether two looks at files saw one file: the same device and inode.
+bool sameFile(const struct stat& a, const struct stat& b);
+
 // Whether two paths lead to one file (links followed), or, where neither
 // exists, name one place: the same last name in the same folder.
 bool samePlace(const std::string& a, const std::string& b);

@@ -39,6 +39,10 @@ const char kFreshPrefix[] = ".lekvano-";
 // How many hidden names the output's own name gives, tried in order.
 const unsigned kDerivedNames = 4;
 const char kAccessAcl[] = "system.posix_acl_access";
+// How often a value or list is read in all before one that keeps changing
+// size fails the run: a file whose attributes change without end must not
+// keep the run from ending.
+const int kSizedReads = 4;
 
 // The check made before the document was read, until the output is opened.
 std::unique_ptr<CheckedOutput> s_checked;
@@ -52,10 +56,11 @@ bool settled(int rc)
 
 // Reads what read gives (a list of attribute names, a value) into value,
 // with a buffer of the size a first call, with none, asks for; one that
-// grew in between is asked for and read again.  False with errno set.
+// grew in between is asked for and read again, a few times at most.  False
+// with errno set (ERANGE when it grew at every read).
 bool readSized(std::string& value, const std::function<ssize_t(char*, size_t)>& read)
 {
-    for (;;)
+    for (int reads = 0; reads < kSizedReads; reads++)
     {
         const ssize_t size = read(nullptr, 0);
         if (size < 0)
@@ -70,6 +75,8 @@ bool readSized(std::string& value, const std::function<ssize_t(char*, size_t)>& 
         if (got < 0 && errno != ERANGE)
             return false;
     }
+    errno = ERANGE;
+    return false;
 }
 
 // Whether an attribute error means the file has none to read: none set, or
@@ -79,19 +86,10 @@ bool noneThere(int error)
     return error == ENODATA || error == EOPNOTSUPP;
 }
 
-// The access ACL and the user attributes of the checked file: without the
-// ACL, the group bits would hold the ACL's mask and widen what the group
-// may do; the user attributes are what users and their programs noted on
-// the file (a source, a tag).  Any of them that cannot be read fails,
-// rather than be lost unseen.  The file is read through its descriptor
-// (file) where the process table shows it (the descriptor itself reads no
-// attributes: the file may be one this user may write but not read).
-bool readAttributes(CheckedOutput& c, const Descriptor& file)
+// Reads the access ACL and the user attributes of the file at from into
+// c; false with errno set.
+bool readAttributesFrom(CheckedOutput& c, const char* from)
 {
-    const std::string byDescriptor = "/proc/self/fd/" + std::to_string(file.get());
-    struct stat shown;
-    const std::string source = stat(byDescriptor.c_str(), &shown) == 0 ? byDescriptor : c.place.path;
-    const char* from = source.c_str();
     if (!readSized(c.acl, [from](char* buf, size_t size) { return getxattr(from, kAccessAcl, buf, size); }) &&
         !noneThere(errno))
         return false;
@@ -112,16 +110,41 @@ bool readAttributes(CheckedOutput& c, const Descriptor& file)
     return true;
 }
 
-// Whether this user may replace the regular file checked: write into its
-// folder and write the file (its owner may keep it from being written);
-// in a sticky folder only a file of this user's or of the folder's owner,
-// for root too, as the kernel protects regular files there.  False with
+// The access ACL and the user attributes of the checked file: without the
+// ACL, the group bits would hold the ACL's mask and widen what the group
+// may do; the user attributes are what users and their programs noted on
+// the file (a source, a tag).  Any of them that cannot be read fails,
+// rather than be lost unseen.  The file is read through its descriptor
+// (file) where the process table shows it (the descriptor itself reads no
+// attributes: the file may be one this user may write but not read), else
+// by its path.
+bool readAttributes(CheckedOutput& c, const Descriptor& file)
+{
+    const std::string byDescriptor = "/proc/self/fd/" + std::to_string(file.get());
+    struct stat shown;
+    const bool byPath = stat(byDescriptor.c_str(), &shown) != 0 || !sameFile(shown, c.st);
+    const std::string source = byPath ? c.place.path : byDescriptor;
+    if (!readAttributesFrom(c, source.c_str()))
+        return false;
+    // Read by path, they are the checked file's only if the path still
+    // leads to it: a file put in its place meanwhile must not give the
+    // output its ACL or attributes.
+    if (byPath && (lstat(source.c_str(), &shown) != 0 || !sameFile(shown, c.st)))
+    {
+        errno = ESTALE;
+        return false;
+    }
+    return true;
+}
+
+// Whether the file checked may be written, of whatever kind: in a sticky
+// folder only a file of this user's or of the folder's owner, for root
+// too, as the kernel protects regular files and FIFOs there.  False with
 // errno set.
-bool mayReplace(const CheckedOutput& c)
+bool stickyFolderAllows(const CheckedOutput& c)
 {
     struct stat dir;
-    if (faccessat(c.folder.get(), c.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0 ||
-        fstat(c.folder.get(), &dir) != 0)
+    if (fstat(c.folder.get(), &dir) != 0)
         return false;
     if ((dir.st_mode & S_ISVTX) && c.st.st_uid != geteuid() && c.st.st_uid != dir.st_uid)
     {
@@ -129,6 +152,15 @@ bool mayReplace(const CheckedOutput& c)
         return false;
     }
     return true;
+}
+
+// Whether this user may replace the regular file checked: write into its
+// folder and write the file (its owner may keep it from being written),
+// where the sticky-folder rule allows it.  False with errno set.
+bool mayReplace(const CheckedOutput& c)
+{
+    return faccessat(c.folder.get(), c.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0 &&
+           stickyFolderAllows(c);
 }
 
 // Fills c for the output path out; false with errno set.
@@ -155,15 +187,36 @@ bool check(const std::string& out, CheckedOutput& c)
             errno = S_ISDIR(c.st.st_mode) ? EISDIR : ELOOP;  // a link put there since the path was followed
             return false;
         }
-        // The program's own streams, devices and FIFOs are written in place
-        // and need only be writable when opened.
+        // Devices and FIFOs are written in place and need only be writable
+        // when opened, where the sticky-folder rule allows them.
         c.inPlace = !S_ISREG(c.st.st_mode);
         if (c.inPlace)
-            return true;
+            return stickyFolderAllows(c);
         c.replacing = true;
     }
     return faccessat(c.folder.get(), ".", W_OK | X_OK, AT_EACCESS) == 0 &&
            (!c.replacing || (mayReplace(c) && readAttributes(c, file)));
+}
+
+// The device or FIFO the check found, opened again by its name to be
+// written in place: only that very file is written.  Anything put at the
+// name since (another's file, a second name of one of this user's) is
+// closed again untouched, failing with ESTALE; so nothing is truncated on
+// opening either (the kernel truncates no device or FIFO).
+int openInPlace(const CheckedOutput& c)
+{
+    const int fd = openat(c.folder.get(), c.name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat opened;
+    int error = ESTALE;
+    if (fstat(fd, &opened) != 0)
+        error = errno;
+    else if (sameFile(opened, c.st) && (opened.st_mode & S_IFMT) == (c.st.st_mode & S_IFMT))
+        return fd;
+    ::close(fd);
+    errno = error;
+    return -1;
 }
 
 } // namespace
@@ -177,6 +230,26 @@ bool checkOutput(const std::string& out)
     s_checked.reset();
     errno = savedErrno;
     return false;
+}
+
+bool checkedOutputIsFile(const std::string& path)
+{
+    struct stat st;
+    if (!s_checked || stat(path.c_str(), &st) != 0)
+        return false;
+    const CheckedOutput& c = *s_checked;
+    struct stat stream;
+    if (c.place.stream >= 0)
+        return fstat(c.place.stream, &stream) == 0 && sameFile(stream, st);
+    return (c.replacing || c.inPlace) && sameFile(c.st, st);
+}
+
+bool checkedOutputTakes(int folder, const std::string& name)
+{
+    struct stat checked, other;
+    return s_checked && s_checked->place.stream < 0 && s_checked->name == name &&
+           fstat(s_checked->folder.get(), &checked) == 0 && fstat(folder, &other) == 0 &&
+           sameFile(checked, other);
 }
 
 std::string hiddenNameOf(const std::string& name, unsigned turn)
@@ -220,7 +293,7 @@ bool Output::open(const char* out)
         fd = fcntl(c.place.stream, F_DUPFD_CLOEXEC, 0);
     }
     else if (c.inPlace)
-        fd = openat(c.folder.get(), c.name.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+        fd = openInPlace(c);
     else
         fd = createFresh();
     if (fd < 0)

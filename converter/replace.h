@@ -34,6 +34,13 @@ struct CheckedOutput;
 // the file there cannot be read.
 bool checkOutput(const std::string& out);
 
+// What checkOutput() found, held against the files the argument check
+// kept the output from: whether it is the file at path (links followed),
+// and whether it takes name in folder (a descriptor).  False when no check
+// succeeded.
+bool checkedOutputIsFile(const std::string& path);
+bool checkedOutputTakes(int folder, const std::string& name);
+
 class Output
 {
 public:

@@ -15,22 +15,29 @@
 #include <sched.h>
 #include <signal.h>
 #include <stddef.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,6 +146,119 @@ std::function<void()> filterCalls(std::vector<int> calls, uint32_t action)
         code.push_back(BPF_STMT(BPF_RET | BPF_K, action));
         setFilter(code);
     };
+}
+
+// Holds the program at the first system call a filter picks, while the
+// test does something, and then lets that call go on: the filter hands
+// the calls it picks to the test (a seccomp listener, which the program
+// sends over a socket before it starts), so that the moment between two
+// steps of the run is as long as the test needs.
+class HeldAtCall
+{
+public:
+    // pick returns SECCOMP_RET_USER_NOTIF for the calls to hold.
+    explicit HeldAtCall(std::vector<struct sock_filter> pick) : m_pick(std::move(pick))
+    {
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, m_ends) != 0)
+            m_ends[0] = m_ends[1] = -1;
+    }
+    ~HeldAtCall()
+    {
+        for (int fd : m_ends)
+            if (fd >= 0)
+                close(fd);
+    }
+    HeldAtCall(const HeldAtCall&) = delete;
+    HeldAtCall& operator=(const HeldAtCall&) = delete;
+
+    // Sets the filter on the program and sends its listener to the test;
+    // the program ends with 124 when it cannot.
+    void setUp() const
+    {
+        std::vector<struct sock_filter> code = m_pick;
+        struct sock_fprog program = {static_cast<unsigned short>(code.size()), code.data()};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+            _exit(124);
+        const int listener = static_cast<int>(
+            syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
+        char byte = 0;
+        struct iovec iov = {&byte, 1};
+        alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        struct msghdr message{};
+        message.msg_iov = &iov;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof(control);
+        struct cmsghdr* rights = CMSG_FIRSTHDR(&message);
+        rights->cmsg_level = SOL_SOCKET;
+        rights->cmsg_type = SCM_RIGHTS;
+        rights->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(rights), &listener, sizeof(int));
+        if (listener < 0 || sendmsg(m_ends[1], &message, 0) != 1)
+            _exit(124);
+        close(listener);
+    }
+
+    // Serves the held calls until the program ends: act runs at the first,
+    // and each call then goes on.  Whether act ran.
+    bool serve(Running& r, const std::function<void()>& act)
+    {
+        const int listener = receive(r);
+        bool acted = false;
+        while (listener >= 0 && !r.ended())
+        {
+            struct pollfd ready = {listener, POLLIN, 0};
+            if (poll(&ready, 1, 10) <= 0 || !(ready.revents & POLLIN))
+                continue;
+            struct seccomp_notif held{};
+            if (ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &held) != 0)
+                continue;
+            if (!acted)
+                act();
+            acted = true;
+            struct seccomp_notif_resp goOn{};
+            goOn.id = held.id;
+            goOn.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+            ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &goOn);
+        }
+        if (listener >= 0)
+            close(listener);
+        return acted;
+    }
+
+private:
+    // The listener the program sent, or -1 when it ended first.
+    int receive(Running& r)
+    {
+        struct pollfd ready = {m_ends[0], POLLIN, 0};
+        while (poll(&ready, 1, 10) <= 0)
+            if (r.ended())
+                return -1;
+        char byte;
+        struct iovec iov = {&byte, 1};
+        alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        struct msghdr message{};
+        message.msg_iov = &iov;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof(control);
+        if (recvmsg(m_ends[0], &message, MSG_CMSG_CLOEXEC) != 1 || !CMSG_FIRSTHDR(&message))
+            return -1;
+        int listener;
+        std::memcpy(&listener, CMSG_DATA(CMSG_FIRSTHDR(&message)), sizeof(int));
+        return listener;
+    }
+
+    std::vector<struct sock_filter> m_pick;
+    int m_ends[2] = {-1, -1};
+};
+
+// Picks every one of the calls listed.
+std::vector<struct sock_filter> holdCalls(const std::vector<int>& calls)
+{
+    std::vector<struct sock_filter> code = onCalls(calls);
+    code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF));
+    return code;
 }
 
 // Folders of the test that a user of the test must pass through.
@@ -1248,7 +1368,9 @@ TEST_F(RunSafety, StickyFolderRefusesOthersFilesToRootToo)
 // notes.  A group member may write, but not read, another user's output
 // (0620) with a note; the other failures are brought about by a
 // system-call filter: the list of attributes, every read of one, only the
-// size asked for or only the value.
+// size asked for or only the value; and a value or list that has grown
+// whenever it is read (ERANGE at every read after its size), which would
+// keep the run reading it for ever.
 TEST_F(RunSafety, AttributesThatCannotBeReadFailTheRun)
 {
     if (geteuid() != 0)
@@ -1260,20 +1382,22 @@ TEST_F(RunSafety, AttributesThatCannotBeReadFailTheRun)
     ASSERT_EQ(0, chmod(work().c_str(), 0775));
     const std::vector<int> lists = {SYS_listxattr, SYS_llistxattr, SYS_flistxattr};
     const std::vector<int> reads = {SYS_getxattr, SYS_lgetxattr, SYS_fgetxattr};
-    // Fails the reads of an attribute that ask for its size (a size
-    // argument of zero), or those that read its value.
-    auto readsWhere = [reads](bool zeroSize) {
-        return [reads, zeroSize]() {
-            std::vector<struct sock_filter> code = onCalls(reads);
-            code.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[3])));
+    // Fails with error the calls that ask for a size (a size argument,
+    // the one at sizeAt, of zero), or those that read what is there.
+    auto sizedWhere = [](std::vector<int> calls, unsigned sizeAt, bool zeroSize, int error) {
+        return [calls, sizeAt, zeroSize, error]() {
+            std::vector<struct sock_filter> code = onCalls(calls);
+            code.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
+                                    static_cast<uint32_t>(offsetof(struct seccomp_data, args) + 8 * sizeAt)));
             const uint8_t fail = 0;
             const uint8_t allow = 1;
             code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, zeroSize ? fail : allow, zeroSize ? allow : fail));
-            code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO));
+            code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<uint32_t>(error)));
             code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
             setFilter(code);
         };
     };
+    auto readsWhere = [&](bool zeroSize) { return sizedWhere(reads, 3, zeroSize, EIO); };
     const struct Case
     {
         const char* what;
@@ -1289,6 +1413,8 @@ TEST_F(RunSafety, AttributesThatCannotBeReadFailTheRun)
         {"a note and the ACL", 0640, true, true, false, filterCalls(reads, SECCOMP_RET_ERRNO | EIO), EIO},
         {"every size asked for", 0600, true, false, false, readsWhere(true), EIO},
         {"every value read after its size", 0600, true, false, false, readsWhere(false), EIO},
+        {"a value grown at every read", 0600, true, false, false, sizedWhere(reads, 3, false, ERANGE), ERANGE},
+        {"a list grown at every read", 0600, true, false, false, sizedWhere(lists, 2, false, ERANGE), ERANGE},
     };
     for (const Case& c : cases)
     {
@@ -1396,6 +1522,368 @@ TEST_F(RunSafety, AttributesThatFillTheFilesRoomAreKept)
     EXPECT_EQ(reference, readBinary(out));
     EXPECT_EQ(notes, notesOf(out));
     EXPECT_EQ((Names{"lost+found", "out.rtf"}), listDir(small));
+}
+
+// The output neither made nor written: "002", 253, and why on standard
+// error.
+void expectNoOutput(const Outcome& o, const std::string& out, int error)
+{
+    EXPECT_EQ(253, o.status);
+    EXPECT_EQ("\n002: Can not create " + out + " ", o.out);
+    EXPECT_EQ("lekvano: " + out + ": " + std::strerror(error) + "\n", o.err);
+}
+
+// Reads a FIFO to its end in a thread of its own; a reader still waiting
+// for a writer when the run has ended is let go.
+class FifoReader
+{
+public:
+    explicit FifoReader(const std::string& path) : m_path(path)
+    {
+        m_thread = std::thread([this]() {
+            const int fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+            char buf[65536];
+            ssize_t n;
+            while (fd >= 0 && (n = read(fd, buf, sizeof(buf))) > 0)
+                m_received.append(buf, static_cast<size_t>(n));
+            if (fd >= 0)
+                close(fd);
+            m_done = true;
+        });
+    }
+    ~FifoReader() { received(); }
+    FifoReader(const FifoReader&) = delete;
+    FifoReader& operator=(const FifoReader&) = delete;
+
+    // What it read; it stops waiting for a writer.
+    const std::string& received()
+    {
+        // A writer that comes and goes ends a reader's wait; until the
+        // reader has begun to wait, there is none to end.
+        while (m_thread.joinable() && !m_done)
+        {
+            const int release = open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (release >= 0)
+                close(release);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_received;
+    }
+
+private:
+    std::string m_path;
+    std::string m_received;
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
+// A FIFO, device or socket at the output's name in a sticky folder, that
+// belongs neither to the user running the program nor to the folder's
+// owner, is refused before the read as a regular file is ("002"), and
+// left as it is: for root and for an ordinary user, in a world-writable
+// and in a group-writable sticky folder, as the kernel refuses another's
+// FIFO there.  A reader waits at each FIFO: whatever a run wrote into it
+// would come out there.
+TEST_F(RunSafety, OthersFifosAndDevicesInStickyFolders)
+{
+    if (geteuid() != 0)
+        LEKVANO_MISSING("files of other users need root");
+    ASSERT_EQ(0, chmod(work().c_str(), 0777));
+    copyFixture("cyrillic.doc", "in.doc");
+    ASSERT_EQ(0, chmod(at("in.doc").c_str(), 0644));
+    const std::string sticky = m_root.path("sticky");
+    const std::string out = sticky + "/out.rtf";
+    enum Kind { FIFO, DEVICE, SOCKET };
+    const struct Case
+    {
+        const char* what;
+        Kind kind;
+        mode_t folderMode;
+        bool asUser;
+    } cases[] = {
+        {"a FIFO, world-writable folder, root", FIFO, 01777, false},
+        {"a FIFO, world-writable folder, an ordinary user", FIFO, 01777, true},
+        {"a FIFO, group-writable folder, root", FIFO, 01770, false},
+        {"a FIFO, group-writable folder, an ordinary user", FIFO, 01770, true},
+        {"a device, world-writable folder, root", DEVICE, 01777, false},
+        {"a socket, group-writable folder, an ordinary user", SOCKET, 01770, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::system(("rm -rf '" + sticky + "'").c_str());
+        ASSERT_EQ(0, mkdir(sticky.c_str(), 0700));
+        ASSERT_EQ(0, chown(sticky.c_str(), 0, kGroup));
+        ASSERT_EQ(0, chmod(sticky.c_str(), c.folderMode));
+        if (c.kind == FIFO)
+        {
+            ASSERT_EQ(0, mkfifo(out.c_str(), 0666));
+        }
+        if (c.kind == DEVICE)
+        {
+            ASSERT_EQ(0, mknod(out.c_str(), S_IFCHR | 0666, makedev(1, 3)));  // as /dev/null
+        }
+        if (c.kind == SOCKET)
+        {
+            const int sock = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            struct sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            ASSERT_LT(out.size(), sizeof(addr.sun_path));
+            std::memcpy(addr.sun_path, out.c_str(), out.size());
+            ASSERT_EQ(0, bind(sock, reinterpret_cast<struct sockaddr*>(&addr), sizeof(addr)));
+            close(sock);
+        }
+        ASSERT_EQ(0, lchown(out.c_str(), kOtherUser, kGroup));
+        ASSERT_EQ(0, chmod(out.c_str(), 0666));
+        struct stat before{};
+        ASSERT_EQ(0, lstat(out.c_str(), &before));
+        std::unique_ptr<FifoReader> reader;
+        if (c.kind == FIFO)
+            reader.reset(new FifoReader(out));
+
+        Launch launch;
+        launch.args = {"in.doc", out};
+        launch.umask = 077;
+        if (c.asUser)
+            launch.setUp = becomeUser;
+        Outcome o = run(launch);
+        expectNoOutput(o, out, EPERM);
+        if (reader)
+        {
+            EXPECT_EQ(0u, reader->received().size()) << "the FIFO was written";
+        }
+        struct stat after{};
+        ASSERT_EQ(0, lstat(out.c_str(), &after));
+        EXPECT_EQ(before.st_ino, after.st_ino);
+        EXPECT_EQ(before.st_mode, after.st_mode);
+        EXPECT_EQ(kOtherUser, after.st_uid);
+        EXPECT_EQ(Names{"out.rtf"}, listDir(sticky));
+        EXPECT_EQ(Names{"in.doc"}, listDir(work()));
+    }
+}
+
+// A FIFO the run found at the output's name, and may write, is written in
+// place only while it is still that FIFO.  Swapped while the document is
+// read, by a member of the folder's group, for a file of the member's own
+// that anyone may read, or for a second name of a private file of the
+// runner's, what is there then is left as it is, and the run fails
+// ("002"); the FIFO left in place gets the whole document.  Root runs,
+// with a umask that keeps others out.
+TEST_F(RunSafety, FifoSwappedWhileTheDocumentIsRead)
+{
+    if (geteuid() != 0)
+        LEKVANO_MISSING("another user's file needs root");
+    const std::string reference = referenceOutput(kBench);
+    ASSERT_FALSE(reference.empty());
+    copyFixture(kBench, "x.doc");
+    const std::string shared = m_root.path("shared");
+    const std::string out = shared + "/out.rtf";
+    const std::string secret = m_root.path("secret.rtf");
+    ASSERT_TRUE(writeBinary(secret, "the runner's private file"));
+    ASSERT_EQ(0, chmod(secret.c_str(), 0600));
+    enum Swap { NONE, OTHERS_FILE, RUNNERS_FILE };
+    const struct Case
+    {
+        const char* what;
+        Swap swap;
+        std::string left;  // what is at the output's name at the end
+        mode_t mode;
+    } cases[] = {
+        {"the FIFO left in place", NONE, "", 0600},
+        {"another user's file", OTHERS_FILE, "another user's file", 0666},
+        {"a second name of the runner's private file", RUNNERS_FILE, "the runner's private file", 0600},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::system(("rm -rf '" + shared + "'").c_str());
+        ASSERT_EQ(0, mkdir(shared.c_str(), 0700));
+        ASSERT_EQ(0, chown(shared.c_str(), 0, kGroup));
+        ASSERT_EQ(0, chmod(shared.c_str(), 0770));
+        ASSERT_EQ(0, mkfifo(out.c_str(), 0600));
+        std::unique_ptr<FifoReader> reader;
+        if (c.swap == NONE)
+            reader.reset(new FifoReader(out));
+        Launch launch;
+        launch.args = {"x.doc", out};
+        launch.cwd = work();
+        launch.umask = 077;
+        Running r(launch, capture());
+        const bool caught = whileTheDocumentIsRead(r, at("x.tmp"), [&]() {
+            if (c.swap == OTHERS_FILE)
+            {
+                unlink(out.c_str());
+                writeBinary(out, "another user's file");
+                chown(out.c_str(), kOtherUser, kGroup);
+                chmod(out.c_str(), 0666);
+            }
+            if (c.swap == RUNNERS_FILE)
+            {
+                unlink(out.c_str());
+                link(secret.c_str(), out.c_str());
+            }
+        });
+        ASSERT_TRUE(caught) << "the run ended before it could be stopped";
+        Outcome o = r.wait();
+        struct stat st{};
+        ASSERT_EQ(0, lstat(out.c_str(), &st));
+        EXPECT_EQ(c.mode, st.st_mode & 07777);
+        if (reader)
+        {
+            EXPECT_EQ(0, o.status) << o.out << o.err;
+            EXPECT_EQ(reference, reader->received());
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        }
+        else
+        {
+            expectNoOutput(o, out, ESTALE);
+            EXPECT_EQ(c.left, readBinary(out));
+        }
+        EXPECT_EQ("the runner's private file", readBinary(secret));
+        EXPECT_EQ(Names{"out.rtf"}, listDir(shared));
+        EXPECT_EQ(Names{"x.doc"}, listDir(work()));
+    }
+}
+
+// Without /proc (a mount namespace that hides it), the attributes of the
+// output to be replaced are read by its path.  A member of the folder's
+// group who moves the checked, private output aside and puts a file of
+// its own there while they are read (the program is held at its first
+// read of one), with an ACL entry for a third user and a note, gives the
+// new output neither: the run fails ("002"), and both files stay as they
+// are.  Left alone, the output is replaced with its own ACL and note.
+TEST_F(RunSafety, AttributesReadByPathWithoutProc)
+{
+    if (geteuid() != 0)
+        LEKVANO_MISSING("hiding /proc needs root");
+    if (!lekvano_test::haveTool("getfacl") || !lekvano_test::haveTool("setfacl"))
+        LEKVANO_MISSING("no getfacl or setfacl (Debian package acl)");
+    const std::string reference = referenceOutput("cyrillic.doc");
+    copyFixture("cyrillic.doc", "in.doc");
+    ASSERT_EQ(0, chown(work().c_str(), 0, kGroup));
+    ASSERT_EQ(0, chmod(work().c_str(), 0775));
+    const std::string out = at("out.rtf");
+    const std::string aside = at("aside.rtf");
+    auto acl = [](const std::string& path) {
+        TempDir dir("lekvano-acl");
+        std::system(("getfacl -cp '" + path + "' >'" + dir.path("acl") + "' 2>/dev/null").c_str());
+        return readBinary(dir.path("acl"));
+    };
+    auto note = [](const std::string& path) {
+        char value[32] = {};
+        const ssize_t got = getxattr(path.c_str(), "user.origin", value, sizeof(value));
+        return std::string(value, got > 0 ? static_cast<size_t>(got) : 0);
+    };
+    for (bool swapped : {true, false})
+    {
+        SCOPED_TRACE(swapped ? "another's file put in the checked one's place" : "left alone");
+        std::system(("rm -f '" + out + "' '" + aside + "'").c_str());
+        ASSERT_TRUE(writeBinary(out, "the runner's previous output"));
+        ASSERT_EQ(0, chmod(out.c_str(), 0600));
+        if (setxattr(out.c_str(), "user.origin", "checked", 7, 0) != 0)
+            LEKVANO_MISSING("no user attributes on the file system of " + work());
+        const std::string checkedAcl = acl(out);
+        HeldAtCall held(holdCalls({SYS_getxattr}));
+        Launch launch;
+        launch.args = {"in.doc", "out.rtf"};
+        launch.setUp = [&held]() {
+#if defined(__SANITIZE_ADDRESS__)
+            // The sanitizers read their options and the leak check its
+            // threads from /proc: there only the program's descriptors,
+            // the part of /proc the run looks at, are hidden.
+            const std::string hidden = "/proc/" + std::to_string(getpid()) + "/fd";
+#else
+            const std::string hidden = "/proc";
+#endif
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount("lekvano-no-proc", hidden.c_str(), "tmpfs", 0, "size=16k") != 0)
+                _exit(125);
+            held.setUp();
+        };
+        launch.cwd = work();
+        Running r(launch, capture());
+        const bool acted = held.serve(r, [&]() {
+            if (!swapped)
+                return;
+            rename(out.c_str(), aside.c_str());
+            writeBinary(out, "another user's file");
+            chown(out.c_str(), kOtherUser, kGroup);
+            chmod(out.c_str(), 0640);
+            std::system(("setfacl -m u:" + std::to_string(kUser) + ":r '" + out + "'").c_str());
+            setxattr(out.c_str(), "user.origin", "put", 3, 0);
+        });
+        Outcome o = r.wait();
+        if (o.status == 125)
+            LEKVANO_MISSING("no mount namespace to hide /proc in");
+        ASSERT_NE(124, o.status) << "no system-call filter";
+        ASSERT_TRUE(acted) << "the program read no attribute by path";
+        if (swapped)
+        {
+            expectNoOutput(o, "out.rtf", ESTALE);
+            EXPECT_EQ("another user's file", readBinary(out));
+            EXPECT_EQ("put", note(out));
+            EXPECT_EQ("the runner's previous output", readBinary(aside));
+            EXPECT_EQ((Names{"aside.rtf", "in.doc", "out.rtf"}), listDir(work()));
+        }
+        else
+        {
+            EXPECT_EQ(0, o.status) << o.out << o.err;
+            EXPECT_EQ(reference, readBinary(out));
+            EXPECT_EQ(checkedAcl, acl(out));
+            EXPECT_EQ("checked", note(out));
+            EXPECT_EQ(0600u, modeOf(out));
+            EXPECT_EQ((Names{"in.doc", "out.rtf"}), listDir(work()));
+        }
+    }
+}
+
+// The output path is resolved when the arguments are checked, and again
+// when the output is.  A link at the output's name changed in between (the
+// program is held at its first opening of the input, which comes between
+// the two) to lead to the input or to the temporary file is refused as one
+// that led there from the start ("004"), before anything is read or
+// written.
+TEST_F(RunSafety, OutputLinkChangedBetweenTheTwoChecks)
+{
+    // open() of the input for a look, read-only and without blocking.
+    const uint32_t flagsLooked = O_ACCMODE | O_NONBLOCK | O_CLOEXEC | O_CREAT | O_PATH | O_DIRECTORY;
+    const std::vector<struct sock_filter> firstLook = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 4),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[2])),
+        BPF_STMT(BPF_ALU | BPF_AND | BPF_K, flagsLooked),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    for (const std::string target : {"in.doc", "in.tmp"})
+    {
+        SCOPED_TRACE(target);
+        const std::string doc = copyFixture("cyrillic.doc", "in.doc");
+        std::remove(at("out.rtf").c_str());
+        std::remove(at("in.tmp").c_str());
+        ASSERT_EQ(0, symlink("elsewhere.rtf", at("out.rtf").c_str()));
+        HeldAtCall held(firstLook);
+        Launch launch;
+        launch.args = {"in.doc", "out.rtf"};
+        launch.setUp = [&held]() { held.setUp(); };
+        launch.cwd = work();
+        Running r(launch, capture());
+        const bool acted = held.serve(r, [&]() {
+            unlink(at("out.rtf").c_str());
+            symlink(target.c_str(), at("out.rtf").c_str());
+        });
+        Outcome o = r.wait();
+        ASSERT_NE(124, o.status) << "no system-call filter";
+        ASSERT_TRUE(acted) << "the input was never opened";
+        EXPECT_EQ(255, o.status);
+        EXPECT_EQ("\n004: Output file out.rtf would overwrite " + target + " ", o.out);
+        EXPECT_EQ("lekvano: out.rtf: would overwrite " + target + "\n", o.err);
+        EXPECT_EQ(doc, readBinary(at("in.doc")));
+        EXPECT_EQ((Names{"in.doc", "out.rtf"}), listDir(work()));
+    }
 }
 
 } // namespace
