@@ -32,6 +32,7 @@
 #include "../common/require.h"
 #include "../common/temp_dir.h"
 #include "../common/walk_listener.h"
+#include "word_comment_tables.h"
 
 // Last: the library's header defines short macros.
 #include <wv.h>
@@ -754,12 +755,14 @@ protected:
 
     // The file information block opens the document stream, on a sector
     // boundary; npos when no sector begins with its signature (Word 97's or
-    // Word 6/7's).
+    // Word 6/7's).  A document stream under 4 KiB lies in the small
+    // sectors of 64 bytes, which LibreOffice writes one after another.
     static size_t fibAt(const std::string& bytes)
     {
-        for (size_t at = 512; at + 2 <= bytes.size(); at += 512)
-            if (bytes.compare(at, 2, "\xEC\xA5") == 0 || bytes.compare(at, 2, "\xDC\xA5") == 0)
-                return at;
+        for (size_t sector : {512, 64})
+            for (size_t at = 512; at + 2 <= bytes.size(); at += sector)
+                if (bytes.compare(at, 2, "\xEC\xA5") == 0 || bytes.compare(at, 2, "\xDC\xA5") == 0)
+                    return at;
         return std::string::npos;
     }
 
@@ -773,6 +776,43 @@ protected:
         for (size_t i = 0; i < 4; i++)
             bytes[fib + field + i] = char(value >> (8 * i) & 0xFF);
         return bytes;
+    }
+
+    // What the import of bytes reads; the program converts them too, with
+    // status 0 and an output.
+    std::vector<Item> readAndConvert(const std::string& bytes)
+    {
+        if (bytes.empty())
+        {
+            ADD_FAILURE() << "no file";
+            return {};
+        }
+        const std::string path = write("damaged.doc", bytes);
+        PD_Document doc;
+        EXPECT_EQ(doc.readFromFile(path.c_str(), FILETYPE_MSWORD_97), STATUS_OK);
+        const std::vector<Item> items = walk(doc);
+
+        const std::string capture = dir + "/capture";
+        mkdir(capture.c_str(), 0700);
+        std::remove((dir + "/damaged.rtf").c_str());
+        Launch launch;
+        launch.args = {"damaged.doc"};
+        launch.cwd = dir;
+        const Outcome outcome = Running(launch, capture).wait();
+        EXPECT_TRUE(outcome.exited) << "signal " << outcome.signal;
+        EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+        EXPECT_FALSE(readBinary(dir + "/damaged.rtf").empty());
+        return items;
+    }
+
+    // The 32-bit field at offset field of the file's information block.
+    static uint32_t fibField(const std::string& bytes, size_t field)
+    {
+        const size_t fib = fibAt(bytes);
+        uint32_t value = 0;
+        for (size_t i = 0; fib != std::string::npos && i < 4 && fib + field + i < bytes.size(); i++)
+            value |= uint32_t((unsigned char)bytes[fib + field + i]) << (8 * i);
+        return value;
     }
 
     TempDir m_temp{"lekvano-msword"};
@@ -1529,43 +1569,6 @@ protected:
     {
         EXPECT_EQ(paragraphs(readAndConvert(bytes)), expected);
     }
-
-    // What the import of bytes reads; the program converts them too, with
-    // status 0 and an output.
-    std::vector<Item> readAndConvert(const std::string& bytes)
-    {
-        if (bytes.empty())
-        {
-            ADD_FAILURE() << "no file";
-            return {};
-        }
-        const std::string path = write("damaged.doc", bytes);
-        PD_Document doc;
-        EXPECT_EQ(doc.readFromFile(path.c_str(), FILETYPE_MSWORD_97), STATUS_OK);
-        const std::vector<Item> items = walk(doc);
-
-        const std::string capture = dir + "/capture";
-        mkdir(capture.c_str(), 0700);
-        std::remove((dir + "/damaged.rtf").c_str());
-        Launch launch;
-        launch.args = {"damaged.doc"};
-        launch.cwd = dir;
-        const Outcome outcome = Running(launch, capture).wait();
-        EXPECT_TRUE(outcome.exited) << "signal " << outcome.signal;
-        EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
-        EXPECT_FALSE(readBinary(dir + "/damaged.rtf").empty());
-        return items;
-    }
-
-    // The 32-bit field at offset field of the file's information block.
-    static uint32_t fibField(const std::string& bytes, size_t field)
-    {
-        const size_t fib = fibAt(bytes);
-        uint32_t value = 0;
-        for (size_t i = 0; fib != std::string::npos && i < 4 && fib + field + i < bytes.size(); i++)
-            value |= uint32_t((unsigned char)bytes[fib + field + i]) << (8 * i);
-        return value;
-    }
 };
 
 // The paragraphs with the characters of numbers taken out.
@@ -1784,6 +1787,130 @@ TEST_F(DamagedNoteTables, WordsOwnTextTablesEndPastTheStory)
     const std::vector<Item> items = walk(doc);
     for (const char16_t* mark : {u"1", u"i"})
         EXPECT_EQ(raisedCount(items, mark), 2u) << std::string(mark, mark + 1);
+}
+
+namespace
+{
+
+// Where the information block of a Word 97 file gives the lengths of the
+// comments' reference table and of their bookmarks' tables: first
+// positions, last positions.
+const size_t kCommentReferencesLength97 = 0xBE;
+const size_t kCommentFirstsLength97 = 0x1EE;
+const size_t kCommentLastsLength97 = 0x1F6;
+
+// Files with comments, read in process while the library's use of its
+// comment tables is watched (word_comment_tables.cpp), and converted.
+class WordComments : public WordFiles
+{
+protected:
+    void SetUp() override
+    {
+        WordFiles::SetUp();
+        wordCommentTables::reset();
+    }
+
+    // The paragraphs of bytes, read and converted, none of them empty;
+    // the library kept to its tables.
+    std::vector<std::u16string> readWatched(const std::string& bytes)
+    {
+        wordCommentTables::reset();
+        const std::vector<std::u16string> read = nonEmptyParagraphs(readAndConvert(bytes));
+        const wordCommentTables::Seen& seen = wordCommentTables::seen();
+        EXPECT_GT(seen.lookups, 0u) << "the library looked up no comment";
+        for (const std::string& outside : seen.outside)
+            ADD_FAILURE() << "outside the library's tables: " << outside;
+        return read;
+    }
+};
+
+std::u16string comment(int n)
+{
+    return u"ПРИМІТКА-" + std::u16string{char16_t(u'0' + n / 10), char16_t(u'0' + n % 10)};
+}
+
+} // namespace
+
+// A comment at a point and one over a range, in either order, comments in
+// a table's cells and sixty-four of them: the library looks up no bookmark
+// outside its tables (it takes the n-th bookmark for the n-th comment), the
+// body is read whole and each comment's text follows it, a paragraph each.
+TEST_F(WordComments, PointsAndRangesInAnyOrder)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::u16string> expected;
+    } cases[] = {
+        {"comments_point_range.doc",
+         {u"Перший абзац має примітку в точці посеред речення.",
+          u"Другий абзац має кілька позначених слів наприкінці.", u"ПРИМІТКА-ТОЧКА-ПЕРША",
+          u"ПРИМІТКА-ПРОМІЖОК-ДРУГА"}},
+        {"comments_range_point.doc",
+         {u"Перший абзац має кілька позначених слів на початку.",
+          u"Другий абзац має примітку в точці посеред речення.", u"ПРИМІТКА-ПРОМІЖОК-ПЕРША",
+          u"ПРИМІТКА-ТОЧКА-ДРУГА"}},
+        {"comments_table.doc",
+         // Each cell ends with its mark.
+         {u"Перед таблицею примітка в точці стоїть.", u"Клітинка А1\a", u"Клітинка Б1 з приміткою тут\a",
+          u"Клітинка А2\a", u"Клітинка Б2\a", u"Після таблиці.", u"ПРИМІТКА-ПЕРЕД-ТАБЛИЦЕЮ",
+          u"ПРИМІТКА-В-КЛІТИНЦІ", u"ПРИМІТКА-ПРОМІЖОК-У-КЛІТИНЦІ"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readWatched(readBinary(fixture(c.name))), c.expected);
+    }
+
+    // Ten paragraphs, two cells and a last paragraph, then the comments.
+    SCOPED_TRACE("comments_many.doc");
+    const std::vector<std::u16string> many = readWatched(readBinary(fixture("comments_many.doc")));
+    const size_t body = 13;
+    ASSERT_EQ(many.size(), body + 64);
+    EXPECT_EQ(many[0].substr(0, 9), u"Абзац 1: ");
+    EXPECT_EQ(many[body - 1], u"Останній абзац  і позначене-63.");
+    for (int n = 0; n < 64; n++)
+        EXPECT_EQ(many[body + n], comment(n));
+}
+
+// Comment tables the library would read or write past convert without
+// them: every paragraph of the sound file, its comments' text included.
+TEST_F(WordComments, DamagedTablesConvertWithoutThem)
+{
+    // The range's bookmark is the first comment's: the library finds it.
+    const std::string bytes = readBinary(fixture("comments_range_point.doc"));
+    const std::vector<std::u16string> sound = nonEmptyParagraphs(fixtureItems("comments_range_point.doc"));
+    // The names of the bookmarks (one, with 10 bytes of extra data that
+    // hold its tag 0), and the bookmark: first at 17, the end of its table
+    // at 106, its last position the first of their table.
+    const std::string names("\xFF\xFF\x01\x00\x0A\x00\x00\x00\x00\x01\x00\x00\x00\x00\xFF\xFF\xFF\xFF", 18);
+    const std::string firsts = tableBytes({17, 106}, {0, 0});
+    std::string shortExtra = names;
+    shortExtra[4] = 2;
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        // Counts of entries that wrap: (length - 4) / 34 and / 8.
+        {"reference table of 2 bytes", withFibField(bytes, kCommentReferencesLength97, 2)},
+        {"bookmark table of 2 bytes", withFibField(bytes, kCommentFirstsLength97, 2)},
+        // One position and no entry, or a count that wraps: the library
+        // writes past the table it makes.
+        {"bookmark end table of 4 bytes", withFibField(bytes, kCommentLastsLength97, 4)},
+        {"bookmark end table of 2 bytes", withFibField(bytes, kCommentLastsLength97, 2)},
+        // The tag is read 2 bytes into the extra data.
+        {"names with 2 bytes of extra data", withTable(bytes, names, shortExtra)},
+        // The last position of no bookmark: the library drops its table of
+        // last positions, then looks into it.
+        {"bookmark ending past the end table", withTable(bytes, firsts, tableBytes({17, 106}, {5, 0}))},
+        {"bookmark ending before the end table", withTable(bytes, firsts, tableBytes({17, 106}, {0xFFFF, 0}))},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readWatched(c.bytes), sound);
+    }
 }
 
 TEST(WordNotes, NumbersInEachFormat)
