@@ -1650,12 +1650,14 @@ const size_t kEndnoteReferences97 = 0x20A;
 // The tables of deleted_notes.doc, whose main text is 154 characters: the
 // footnote references at 24 (the mark "*", deleted), 40, 84 (deleted) and
 // 110, the endnote references at 135 (deleted) and 151, each table closed
-// by 292; each footnote's text from 0, 24, 49 and 73, the last ending at 92.
+// by 292; each footnote's text from 0, 24, 49 and 73, the last ending at 92,
+// each endnote's from 0 and 24, the last ending at 43.
 const std::vector<uint32_t> kFootnoteReferences = {24, 40, 84, 110, 292};
 const std::vector<uint16_t> kFootnoteDescriptors = {1, 2, 3, 4};
 const std::vector<uint32_t> kEndnoteReferences = {135, 151, 292};
 const std::vector<uint16_t> kEndnoteDescriptors = {1, 2};
 const std::vector<uint32_t> kFootnoteTexts = {0, 24, 49, 73, 92, 93};
+const std::vector<uint32_t> kEndnoteTexts = {0, 24, 43, 44};
 
 // A table's bytes: its positions, then its descriptors, little-endian.
 std::string tableBytes(const std::vector<uint32_t>& positions, const std::vector<uint16_t>& descriptors = {})
@@ -1681,9 +1683,10 @@ std::string withTable(std::string bytes, const std::string& was, const std::stri
 
 } // namespace
 
-// A note reference table whose positions are out of order, or out of the
-// main text, ties deleted references to kept notes; a note text table out
-// of order or past its story gives a deleted note the text of kept ones.
+// A note reference table whose positions are out of order, out of the
+// main text or off the notes' marks ties deleted references to kept notes;
+// a note text table out of order, with two equal bounds or past its story
+// gives a deleted note the text of kept ones.
 // Either is damaged: no notes of its kind, all text kept, none numbered.
 // deleted_notes.doc, whose undamaged import leaves three notes out.
 TEST_F(DamagedNoteTables, PositionsOutOfOrderOrOutOfPlace)
@@ -1702,6 +1705,9 @@ TEST_F(DamagedNoteTables, PositionsOutOfOrderOrOutOfPlace)
     };
     const auto footnoteTextsAt = [&](const std::vector<uint32_t>& positions) {
         return withTable(bytes, footnoteTexts, tableBytes(positions));
+    };
+    const auto endnoteTextsAt = [&](const std::vector<uint32_t>& positions) {
+        return withTable(bytes, tableBytes(kEndnoteTexts), tableBytes(positions));
     };
     const auto tableAt = [&](size_t field, uint32_t at) { return withFibField(bytes, field, at); };
     const uint32_t footnotesFrom = fibField(bytes, kFootnoteReferences97);
@@ -1766,6 +1772,18 @@ TEST_F(DamagedNoteTables, PositionsOutOfOrderOrOutOfPlace)
          noNotes},
         {"footnote texts out of order", footnoteTextsAt({0, 73, 49, 24, 92, 93}), noFootnotes},
         {"footnote texts past their story", footnoteTextsAt({0, 24, 49, 200, 201, 202}), noFootnotes},
+        // In order and in place, but not on the notes' marks: a reference
+        // in deleted text may then be another note's.
+        {"footnote references one character early", footnotesAt({23, 39, 83, 109}), noFootnotes},
+        {"footnote references one character late", footnotesAt({25, 41, 85, 111}), noFootnotes},
+        {"endnote references one character late", endnotesAt({136, 152}), noEndnotes},
+        {"every reference one character late",
+         withTable(footnotesAt({25, 41, 85, 111}), endnotes, tableBytes({136, 152, 292}, kEndnoteDescriptors)),
+         noNotes},
+        {"last footnote reference right after the one before", footnotesAt({24, 40, 84, 85}), noFootnotes},
+        // A note of no text: the next one's is taken for it.
+        {"endnote texts with two equal bounds", endnoteTextsAt({0, 43, 43, 44}), noEndnotes},
+        {"footnote texts with two equal bounds", footnoteTextsAt({0, 24, 24, 73, 92, 93}), noFootnotes},
     };
     for (const auto& c : cases)
     {
@@ -1775,18 +1793,38 @@ TEST_F(DamagedNoteTables, PositionsOutOfOrderOrOutOfPlace)
 }
 
 // Word closes a note text table with positions past the story's length,
-// which bound no note: the notes keep their numbers.
+// which bound no note: the notes keep their numbers.  So do those of the
+// other real files with notes, whose references stand on their marks.
 TEST_F(DamagedNoteTables, WordsOwnTextTablesEndPastTheStory)
 {
-    // Footnote story of 67 characters, its text table 0, 66, 69.
-    const std::string path = std::string(LEKVANO_CORPUS) + "/poi_test-fields.doc";
-    if (readBinary(path).empty())
-        LEKVANO_MISSING("no corpus file " + path);
-    PD_Document doc;
-    ASSERT_EQ(doc.readFromFile(path.c_str(), FILETYPE_MSWORD_97), STATUS_OK);
-    const std::vector<Item> items = walk(doc);
-    for (const char16_t* mark : {u"1", u"i"})
-        EXPECT_EQ(raisedCount(items, mark), 2u) << std::string(mark, mark + 1);
+    const struct
+    {
+        const char* name;
+        // How often each mark stands raised as a run of its own: at the
+        // reference and at the start of the note.
+        std::map<std::u16string, size_t> raised;
+    } files[] = {
+        // Footnote story of 67 characters, its text table 0, 66, 69.
+        {"poi_test-fields.doc", {{u"1", 2}, {u"i", 2}}},
+        // Footnote story of 66 characters, its text table 0, 65, 68.
+        {"tika_testWORD_numbered_list.doc", {{u"1", 2}}},
+        {"tika_testWORD_various.doc", {{u"1", 2}}},
+        // The two references stand side by side, raised as one run.
+        {"poi_footnote.doc", {{u"1i", 1}, {u"1", 1}, {u"i", 1}}},
+    };
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE(file.name);
+        const std::string path = std::string(LEKVANO_CORPUS) + "/" + file.name;
+        if (readBinary(path).empty())
+            LEKVANO_MISSING("no corpus file " + path);
+        PD_Document doc;
+        ASSERT_EQ(doc.readFromFile(path.c_str(), FILETYPE_MSWORD_97), STATUS_OK);
+        const std::vector<Item> items = walk(doc);
+        for (const auto& mark : file.raised)
+            EXPECT_EQ(raisedCount(items, mark.first), mark.second)
+                << std::string(mark.first.begin(), mark.first.end());
+    }
 }
 
 namespace
