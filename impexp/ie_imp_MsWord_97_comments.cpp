@@ -55,21 +55,32 @@ std::vector<unsigned char> readTable(wvStream* stream, S32 offset, U32 length, u
     return table;
 }
 
+// Hands the descriptor of each entry of a table, read as readTable reads
+// it, to take; false where the table is damaged.  No table has no entries.
+template <typename Take>
+bool forEachDescriptor(wvStream* stream, S32 offset, U32 length, uint32_t entryBytes, Take take)
+{
+    if (length == 0)
+        return true;
+    size_t count = 0;
+    const std::vector<unsigned char> table = readTable(stream, offset, length, entryBytes, count);
+    if (count == 0)
+        return false;
+    const unsigned char* descriptors = table.data() + kPositionBytes * (count + 1);
+    for (size_t i = 0; i < count; i++)
+        take(descriptors + entryBytes * i);
+    return true;
+}
+
 // The tag of each comment's bookmark, in the order of the comments; false
-// where the table is damaged.  No table holds no comments.
+// where the table is damaged.
 bool readReferences(wvParseStruct* ps, std::vector<uint32_t>& tags)
 {
     tags.clear();
-    const FIB& fib = ps->fib;
-    if (fib.lcbPlcfandRef == 0)
-        return true;
-    size_t count = 0;
-    const std::vector<unsigned char> table =
-        readTable(ps->tablefd, fib.fcPlcfandRef, fib.lcbPlcfandRef, kReferenceBytes, count);
-    const unsigned char* descriptors = table.data() + kPositionBytes * (count + 1);
-    for (size_t i = 0; i < count; i++)
-        tags.push_back(sread_32ubit(descriptors + kReferenceBytes * i + kTagAt));
-    return count > 0;
+    return forEachDescriptor(ps->tablefd, ps->fib.fcPlcfandRef, ps->fib.lcbPlcfandRef, kReferenceBytes,
+                             [&](const unsigned char* reference) {
+                                 tags.push_back(sread_32ubit(reference + kTagAt));
+                             });
 }
 
 // The tags the names of the comments' bookmarks give, in the order of the
@@ -120,16 +131,10 @@ bool readNameTags(wvParseStruct* ps, std::vector<uint32_t>& tags)
 bool readFirsts(wvParseStruct* ps, std::vector<int16_t>& lasts)
 {
     lasts.clear();
-    const FIB& fib = ps->fib;
-    if (fib.lcbPlcfAtnbkf == 0)
-        return true;
-    size_t count = 0;
-    const std::vector<unsigned char> table =
-        readTable(ps->tablefd, fib.fcPlcfAtnbkf, fib.lcbPlcfAtnbkf, kFirstBytes, count);
-    const unsigned char* descriptors = table.data() + kPositionBytes * (count + 1);
-    for (size_t j = 0; j < count; j++)
-        lasts.push_back(int16_t(sread_16ubit(descriptors + kFirstBytes * j)));
-    return count > 0;
+    return forEachDescriptor(ps->tablefd, ps->fib.fcPlcfAtnbkf, ps->fib.lcbPlcfAtnbkf, kFirstBytes,
+                             [&](const unsigned char* first) {
+                                 lasts.push_back(int16_t(sread_16ubit(first)));
+                             });
 }
 
 // The number of last positions the library makes of its table, 0 where it
