@@ -27,6 +27,7 @@
 #include <gsf/gsf-input-memory.h>
 
 #include "ie_imp_MsWord_97.h"
+#include "ie_imp_MsWord_97_comments.h"
 #include "ie_imp_MsWord_97_streams.h"
 
 namespace
@@ -263,6 +264,7 @@ StatusCode IE_Imp_MsWord_97::importFile(const char* szFilename)
     ps.fieldstate = 0;
     ps.fieldmiddle = 0;
     m_notes.read(&ps);
+    IE_Imp_MsWord_97_Comments::withholdUnsafeTables(&ps);
     wvSetElementHandler(&ps, ElementProc);
     wvSetCharHandler(&ps, CharProc);
     wvSetSpecialCharHandler(&ps, SpecCharProc);

@@ -131,13 +131,82 @@ bool referencesInPlace(const std::vector<uint32_t>& references, uint32_t mainTex
 
 // Whether the texts of the notes follow one another within their story,
 // the end of the last one included: one out of order or running past the
-// story would make a note left out take the text of others with it.  Word
-// ends the table with positions past the last note's text, beyond the
-// story's length, which bound no note.
+// story would make a note left out take the text of others with it.  Every
+// note's text holds its mark and a paragraph mark at least, so no two
+// bounds are equal: a note of no text would give its own to the next.
+// Word ends the table with positions past the last note's text, beyond
+// the story's length, which bound no note.
 bool textsInPlace(const std::vector<uint32_t>& texts, size_t notes, uint32_t story)
 {
     for (size_t i = 0; i < texts.size() && i <= notes; i++)
-        if (texts[i] > story || (i > 0 && texts[i] < texts[i - 1]))
+        if (texts[i] > story || (i > 0 && texts[i] <= texts[i - 1]))
+            return false;
+    return true;
+}
+
+// The characters of the file's text at its positions, found through the
+// table of its pieces as the library's walk finds them.  Read before the
+// walk, which makes its own.
+class PieceTable
+{
+public:
+    explicit PieceTable(wvParseStruct* ps) : m_mainfd(ps->mainfd)
+    {
+        const FIB& fib = ps->fib;
+        wvInitCLX(&m_clx);
+        wvGetCLX(wvVersion(wordStreams::wordVersion(fib)), &m_clx, fib.fcClx, fib.lcbClx, fib.fExtChar,
+                 ps->tablefd);
+        // Files of one piece name none.
+        if (m_clx.nopcd == 0)
+            wvBuildCLXForSimple6(&m_clx, &ps->fib);
+    }
+    ~PieceTable() { wvReleaseCLX(&m_clx); }
+    PieceTable(const PieceTable&) = delete;
+    PieceTable& operator=(const PieceTable&) = delete;
+
+    // The character at cp; -1 where the text has none.  The pieces are
+    // searched by halves: a file may hold many of them, and many notes.
+    int characterAt(uint32_t cp)
+    {
+        if (m_clx.nopcd == 0 || !m_clx.pos)
+            return -1;
+        const U32* starts = m_clx.pos;
+        const size_t piece = size_t(std::upper_bound(starts, starts + m_clx.nopcd, cp) - starts);
+        if (piece == 0 || cp >= starts[piece])
+            return -1;
+        U32 begin = 0;
+        U32 end = 0;
+        const int eightBit = wvGetPieceBoundsFC(&begin, &end, &m_clx, static_cast<U32>(piece - 1));
+        if (eightBit < 0)
+            return -1;
+        const uint32_t size = eightBit ? 1 : 2;
+        const std::vector<unsigned char> bytes =
+            wordStreams::readBytes(m_mainfd, int64_t(begin) + int64_t(cp - starts[piece - 1]) * size, size);
+        if (bytes.size() != size)
+            return -1;
+        return size == 1 ? bytes[0] : sread_16ubit(bytes.data());
+    }
+
+private:
+    wvStream* m_mainfd;
+    CLX m_clx;
+};
+
+// The character Word puts where a note numbered by it is referred to.
+const int kAutoNumberMark = 0x02;
+
+// Whether each note Word numbers is referred to by the mark of its number:
+// a table in order and in place that points one character off ties each
+// note to the reference of another, or of none.  Notes with a mark of
+// their own are referred to by that mark, whatever it is.
+bool referencesOnTheirMarks(wvParseStruct* ps, const std::vector<uint32_t>& references,
+                            const std::vector<bool>& numbered)
+{
+    if (references.empty())
+        return true;
+    PieceTable pieces(ps);
+    for (size_t i = 0; i < references.size(); i++)
+        if (numbered[i] && pieces.characterAt(references[i]) != kAutoNumberMark)
             return false;
     return true;
 }
@@ -262,7 +331,8 @@ void IE_Imp_MsWord_97_Notes::read(_wvParseStruct* ps)
     {
         Notes& notes = m_notes[kind];
         if (shared[kind] || !referencesInPlace(notes.references, footnotes) ||
-            !textsInPlace(notes.texts, notes.references.size(), stories[kind]))
+            !textsInPlace(notes.texts, notes.references.size(), stories[kind]) ||
+            !referencesOnTheirMarks(ps, notes.references, notes.numbered))
             notes = Notes();
     }
 

@@ -32,6 +32,7 @@
 #include "../common/require.h"
 #include "../common/temp_dir.h"
 #include "../common/walk_listener.h"
+#include "word_comment_tables.h"
 
 // Last: the library's header defines short macros.
 #include <wv.h>
@@ -754,12 +755,14 @@ protected:
 
     // The file information block opens the document stream, on a sector
     // boundary; npos when no sector begins with its signature (Word 97's or
-    // Word 6/7's).
+    // Word 6/7's).  A document stream under 4 KiB lies in the small
+    // sectors of 64 bytes, which LibreOffice writes one after another.
     static size_t fibAt(const std::string& bytes)
     {
-        for (size_t at = 512; at + 2 <= bytes.size(); at += 512)
-            if (bytes.compare(at, 2, "\xEC\xA5") == 0 || bytes.compare(at, 2, "\xDC\xA5") == 0)
-                return at;
+        for (size_t sector : {512, 64})
+            for (size_t at = 512; at + 2 <= bytes.size(); at += sector)
+                if (bytes.compare(at, 2, "\xEC\xA5") == 0 || bytes.compare(at, 2, "\xDC\xA5") == 0)
+                    return at;
         return std::string::npos;
     }
 
@@ -773,6 +776,43 @@ protected:
         for (size_t i = 0; i < 4; i++)
             bytes[fib + field + i] = char(value >> (8 * i) & 0xFF);
         return bytes;
+    }
+
+    // What the import of bytes reads; the program converts them too, with
+    // status 0 and an output.
+    std::vector<Item> readAndConvert(const std::string& bytes)
+    {
+        if (bytes.empty())
+        {
+            ADD_FAILURE() << "no file";
+            return {};
+        }
+        const std::string path = write("damaged.doc", bytes);
+        PD_Document doc;
+        EXPECT_EQ(doc.readFromFile(path.c_str(), FILETYPE_MSWORD_97), STATUS_OK);
+        const std::vector<Item> items = walk(doc);
+
+        const std::string capture = dir + "/capture";
+        mkdir(capture.c_str(), 0700);
+        std::remove((dir + "/damaged.rtf").c_str());
+        Launch launch;
+        launch.args = {"damaged.doc"};
+        launch.cwd = dir;
+        const Outcome outcome = Running(launch, capture).wait();
+        EXPECT_TRUE(outcome.exited) << "signal " << outcome.signal;
+        EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+        EXPECT_FALSE(readBinary(dir + "/damaged.rtf").empty());
+        return items;
+    }
+
+    // The 32-bit field at offset field of the file's information block.
+    static uint32_t fibField(const std::string& bytes, size_t field)
+    {
+        const size_t fib = fibAt(bytes);
+        uint32_t value = 0;
+        for (size_t i = 0; fib != std::string::npos && i < 4 && fib + field + i < bytes.size(); i++)
+            value |= uint32_t((unsigned char)bytes[fib + field + i]) << (8 * i);
+        return value;
     }
 
     TempDir m_temp{"lekvano-msword"};
@@ -1653,43 +1693,6 @@ protected:
     {
         EXPECT_EQ(paragraphs(readAndConvert(bytes)), expected);
     }
-
-    // What the import of bytes reads; the program converts them too, with
-    // status 0 and an output.
-    std::vector<Item> readAndConvert(const std::string& bytes)
-    {
-        if (bytes.empty())
-        {
-            ADD_FAILURE() << "no file";
-            return {};
-        }
-        const std::string path = write("damaged.doc", bytes);
-        PD_Document doc;
-        EXPECT_EQ(doc.readFromFile(path.c_str(), FILETYPE_MSWORD_97), STATUS_OK);
-        const std::vector<Item> items = walk(doc);
-
-        const std::string capture = dir + "/capture";
-        mkdir(capture.c_str(), 0700);
-        std::remove((dir + "/damaged.rtf").c_str());
-        Launch launch;
-        launch.args = {"damaged.doc"};
-        launch.cwd = dir;
-        const Outcome outcome = Running(launch, capture).wait();
-        EXPECT_TRUE(outcome.exited) << "signal " << outcome.signal;
-        EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
-        EXPECT_FALSE(readBinary(dir + "/damaged.rtf").empty());
-        return items;
-    }
-
-    // The 32-bit field at offset field of the file's information block.
-    static uint32_t fibField(const std::string& bytes, size_t field)
-    {
-        const size_t fib = fibAt(bytes);
-        uint32_t value = 0;
-        for (size_t i = 0; fib != std::string::npos && i < 4 && fib + field + i < bytes.size(); i++)
-            value |= uint32_t((unsigned char)bytes[fib + field + i]) << (8 * i);
-        return value;
-    }
 };
 
 // The paragraphs with the characters of numbers taken out.
@@ -1771,12 +1774,14 @@ const size_t kEndnoteReferences97 = 0x20A;
 // The tables of deleted_notes.doc, whose main text is 154 characters: the
 // footnote references at 24 (the mark "*", deleted), 40, 84 (deleted) and
 // 110, the endnote references at 135 (deleted) and 151, each table closed
-// by 292; each footnote's text from 0, 24, 49 and 73, the last ending at 92.
+// by 292; each footnote's text from 0, 24, 49 and 73, the last ending at 92,
+// each endnote's from 0 and 24, the last ending at 43.
 const std::vector<uint32_t> kFootnoteReferences = {24, 40, 84, 110, 292};
 const std::vector<uint16_t> kFootnoteDescriptors = {1, 2, 3, 4};
 const std::vector<uint32_t> kEndnoteReferences = {135, 151, 292};
 const std::vector<uint16_t> kEndnoteDescriptors = {1, 2};
 const std::vector<uint32_t> kFootnoteTexts = {0, 24, 49, 73, 92, 93};
+const std::vector<uint32_t> kEndnoteTexts = {0, 24, 43, 44};
 
 // A table's bytes: its positions, then its descriptors, little-endian.
 std::string tableBytes(const std::vector<uint32_t>& positions, const std::vector<uint16_t>& descriptors = {})
@@ -1802,9 +1807,10 @@ std::string withTable(std::string bytes, const std::string& was, const std::stri
 
 } // namespace
 
-// A note reference table whose positions are out of order, or out of the
-// main text, ties deleted references to kept notes; a note text table out
-// of order or past its story gives a deleted note the text of kept ones.
+// A note reference table whose positions are out of order, out of the
+// main text or off the notes' marks ties deleted references to kept notes;
+// a note text table out of order, with two equal bounds or past its story
+// gives a deleted note the text of kept ones.
 // Either is damaged: no notes of its kind, all text kept, none numbered.
 // deleted_notes.doc, whose undamaged import leaves three notes out.
 TEST_F(DamagedNoteTables, PositionsOutOfOrderOrOutOfPlace)
@@ -1823,6 +1829,9 @@ TEST_F(DamagedNoteTables, PositionsOutOfOrderOrOutOfPlace)
     };
     const auto footnoteTextsAt = [&](const std::vector<uint32_t>& positions) {
         return withTable(bytes, footnoteTexts, tableBytes(positions));
+    };
+    const auto endnoteTextsAt = [&](const std::vector<uint32_t>& positions) {
+        return withTable(bytes, tableBytes(kEndnoteTexts), tableBytes(positions));
     };
     const auto tableAt = [&](size_t field, uint32_t at) { return withFibField(bytes, field, at); };
     const uint32_t footnotesFrom = fibField(bytes, kFootnoteReferences97);
@@ -1887,6 +1896,18 @@ TEST_F(DamagedNoteTables, PositionsOutOfOrderOrOutOfPlace)
          noNotes},
         {"footnote texts out of order", footnoteTextsAt({0, 73, 49, 24, 92, 93}), noFootnotes},
         {"footnote texts past their story", footnoteTextsAt({0, 24, 49, 200, 201, 202}), noFootnotes},
+        // In order and in place, but not on the notes' marks: a reference
+        // in deleted text may then be another note's.
+        {"footnote references one character early", footnotesAt({23, 39, 83, 109}), noFootnotes},
+        {"footnote references one character late", footnotesAt({25, 41, 85, 111}), noFootnotes},
+        {"endnote references one character late", endnotesAt({136, 152}), noEndnotes},
+        {"every reference one character late",
+         withTable(footnotesAt({25, 41, 85, 111}), endnotes, tableBytes({136, 152, 292}, kEndnoteDescriptors)),
+         noNotes},
+        {"last footnote reference right after the one before", footnotesAt({24, 40, 84, 85}), noFootnotes},
+        // A note of no text: the next one's is taken for it.
+        {"endnote texts with two equal bounds", endnoteTextsAt({0, 43, 43, 44}), noEndnotes},
+        {"footnote texts with two equal bounds", footnoteTextsAt({0, 24, 24, 73, 92, 93}), noFootnotes},
     };
     for (const auto& c : cases)
     {
@@ -1896,18 +1917,162 @@ TEST_F(DamagedNoteTables, PositionsOutOfOrderOrOutOfPlace)
 }
 
 // Word closes a note text table with positions past the story's length,
-// which bound no note: the notes keep their numbers.
+// which bound no note: the notes keep their numbers.  So do those of the
+// other real files with notes, whose references stand on their marks.
 TEST_F(DamagedNoteTables, WordsOwnTextTablesEndPastTheStory)
 {
-    // Footnote story of 67 characters, its text table 0, 66, 69.
-    const std::string path = std::string(LEKVANO_CORPUS) + "/poi_test-fields.doc";
-    if (readBinary(path).empty())
-        LEKVANO_MISSING("no corpus file " + path);
-    PD_Document doc;
-    ASSERT_EQ(doc.readFromFile(path.c_str(), FILETYPE_MSWORD_97), STATUS_OK);
-    const std::vector<Item> items = walk(doc);
-    for (const char16_t* mark : {u"1", u"i"})
-        EXPECT_EQ(raisedCount(items, mark), 2u) << std::string(mark, mark + 1);
+    const struct
+    {
+        const char* name;
+        // How often each mark stands raised as a run of its own: at the
+        // reference and at the start of the note.
+        std::map<std::u16string, size_t> raised;
+    } files[] = {
+        // Footnote story of 67 characters, its text table 0, 66, 69.
+        {"poi_test-fields.doc", {{u"1", 2}, {u"i", 2}}},
+        // Footnote story of 66 characters, its text table 0, 65, 68.
+        {"tika_testWORD_numbered_list.doc", {{u"1", 2}}},
+        {"tika_testWORD_various.doc", {{u"1", 2}}},
+        // The two references stand side by side, raised as one run.
+        {"poi_footnote.doc", {{u"1i", 1}, {u"1", 1}, {u"i", 1}}},
+    };
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE(file.name);
+        const std::string path = std::string(LEKVANO_CORPUS) + "/" + file.name;
+        if (readBinary(path).empty())
+            LEKVANO_MISSING("no corpus file " + path);
+        PD_Document doc;
+        ASSERT_EQ(doc.readFromFile(path.c_str(), FILETYPE_MSWORD_97), STATUS_OK);
+        const std::vector<Item> items = walk(doc);
+        for (const auto& mark : file.raised)
+            EXPECT_EQ(raisedCount(items, mark.first), mark.second)
+                << std::string(mark.first.begin(), mark.first.end());
+    }
+}
+
+namespace
+{
+
+// Where the information block of a Word 97 file gives the lengths of the
+// comments' reference table and of their bookmarks' tables: first
+// positions, last positions.
+const size_t kCommentReferencesLength97 = 0xBE;
+const size_t kCommentFirstsLength97 = 0x1EE;
+const size_t kCommentLastsLength97 = 0x1F6;
+
+// Files with comments, read in process while the library's use of its
+// comment tables is watched (word_comment_tables.cpp), and converted.
+class WordComments : public WordFiles
+{
+protected:
+    void SetUp() override
+    {
+        WordFiles::SetUp();
+        wordCommentTables::reset();
+    }
+
+    // The paragraphs of bytes, read and converted, none of them empty;
+    // the library kept to its tables.
+    std::vector<std::u16string> readWatched(const std::string& bytes)
+    {
+        wordCommentTables::reset();
+        const std::vector<std::u16string> read = nonEmptyParagraphs(readAndConvert(bytes));
+        const wordCommentTables::Seen& seen = wordCommentTables::seen();
+        EXPECT_GT(seen.lookups, 0u) << "the library looked up no comment";
+        for (const std::string& outside : seen.outside)
+            ADD_FAILURE() << "outside the library's tables: " << outside;
+        return read;
+    }
+};
+
+std::u16string comment(int n)
+{
+    return u"ПРИМІТКА-" + std::u16string{char16_t(u'0' + n / 10), char16_t(u'0' + n % 10)};
+}
+
+} // namespace
+
+// A comment at a point and one over a range, in either order, comments in
+// a table's cells and sixty-four of them: the library looks up no bookmark
+// outside its tables (it takes the n-th bookmark for the n-th comment), the
+// body is read whole and each comment's text follows it, a paragraph each.
+TEST_F(WordComments, PointsAndRangesInAnyOrder)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::u16string> expected;
+    } cases[] = {
+        {"comments_point_range.doc",
+         {u"Перший абзац має примітку в точці посеред речення.",
+          u"Другий абзац має кілька позначених слів наприкінці.", u"ПРИМІТКА-ТОЧКА-ПЕРША",
+          u"ПРИМІТКА-ПРОМІЖОК-ДРУГА"}},
+        {"comments_range_point.doc",
+         {u"Перший абзац має кілька позначених слів на початку.",
+          u"Другий абзац має примітку в точці посеред речення.", u"ПРИМІТКА-ПРОМІЖОК-ПЕРША",
+          u"ПРИМІТКА-ТОЧКА-ДРУГА"}},
+        {"comments_table.doc",
+         // Each cell ends with its mark.
+         {u"Перед таблицею примітка в точці стоїть.", u"Клітинка А1\a", u"Клітинка Б1 з приміткою тут\a",
+          u"Клітинка А2\a", u"Клітинка Б2\a", u"Після таблиці.", u"ПРИМІТКА-ПЕРЕД-ТАБЛИЦЕЮ",
+          u"ПРИМІТКА-В-КЛІТИНЦІ", u"ПРИМІТКА-ПРОМІЖОК-У-КЛІТИНЦІ"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readWatched(readBinary(fixture(c.name))), c.expected);
+    }
+
+    // Ten paragraphs, two cells and a last paragraph, then the comments.
+    SCOPED_TRACE("comments_many.doc");
+    const std::vector<std::u16string> many = readWatched(readBinary(fixture("comments_many.doc")));
+    const size_t body = 13;
+    ASSERT_EQ(many.size(), body + 64);
+    EXPECT_EQ(many[0].substr(0, 9), u"Абзац 1: ");
+    EXPECT_EQ(many[body - 1], u"Останній абзац  і позначене-63.");
+    for (int n = 0; n < 64; n++)
+        EXPECT_EQ(many[body + n], comment(n));
+}
+
+// Comment tables the library would read or write past convert without
+// them: every paragraph of the sound file, its comments' text included.
+TEST_F(WordComments, DamagedTablesConvertWithoutThem)
+{
+    // The range's bookmark is the first comment's: the library finds it.
+    const std::string bytes = readBinary(fixture("comments_range_point.doc"));
+    const std::vector<std::u16string> sound = nonEmptyParagraphs(fixtureItems("comments_range_point.doc"));
+    // The names of the bookmarks (one, with 10 bytes of extra data that
+    // hold its tag 0), and the bookmark: first at 17, the end of its table
+    // at 106, its last position the first of their table.
+    const std::string names("\xFF\xFF\x01\x00\x0A\x00\x00\x00\x00\x01\x00\x00\x00\x00\xFF\xFF\xFF\xFF", 18);
+    const std::string firsts = tableBytes({17, 106}, {0, 0});
+    std::string shortExtra = names;
+    shortExtra[4] = 2;
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        // Counts of entries that wrap: (length - 4) / 34 and / 8.
+        {"reference table of 2 bytes", withFibField(bytes, kCommentReferencesLength97, 2)},
+        {"bookmark table of 2 bytes", withFibField(bytes, kCommentFirstsLength97, 2)},
+        // One position and no entry, or a count that wraps: the library
+        // writes past the table it makes.
+        {"bookmark end table of 4 bytes", withFibField(bytes, kCommentLastsLength97, 4)},
+        {"bookmark end table of 2 bytes", withFibField(bytes, kCommentLastsLength97, 2)},
+        // The tag is read 2 bytes into the extra data.
+        {"names with 2 bytes of extra data", withTable(bytes, names, shortExtra)},
+        // The last position of no bookmark: the library drops its table of
+        // last positions, then looks into it.
+        {"bookmark ending past the end table", withTable(bytes, firsts, tableBytes({17, 106}, {5, 0}))},
+        {"bookmark ending before the end table", withTable(bytes, firsts, tableBytes({17, 106}, {0xFFFF, 0}))},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readWatched(c.bytes), sound);
+    }
 }
 
 TEST(WordNotes, NumbersInEachFormat)
