@@ -89,14 +89,17 @@ seeds_of() {
 # The innermost frame of the first report in a log that is either our own
 # code (a source file of this checkout) or one of the Word-file library's
 # modules; frames of the runtime, the C library and the rest are passed
-# over.  Empty when the stack has neither.
+# over.  Empty when the stack has neither.  The sanitizers' interceptors
+# are linked into the target, which lies in this checkout too, but they
+# have no source line: such a frame, "(module+0xoffset)", is not our code.
 first_frame_of_interest() {
   awk -v src="$PWD/" '
     /ERROR: |ALARM: |runtime error:/ { seen = 1 }
     seen && /^ *#[0-9]+ 0x[0-9a-f]+ in / {
       line = $0
       sub(/^ *#[0-9]+ 0x[0-9a-f]+ in /, "", line)
-      if (index(line, src) || line ~ /libwv|libgsf|libglib|libgobject|libxml2/) {
+      ours = index(line, src) && line !~ /\(.*\+0x[0-9a-f]+\)/
+      if (ours || line ~ /libwv|libgsf|libglib|libgobject|libxml2/) {
         print line
         exit
       }
