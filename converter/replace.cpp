@@ -234,14 +234,13 @@ bool checkOutput(const std::string& out)
 
 bool checkedOutputIsFile(const std::string& path)
 {
-    struct stat st;
-    if (!s_checked || stat(path.c_str(), &st) != 0)
+    if (!s_checked)
         return false;
     const CheckedOutput& c = *s_checked;
-    struct stat stream;
     if (c.place.stream >= 0)
-        return fstat(c.place.stream, &stream) == 0 && sameFile(stream, st);
-    return (c.replacing || c.inPlace) && sameFile(c.st, st);
+        return samePlace(c.place, path);
+    struct stat st;
+    return (c.replacing || c.inPlace) && stat(path.c_str(), &st) == 0 && sameFile(c.st, st);
 }
 
 bool checkedOutputTakes(int folder, const std::string& name)

@@ -1087,6 +1087,15 @@ TEST_F(RunSafety, OutputReplacedUnderAReadOnlyOwnerKeepsNotesNotTheMark)
     EXPECT_EQ((Names{"a.doc", "b.doc", "b.tmp"}), listDir(work()));
 }
 
+// The output neither made nor written: "002", 253, and why on standard
+// error.
+void expectNoOutput(const Outcome& o, const std::string& out, int error)
+{
+    EXPECT_EQ(253, o.status);
+    EXPECT_EQ("\n002: Can not create " + out + " ", o.out);
+    EXPECT_EQ("lekvano: " + out + ": " + std::strerror(error) + "\n", o.err);
+}
+
 // Steps on the output that fail fail the run, and the old output stays as
 // it was: the run's mark that cannot be taken off the new output (success
 // never comes with a marked output), and a look at the file at the
@@ -1125,9 +1134,7 @@ TEST_F(RunSafety, FailedStepsOnTheOutputFailTheRun)
         launch.setUp = c.filter;
         Outcome o = run(launch);
         ASSERT_NE(124, o.status) << "no system-call filter";
-        EXPECT_EQ(253, o.status);
-        EXPECT_EQ("\n002: Can not create out.rtf ", o.out);
-        EXPECT_EQ("lekvano: out.rtf: " + std::string(std::strerror(EIO)) + "\n", o.err);
+        expectNoOutput(o, "out.rtf", EIO);
         EXPECT_EQ("the previous output", readBinary(at("out.rtf")));
         EXPECT_EQ(0600u, modeOf(at("out.rtf")));
         EXPECT_EQ((Names{"in.doc", "out.rtf"}), listDir(work()));
@@ -1352,9 +1359,7 @@ TEST_F(RunSafety, StickyFolderRefusesOthersFilesToRootToo)
         }
         else
         {
-            EXPECT_EQ(253, o.status);
-            EXPECT_EQ("\n002: Can not create " + out + " ", o.out);
-            EXPECT_EQ("lekvano: " + out + ": " + std::strerror(EPERM) + "\n", o.err);
+            expectNoOutput(o, out, EPERM);
             EXPECT_EQ("the previous output", readBinary(out));
         }
         EXPECT_EQ(Names{"out.rtf"}, listDir(sticky));
@@ -1440,9 +1445,7 @@ TEST_F(RunSafety, AttributesThatCannotBeReadFailTheRun)
         };
         Outcome o = run(launch);
         ASSERT_NE(124, o.status) << "no system-call filter";
-        EXPECT_EQ(253, o.status);
-        EXPECT_EQ("\n002: Can not create out.rtf ", o.out);
-        EXPECT_EQ("lekvano: out.rtf: " + std::string(std::strerror(c.error)) + "\n", o.err);
+        expectNoOutput(o, "out.rtf", c.error);
         EXPECT_EQ("the previous output", readBinary(at("out.rtf")));
         struct stat after{};
         ASSERT_EQ(0, stat(at("out.rtf").c_str(), &after));
@@ -1522,15 +1525,6 @@ TEST_F(RunSafety, AttributesThatFillTheFilesRoomAreKept)
     EXPECT_EQ(reference, readBinary(out));
     EXPECT_EQ(notes, notesOf(out));
     EXPECT_EQ((Names{"lost+found", "out.rtf"}), listDir(small));
-}
-
-// The output neither made nor written: "002", 253, and why on standard
-// error.
-void expectNoOutput(const Outcome& o, const std::string& out, int error)
-{
-    EXPECT_EQ(253, o.status);
-    EXPECT_EQ("\n002: Can not create " + out + " ", o.out);
-    EXPECT_EQ("lekvano: " + out + ": " + std::strerror(error) + "\n", o.err);
 }
 
 // Reads a FIFO to its end in a thread of its own; a reader still waiting
