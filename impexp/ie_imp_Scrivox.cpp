@@ -428,8 +428,7 @@ void IE_Imp_Scrivox_1::_startDoctype()
 
 UT_Boolean IE_Imp_Scrivox_1::_parserFits(unsigned int count)
 {
-    const uint64_t held = m_kept.unfinishedTag() + UT_XMLKept::buffered(m_feedCounts.unfinished, count);
-    if (m_iUsed + held <= m_iBudget)
+    if (m_kept.nextBlockFits(m_iUsed, m_iBudget, m_feedCounts.unfinished, count))
         return UT_TRUE;
     if (m_iStatus == STATUS_OK)
         m_iStatus = STATUS_MALFORMED_INPUT;
@@ -438,10 +437,7 @@ UT_Boolean IE_Imp_Scrivox_1::_parserFits(unsigned int count)
 
 UT_Boolean IE_Imp_Scrivox_1::_admitBlock(const char* buf, int n)
 {
-    // The budget left beside the buffer expat holds the block in.
-    const uint64_t held = m_iUsed + UT_XMLKept::buffered(m_feedCounts.unfinished, static_cast<unsigned int>(n));
-    const uint64_t room = m_iBudget > held ? m_iBudget - held : 0;
-    if (m_kept.scanBlock(buf, static_cast<size_t>(n), room) <= room)
+    if (m_kept.admitsBlock(buf, static_cast<size_t>(n), m_iUsed, m_iBudget, m_feedCounts.unfinished))
         return UT_TRUE;
     if (m_iStatus == STATUS_OK)
         m_iStatus = STATUS_MALFORMED_INPUT;

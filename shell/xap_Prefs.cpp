@@ -638,9 +638,8 @@ UT_Boolean XAP_Prefs::_readXMLFrom(FILE* file, bool systemDefaults)
     m_parserState.m_parser = parser.get();
     UT_XMLFeedSteps steps;
     steps.read = [this, &fp](char* buf, unsigned int count) {
-        const uint64_t held = m_parserState.m_kept->unfinishedTag() +
-                              UT_XMLKept::buffered(m_parserState.m_feedCounts.unfinished, count);
-        if (m_parserState.m_iUsed + held > m_iReadBudget)
+        if (!m_parserState.m_kept->nextBlockFits(m_parserState.m_iUsed, m_iReadBudget,
+                                                 m_parserState.m_feedCounts.unfinished, count))
             return -1;
         const size_t len = std::fread(buf, 1, count, fp.get());
         return std::ferror(fp.get()) ? -1 : static_cast<int>(len);
@@ -648,10 +647,8 @@ UT_Boolean XAP_Prefs::_readXMLFrom(FILE* file, bool systemDefaults)
     // A start tag that would make expat keep more than the budget leaves
     // beside the block's buffer is refused before expat reads it.
     steps.admit = [this](const char* buf, int n) {
-        const uint64_t held = m_parserState.m_iUsed +
-                              UT_XMLKept::buffered(m_parserState.m_feedCounts.unfinished, static_cast<unsigned int>(n));
-        const uint64_t room = m_iReadBudget > held ? m_iReadBudget - held : 0;
-        return m_parserState.m_kept->scanBlock(buf, static_cast<size_t>(n), room) <= room;
+        return m_parserState.m_kept->admitsBlock(buf, static_cast<size_t>(n), m_parserState.m_iUsed, m_iReadBudget,
+                                                 m_parserState.m_feedCounts.unfinished);
     };
     steps.keepGoing = [this]() { return m_parserState.m_parserStatus != UT_FALSE; };
     const UT_XMLFeedResult fed = UT_feedXML(parser.get(), steps, &m_parserState.m_feedCounts);

@@ -63,6 +63,18 @@ uint64_t UT_XMLKept::buffered(uint64_t unfinished, unsigned int next)
     return 2 * (unfinished + next);
 }
 
+bool UT_XMLKept::nextBlockFits(uint64_t used, uint64_t budget, uint64_t unfinished, unsigned int count) const
+{
+    return used + m_tagCost + buffered(unfinished, count) <= budget;
+}
+
+bool UT_XMLKept::admitsBlock(const char* block, size_t length, uint64_t used, uint64_t budget, uint64_t unfinished)
+{
+    const uint64_t held = used + buffered(unfinished, static_cast<unsigned int>(length));
+    const uint64_t room = budget > held ? budget - held : 0;
+    return scanBlock(block, length, room) <= room;
+}
+
 uint64_t UT_XMLKept::scanBlock(const char* block, size_t length, uint64_t room)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(block);

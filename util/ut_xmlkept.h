@@ -32,12 +32,6 @@ public:
     // What expat keeps of an open element: its tag, and the name twice.
     static uint64_t openElement(const char* name);
 
-    // What expat will hold when the next block of the given size is read:
-    // it keeps the unfinished token and the block in one buffer, which
-    // doubles as it grows.  unfinished: the token's bytes so far
-    // (UT_XMLFeedCounts::unfinished).
-    static uint64_t buffered(uint64_t unfinished, unsigned int next);
-
     // Once expat has a start tag whole, it enters every attribute name in
     // its tables, records each attribute and copies each value, and only
     // then checks the tag: a tag it refuses there (a name given twice, an
@@ -54,7 +48,20 @@ public:
     // What the start tag unfinished at the end of the last block comes to.
     uint64_t unfinishedTag() const { return m_tagCost; }
 
+    // A read that counts used bytes of its budget, with unfinished bytes of
+    // a token in expat's buffer (UT_XMLFeedCounts::unfinished): whether
+    // expat may be asked for the next block, of count bytes, beside what
+    // it holds and what the unfinished start tag has come to; and whether
+    // it may read the block, scanned with the room the budget leaves
+    // beside the buffer it holds the block in.
+    bool nextBlockFits(uint64_t used, uint64_t budget, uint64_t unfinished, unsigned int count) const;
+    bool admitsBlock(const char* block, size_t length, uint64_t used, uint64_t budget, uint64_t unfinished);
+
 private:
+    // What expat will hold when the next block of the given size is read:
+    // it keeps the unfinished token and the block in one buffer, which
+    // doubles as it grows.  unfinished: the token's bytes so far.
+    static uint64_t buffered(uint64_t unfinished, unsigned int next);
     uint64_t _countNew(std::unordered_set<std::string_view>& names, const char* name, uint64_t room);
     // One character of the stream: c, or 0x80 for any beyond ASCII, and the
     // bytes it takes in UTF-8, as expat keeps names and values.  False when
