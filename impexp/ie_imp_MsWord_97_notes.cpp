@@ -78,10 +78,8 @@ int knownFormat(int format)
 // Word numbers notes from 1 at least.
 int knownStart(int start) { return std::max(start, 1); }
 
-// A table of note references holds a character position and a 2-byte
-// descriptor for each note, then the position that closes the table.
-const uint32_t kPositionBytes = 4;
-const uint32_t kEntryBytes = kPositionBytes + 2;
+// A note reference's descriptor: whether Word numbers the note.
+const uint32_t kReferenceDescriptorBytes = 2;
 
 // The character positions of a table of note references, with whether each
 // note is numbered by Word (its descriptor's auto flag); in the order of
@@ -94,17 +92,16 @@ void readReferences(wvParseStruct* ps, S32 offset, U32 length, std::vector<uint3
 {
     positions.clear();
     numbered.clear();
-    if (length < kPositionBytes + kEntryBytes || (length - kPositionBytes) % kEntryBytes != 0)
+    size_t count = 0;
+    const std::vector<unsigned char> table =
+        wordStreams::readPositionTable(ps->tablefd, offset, length, kReferenceDescriptorBytes, count);
+    if (count == 0)
         return;
-    const std::vector<unsigned char> table = wordStreams::readBytes(ps->tablefd, offset, length);
-    if (table.size() != length)
-        return;
-    const size_t count = (length - kPositionBytes) / kEntryBytes;
-    const unsigned char* descriptors = &table[kPositionBytes * (count + 1)];
+    const unsigned char* descriptors = &table[wordStreams::kPositionBytes * (count + 1)];
     for (size_t i = 0; i < count; i++)
     {
-        positions.push_back(sread_32ubit(&table[kPositionBytes * i]));
-        numbered.push_back(sread_16ubit(descriptors + 2 * i) != 0);
+        positions.push_back(sread_32ubit(&table[wordStreams::kPositionBytes * i]));
+        numbered.push_back(sread_16ubit(descriptors + kReferenceDescriptorBytes * i) != 0);
     }
 }
 
