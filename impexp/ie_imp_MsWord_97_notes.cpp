@@ -375,10 +375,9 @@ std::string IE_Imp_MsWord_97_Notes::reference(uint32_t cp, bool deleted)
 {
     for (Notes& notes : m_notes)
     {
-        const auto found = std::lower_bound(notes.references.begin(), notes.references.end(), cp);
-        if (found == notes.references.end() || *found != cp)
+        const size_t note = _referenceOf(notes, cp);
+        if (note == SIZE_MAX)
             continue;
-        const size_t note = size_t(found - notes.references.begin());
         if (deleted)
             notes.deleted[note] = true;
         else if (notes.numbered[note] && notes.numbers[note].empty())
@@ -408,6 +407,14 @@ std::string IE_Imp_MsWord_97_Notes::_number(Notes& notes, uint32_t cp)
         notes.section = section;
     }
     return formatNumber(notes.next++, numbering.format);
+}
+
+size_t IE_Imp_MsWord_97_Notes::_referenceOf(const Notes& notes, uint32_t cp) const
+{
+    const auto found = std::lower_bound(notes.references.begin(), notes.references.end(), cp);
+    if (found == notes.references.end() || *found != cp)
+        return SIZE_MAX;
+    return size_t(found - notes.references.begin());
 }
 
 size_t IE_Imp_MsWord_97_Notes::_noteOf(const Notes& notes, uint32_t cp) const
@@ -454,11 +461,10 @@ bool IE_Imp_MsWord_97_Notes::ownMarkReference(uint32_t cp, Kind& kind, size_t& n
     for (Kind k : {kFootnote, kEndnote})
     {
         const Notes& notes = m_notes[k];
-        const auto found = std::lower_bound(notes.references.begin(), notes.references.end(), cp);
-        if (found == notes.references.end() || *found != cp)
+        note = _referenceOf(notes, cp);
+        if (note == SIZE_MAX)
             continue;
         kind = k;
-        note = size_t(found - notes.references.begin());
         return !notes.numbered[note];
     }
     return false;
