@@ -15,10 +15,6 @@
 namespace
 {
 
-// Each table of positions holds one position more than it has entries:
-// the one that closes it.
-const uint32_t kPositionBytes = 4;
-
 // A comment's reference: its position, then a descriptor of 30 bytes that
 // ends in the tag of its bookmark's name, -1 for a comment at a point.
 const uint32_t kReferenceBytes = 30;
@@ -36,37 +32,20 @@ const uint32_t kNameTagAt = 2;
 // characters, its count following.
 const uint16_t kWideNames = 0xFFFF;
 
-// The bytes of a table of count entries of entryBytes each after its
-// count + 1 positions, read as the library reads it: empty where its
-// length makes no whole count of one entry or more, or it runs past its
-// stream.
-std::vector<unsigned char> readTable(wvStream* stream, S32 offset, U32 length, uint32_t entryBytes,
-                                     size_t& count)
-{
-    count = 0;
-    const uint32_t entry = kPositionBytes + entryBytes;
-    if (length < kPositionBytes + entry || (length - kPositionBytes) % entry != 0)
-        return {};
-    std::vector<unsigned char> table = wordStreams::readBytes(stream, offset, length);
-    if (table.size() == length)
-        count = (length - kPositionBytes) / entry;
-    else
-        table.clear();
-    return table;
-}
-
-// Hands the descriptor of each entry of a table, read as readTable reads
-// it, to take; false where the table is damaged.  No table has no entries.
+// Hands the descriptor of each entry of a table of positions to take, the
+// table read as the library reads it; false where the table is damaged.
+// No table has no entries.
 template <typename Take>
 bool forEachDescriptor(wvStream* stream, S32 offset, U32 length, uint32_t entryBytes, Take take)
 {
     if (length == 0)
         return true;
     size_t count = 0;
-    const std::vector<unsigned char> table = readTable(stream, offset, length, entryBytes, count);
+    const std::vector<unsigned char> table =
+        wordStreams::readPositionTable(stream, offset, length, entryBytes, count);
     if (count == 0)
         return false;
-    const unsigned char* descriptors = table.data() + kPositionBytes * (count + 1);
+    const unsigned char* descriptors = table.data() + wordStreams::kPositionBytes * (count + 1);
     for (size_t i = 0; i < count; i++)
         take(descriptors + entryBytes * i);
     return true;
@@ -148,7 +127,7 @@ bool countLasts(wvParseStruct* ps, const std::vector<int16_t>& lasts, size_t& co
     if (fib.lcbPlcfAtnbkl == 0 || fib.lcbPlcfAtnbkf == 0)
         return true;
     // The library reads the table's positions only.
-    readTable(ps->tablefd, fib.fcPlcfAtnbkl, fib.lcbPlcfAtnbkl, 0, count);
+    wordStreams::readPositionTable(ps->tablefd, fib.fcPlcfAtnbkl, fib.lcbPlcfAtnbkl, 0, count);
     std::vector<bool> tied(count, false);
     for (int16_t last : lasts)
         if (last >= 0 && size_t(last) < count)

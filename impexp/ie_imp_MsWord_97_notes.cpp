@@ -78,10 +78,8 @@ int knownFormat(int format)
 // Word numbers notes from 1 at least.
 int knownStart(int start) { return std::max(start, 1); }
 
-// A table of note references holds a character position and a 2-byte
-// descriptor for each note, then the position that closes the table.
-const uint32_t kPositionBytes = 4;
-const uint32_t kEntryBytes = kPositionBytes + 2;
+// A note reference's descriptor: whether Word numbers the note.
+const uint32_t kReferenceDescriptorBytes = 2;
 
 // The character positions of a table of note references, with whether each
 // note is numbered by Word (its descriptor's auto flag); in the order of
@@ -94,17 +92,16 @@ void readReferences(wvParseStruct* ps, S32 offset, U32 length, std::vector<uint3
 {
     positions.clear();
     numbered.clear();
-    if (length < kPositionBytes + kEntryBytes || (length - kPositionBytes) % kEntryBytes != 0)
+    size_t count = 0;
+    const std::vector<unsigned char> table =
+        wordStreams::readPositionTable(ps->tablefd, offset, length, kReferenceDescriptorBytes, count);
+    if (count == 0)
         return;
-    const std::vector<unsigned char> table = wordStreams::readBytes(ps->tablefd, offset, length);
-    if (table.size() != length)
-        return;
-    const size_t count = (length - kPositionBytes) / kEntryBytes;
-    const unsigned char* descriptors = &table[kPositionBytes * (count + 1)];
+    const unsigned char* descriptors = &table[wordStreams::kPositionBytes * (count + 1)];
     for (size_t i = 0; i < count; i++)
     {
-        positions.push_back(sread_32ubit(&table[kPositionBytes * i]));
-        numbered.push_back(sread_16ubit(descriptors + 2 * i) != 0);
+        positions.push_back(sread_32ubit(&table[wordStreams::kPositionBytes * i]));
+        numbered.push_back(sread_16ubit(descriptors + kReferenceDescriptorBytes * i) != 0);
     }
 }
 
@@ -378,10 +375,9 @@ std::string IE_Imp_MsWord_97_Notes::reference(uint32_t cp, bool deleted)
 {
     for (Notes& notes : m_notes)
     {
-        const auto found = std::lower_bound(notes.references.begin(), notes.references.end(), cp);
-        if (found == notes.references.end() || *found != cp)
+        const size_t note = _referenceOf(notes, cp);
+        if (note == SIZE_MAX)
             continue;
-        const size_t note = size_t(found - notes.references.begin());
         if (deleted)
             notes.deleted[note] = true;
         else if (notes.numbered[note] && notes.numbers[note].empty())
@@ -411,6 +407,14 @@ std::string IE_Imp_MsWord_97_Notes::_number(Notes& notes, uint32_t cp)
         notes.section = section;
     }
     return formatNumber(notes.next++, numbering.format);
+}
+
+size_t IE_Imp_MsWord_97_Notes::_referenceOf(const Notes& notes, uint32_t cp) const
+{
+    const auto found = std::lower_bound(notes.references.begin(), notes.references.end(), cp);
+    if (found == notes.references.end() || *found != cp)
+        return SIZE_MAX;
+    return size_t(found - notes.references.begin());
 }
 
 size_t IE_Imp_MsWord_97_Notes::_noteOf(const Notes& notes, uint32_t cp) const
@@ -457,11 +461,10 @@ bool IE_Imp_MsWord_97_Notes::ownMarkReference(uint32_t cp, Kind& kind, size_t& n
     for (Kind k : {kFootnote, kEndnote})
     {
         const Notes& notes = m_notes[k];
-        const auto found = std::lower_bound(notes.references.begin(), notes.references.end(), cp);
-        if (found == notes.references.end() || *found != cp)
+        note = _referenceOf(notes, cp);
+        if (note == SIZE_MAX)
             continue;
         kind = k;
-        note = size_t(found - notes.references.begin());
         return !notes.numbered[note];
     }
     return false;

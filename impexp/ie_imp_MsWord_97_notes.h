@@ -100,6 +100,8 @@ private:
     };
 
     std::string _number(Notes& notes, uint32_t cp);
+    // The note whose reference is at main-text position cp, or SIZE_MAX.
+    size_t _referenceOf(const Notes& notes, uint32_t cp) const;
     size_t _noteOf(const Notes& notes, uint32_t cp) const;
 
     Notes m_notes[2];

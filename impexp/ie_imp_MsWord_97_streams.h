@@ -143,6 +143,28 @@ inline std::vector<unsigned char> readBytes(wvStream* stream, int64_t offset, ui
     return bytes;
 }
 
+// A table of character positions with a descriptor for each: count + 1
+// positions of this many bytes (the last one closes the table), then count
+// descriptors.
+const uint32_t kPositionBytes = 4;
+
+// The bytes of such a table of descriptors of descriptorBytes each, with
+// its count; empty, of count 0, where its length makes no whole count of
+// one entry or more, or it runs past its stream.
+inline std::vector<unsigned char> readPositionTable(wvStream* stream, int64_t offset, uint32_t length,
+                                                    uint32_t descriptorBytes, size_t& count)
+{
+    count = 0;
+    const uint32_t entry = kPositionBytes + descriptorBytes;
+    if (length < kPositionBytes + entry || (length - kPositionBytes) % entry != 0)
+        return {};
+    std::vector<unsigned char> table = readBytes(stream, offset, length);
+    if (table.size() != length)
+        return {};
+    count = (length - kPositionBytes) / entry;
+    return table;
+}
+
 } // namespace wordStreams
 
 #endif
