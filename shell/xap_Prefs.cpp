@@ -12,6 +12,7 @@
 #include "ut_growbuf.h"
 #include "ut_string.h"
 #include "ut_xmlfeed.h"
+#include "ut_xmlname.h"
 #include "xap_App.h"
 
 namespace
@@ -248,8 +249,20 @@ UT_Boolean XAP_PrefsScheme::setSchemeName(const char* name)
     return ok;
 }
 
+// A key is written as an attribute name of the scheme's element: it must be
+// a name the reader takes as it is, other than the one naming the scheme,
+// and not a second spelling of a held key, which the file would not carry.
+bool XAP_PrefsScheme::_holdsKey(const char* key) const
+{
+    if (!UT_isXMLName(key) || UT_stricmp(key, "name") == 0)
+        return false;
+    return m_hash.findEntry(key) || !m_hash.findEntryIgnoringCase(key);
+}
+
 UT_Boolean XAP_PrefsScheme::setValue(const char* key, const char* value)
 {
+    if (!_holdsKey(key))
+        return UT_FALSE;
     if (!value)
         value = "";
     m_uTick++;

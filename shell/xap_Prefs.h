@@ -37,8 +37,12 @@ public:
     const char* getSchemeName() const { return m_szName; }
     UT_Boolean setSchemeName(const char* name);
 
-    // Always UT_TRUE.  Raises the tick on every call; a value equal to the
-    // stored one ignoring case is neither stored nor reported to the owner.
+    // UT_FALSE for a key the preferences file cannot hold: one that is not
+    // an XML name, "name" in any letter case (the file's name of the
+    // scheme), or one differing only in letter case from a held key.  Such
+    // a call changes nothing, not even the tick, and tells no one.  Any
+    // other call raises the tick; a value equal to the stored one ignoring
+    // case is neither stored nor reported to the owner.
     UT_Boolean setValue(const char* key, const char* value);
     UT_Boolean setValueBool(const char* key, UT_Boolean value);
     // Keys are matched exactly.
@@ -58,6 +62,8 @@ protected:
     UT_uint32 m_uTick;
 
 private:
+    bool _holdsKey(const char* key) const;
+
     friend class XAP_Prefs;
     // The preferences the scheme was added to, told when its name changes,
     // and its place in their schemes.
