@@ -24,6 +24,7 @@
 
 class XAP_App;
 class XAP_Prefs;
+struct XAP_PrefsSavedText;
 
 class XAP_PrefsScheme
 {
@@ -191,16 +192,18 @@ private:
     // Takes the stream over; null when it could not be opened.
     UT_Boolean _readXMLFrom(FILE* file, bool systemDefaults);
     UT_Boolean _loadPrefs(FILE* file);
-    // Whether the text, as a preferences file, loads.
-    UT_Boolean _readsBack(const std::string& text) const;
+    // Whether the text, as a preferences file, loads and holds what the
+    // writer put into it.
+    UT_Boolean _readsBack(const std::string& text, const XAP_PrefsSavedText& saved) const;
     void _startRoot(const char** atts);
     void _startSelect(const char** atts);
     void _startScheme(const char** atts);
     void _startRecent(const char** atts);
     const char* _appName() const;
     void _writeHeader(std::string& out) const;
-    void _writeScheme(std::string& out, const XAP_PrefsScheme* scheme) const;
-    void _writeRecent(std::string& out) const;
+    // Each writer also notes in saved what a load of its text is to give.
+    void _writeScheme(std::string& out, const XAP_PrefsScheme* scheme, XAP_PrefsSavedText& saved) const;
+    void _writeRecent(std::string& out, XAP_PrefsSavedText& saved) const;
 
     XAP_App* m_pApp;
     UT_Boolean m_bAutoSavePrefs;

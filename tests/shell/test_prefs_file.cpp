@@ -733,11 +733,14 @@ TEST(PrefsFile, ReadIsBoundedByWhatItKeeps)
     EXPECT_LE(held, 2 * prefs._lastReadCost());
 }
 
-// A save whose file the reader, with the same budget, would refuse fails
-// and leaves the file that was there as it was; a save that succeeds
-// loads.  The budget is small so that small files show it: at the full one
-// 100,000 schemes of 20 short values, a value of 45 MB that escapes to
-// three times that, or 1,000,000 keys in one scheme are what pass it.
+// A save whose file the reader, with the same budget, would refuse, or
+// would read as something other than what is held, fails and leaves the
+// file that was there as it was; a save that succeeds loads.  The budget
+// is small so that small files show it: at the full one 100,000 schemes of
+// 20 short values, a value of 45 MB that escapes to three times that, or
+// 1,000,000 keys in one scheme are what pass it.  The reader skips a
+// scheme without a name and the second of a name in any case, and then
+// may select another scheme than the current one.
 TEST(PrefsFile, SaveTheReaderWouldRefuseFailsAndKeepsTheOldFile)
 {
     const uint64_t budget = 1u << 20;
@@ -767,12 +770,37 @@ TEST(PrefsFile, SaveTheReaderWouldRefuseFailsAndKeepsTheOldFile)
                 scheme->setValue(("key" + std::to_string(k)).c_str(), "1");
         };
     };
+    const auto mineAnd = [](const char* name) {
+        return [name](TestPrefs& prefs) {
+            for (const char* added : {"Mine", name})
+                prefs.addScheme(new XAP_PrefsScheme(&prefs, added));
+            prefs.setCurrentScheme("Mine");
+        };
+    };
     const struct
     {
         const char* name;
         std::function<void(TestPrefs&)> fill;
         bool saves;
     } cases[] = {
+        {"a second scheme of a name in other case", mineAnd("MINE"), false},
+        {"a second scheme of the same name", mineAnd("Mine"), false},
+        {"a scheme without a name", mineAnd(nullptr), false},
+        {"the current scheme hidden by an earlier one of its name",
+         [mineAnd](TestPrefs& prefs) {
+             mineAnd("Other")(prefs);
+             prefs.setCurrentScheme("Other");
+             prefs.getNthScheme(2)->setSchemeName("mine");
+         },
+         false},
+        {"another scheme", mineAnd("Yours"), true},
+        {"more recent names than are kept",
+         [](TestPrefs& prefs) {
+             for (const char* name : {"a.doc", "b.doc", "c.doc"})
+                 prefs.addRecent(name);
+             prefs.setMaxRecent(2);
+         },
+         true},
         {"a few schemes", schemes(10), true},
         {"many schemes", schemes(2000), false},
         {"a value that fits", value(50000, "x"), true},
@@ -800,7 +828,9 @@ TEST(PrefsFile, SaveTheReaderWouldRefuseFailsAndKeepsTheOldFile)
         CountingPrefs back(&app, path);
         back.addBuiltin({{"Zoom", "100"}});
         back._setReadBudget(budget);
-        EXPECT_TRUE(back.loadPrefsFile()) << c.name;
+        ASSERT_TRUE(back.loadPrefsFile()) << c.name;
+        EXPECT_STREQ(prefs.getCurrentScheme()->getSchemeName(), back.getCurrentScheme()->getSchemeName()) << c.name;
+        EXPECT_EQ(std::min(prefs.getRecentCount(), prefs.getMaxRecent()), back.getRecentCount()) << c.name;
     }
 
     // Without a current scheme the file would select none, and fail to load.
