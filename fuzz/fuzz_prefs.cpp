@@ -1,6 +1,8 @@
 // The preferences reader on arbitrary bytes, as the preferences file and as
 // a system defaults file.  A file that loads must save, and what was saved
-// must load again with the same selection, settings and recent files.
+// must load again with the same selection, settings and recent files.  The
+// first line of the bytes is also set as a key: one that setValue takes
+// must save and read back, and one it refuses must leave nothing behind.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -57,6 +59,31 @@ void checkSameState(FuzzPrefs& a, FuzzPrefs& b)
     check(std::strcmp(a.getCurrentScheme()->getSchemeName(), b.getCurrentScheme()->getSchemeName()) == 0);
 }
 
+// The bytes up to the first line end or zero byte.
+std::string firstLine(const uint8_t* data, size_t size)
+{
+    const char* p = reinterpret_cast<const char*>(data);
+    const void* eol = std::memchr(p, '\n', size);
+    return std::string(p, eol ? static_cast<const char*>(eol) : p + size).c_str();
+}
+
+void checkKeySaves(FuzzApp& app, const std::string& path, const std::string& key)
+{
+    FuzzPrefs prefs(&app, path);
+    prefs.setCurrentScheme("_builtin_");
+    XAP_PrefsScheme* custom = prefs.getCurrentScheme(UT_TRUE);
+    const bool held = custom->setValue(key.c_str(), "v");
+    const char* stored = nullptr;
+    check(held == (custom->getValue(key.c_str(), &stored) != 0));
+    check(prefs.savePrefsFile());
+    FuzzPrefs again(&app, path);
+    check(again.loadPrefsFile());
+    checkSameState(prefs, again);
+    const XAP_PrefsScheme* read = again.getCurrentScheme();
+    check(held == (read->getValue(key.c_str(), &stored) != 0));
+    fuzz::removeFile(path);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -84,5 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::removeFile(s_out);
     }
     fuzz::removeFile(s_in);
+    checkKeySaves(app, s_out, firstLine(data, size));
     return 0;
 }

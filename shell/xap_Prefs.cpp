@@ -1,10 +1,14 @@
 #include "xap_Prefs.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <expat.h>
 
@@ -12,7 +16,29 @@
 #include "ut_growbuf.h"
 #include "ut_string.h"
 #include "ut_xmlfeed.h"
+#include "ut_xmlname.h"
 #include "xap_App.h"
+
+// What a text about to be saved holds, as a load of it is to give it back:
+// names and values as the characters the text carries.
+struct XAP_PrefsSavedText
+{
+    struct Scheme
+    {
+        std::string name;
+        // The pairs written, which are all the scheme is to read back with.
+        std::vector<std::pair<std::string, std::string>> values;
+    };
+    // Every scheme but the built-in one, which the file carries only for
+    // reference, in the order written.
+    std::vector<Scheme> schemes;
+    // The current scheme's place in schemes; -1 for the built-in one.
+    long current = -1;
+    std::vector<std::string> recent;
+    UT_uint32 maxRecent = 0;
+    bool autoSave = false;
+    bool useEnvLocale = false;
+};
 
 namespace
 {
@@ -56,10 +82,13 @@ void appendEscapedChar(std::string& out, unsigned int c)
 // A scheme value: UTF-8 read as 16-bit characters, everything outside
 // printable ASCII as a character reference, except a character beyond
 // U+FFFF: its surrogate pair is no XML character, so it goes as UTF-8.
-void appendValue(std::string& out, const char* value)
+// meant receives the characters written, as UTF-8.
+void appendValue(std::string& out, const char* value, std::string& meant)
 {
     UT_GrowBuf chars;
     UT_decodeUTF8string(value, static_cast<unsigned int>(std::strlen(value)), &chars);
+    if (chars.getLength() > 0)
+        UT_appendUTF8(meant, chars.getPointer(0), chars.getLength());
     for (uint32_t k = 0; k < chars.getLength(); k++)
     {
         const UT_UCS2Char* c = chars.getPointer(k);
@@ -113,8 +142,9 @@ bool hasForbiddenControl(const char* text)
 // kept as given apart from the four characters that would end or break it.
 // Tabs and line ends go as references, which a reader does not turn into
 // blanks; a name that is not UTF-8 goes as references of its bytes taken as
-// Latin-1, so that the file still reads.
-void appendEscaped(std::string& out, const char* name)
+// Latin-1, so that the file still reads.  meant, when given, receives the
+// characters written, as UTF-8.
+void appendEscaped(std::string& out, const char* name, std::string* meant = nullptr)
 {
     if (!name)
         return;
@@ -125,6 +155,8 @@ void appendEscaped(std::string& out, const char* name)
             out += static_cast<char>(*p);
         else
             appendEscapedChar(out, *p);
+        if (meant)
+            *meant += utf8 || *p < 0x80 ? std::string(1, static_cast<char>(*p)) : UT_encodeUTF8char(*p);
     }
 }
 
@@ -206,7 +238,59 @@ public:
     const char* getBuiltinSchemeName() const override { return m_builtinName.empty() ? nullptr : m_builtinName.c_str(); }
     const char* getPrefsPathname() const override { return nullptr; }
 
+    // Whether what was read is what the text was to hold.
+    bool holds(const XAP_PrefsSavedText& saved)
+    {
+        if ((getAutoSavePrefs() != 0) != saved.autoSave || (getUseEnvLocale() != 0) != saved.useEnvLocale
+            || getMaxRecent() != saved.maxRecent || !holdsRecent(saved))
+            return false;
+        // The schemes read follow this object's own built-in one.
+        const UT_uint32 first = m_builtinName.empty() ? 0 : 1;
+        for (size_t k = 0; k < saved.schemes.size(); k++)
+        {
+            const XAP_PrefsScheme* read = getNthScheme(first + static_cast<UT_uint32>(k));
+            if (!read || !holdsScheme(*read, saved.schemes[k]))
+                return false;
+        }
+        if (getNthScheme(first + static_cast<UT_uint32>(saved.schemes.size())))
+            return false;
+        const XAP_PrefsScheme* current = nullptr;
+        if (saved.current >= 0)
+            current = getNthScheme(first + static_cast<UT_uint32>(saved.current));
+        else if (first)
+            current = getNthScheme(0);
+        return current && getCurrentScheme(UT_FALSE) == current;
+    }
+
 private:
+    // A list longer than its kept count is cut to it when read, as the
+    // list itself is at its next change.
+    bool holdsRecent(const XAP_PrefsSavedText& saved) const
+    {
+        const size_t kept = std::min<size_t>(saved.recent.size(), saved.maxRecent);
+        if (getRecentCount() != kept)
+            return false;
+        for (size_t k = 0; k < kept; k++)
+            if (saved.recent[k] != getRecent(static_cast<UT_uint32>(k + 1)))
+                return false;
+        return true;
+    }
+
+    static bool holdsScheme(const XAP_PrefsScheme& read, const XAP_PrefsSavedText::Scheme& saved)
+    {
+        if (!read.getSchemeName() || saved.name != read.getSchemeName())
+            return false;
+        if (read.getNthValue(static_cast<unsigned int>(saved.values.size()), nullptr, nullptr))
+            return false;
+        for (const auto& pair : saved.values)
+        {
+            const char* value = nullptr;
+            if (!read.getValue(pair.first.c_str(), &value) || pair.second != (value ? value : ""))
+                return false;
+        }
+        return true;
+    }
+
     std::string m_builtinName;
 };
 
@@ -248,8 +332,20 @@ UT_Boolean XAP_PrefsScheme::setSchemeName(const char* name)
     return ok;
 }
 
+// A key is written as an attribute name of the scheme's element: it must be
+// a name the reader takes as it is, other than the one naming the scheme,
+// and not a second spelling of a held key, which the file would not carry.
+bool XAP_PrefsScheme::_holdsKey(const char* key) const
+{
+    if (!UT_isXMLName(key) || UT_stricmp(key, "name") == 0)
+        return false;
+    return m_hash.findEntry(key) || !m_hash.findEntryIgnoringCase(key);
+}
+
 UT_Boolean XAP_PrefsScheme::setValue(const char* key, const char* value)
 {
+    if (!_holdsKey(key))
+        return UT_FALSE;
     if (!value)
         value = "";
     m_uTick++;
@@ -837,9 +933,16 @@ void XAP_Prefs::_writeHeader(std::string& out) const
     out += "\t/>\n";
 }
 
-void XAP_Prefs::_writeScheme(std::string& out, const XAP_PrefsScheme* scheme) const
+void XAP_Prefs::_writeScheme(std::string& out, const XAP_PrefsScheme* scheme, XAP_PrefsSavedText& saved) const
 {
     const bool isBuiltin = scheme == m_builtinScheme;
+    // The built-in scheme's text is not read back: its notes go nowhere.
+    XAP_PrefsSavedText::Scheme unread;
+    if (!isBuiltin)
+        saved.schemes.emplace_back();
+    XAP_PrefsSavedText::Scheme& record = isBuiltin ? unread : saved.schemes.back();
+    if (scheme == m_currentScheme && !isBuiltin)
+        saved.current = static_cast<long>(saved.schemes.size()) - 1;
     if (isBuiltin)
     {
         out += "\n\t<!-- The following scheme, ";
@@ -854,7 +957,7 @@ void XAP_Prefs::_writeScheme(std::string& out, const XAP_PrefsScheme* scheme) co
     }
     out += "\n\t<Scheme\n";
     std::string name;
-    appendEscaped(name, scheme->getSchemeName());
+    appendEscaped(name, scheme->getSchemeName(), &record.name);
     appendLine(out, "\t\t", "name", name);
 
     const char* key = nullptr;
@@ -870,15 +973,17 @@ void XAP_Prefs::_writeScheme(std::string& out, const XAP_PrefsScheme* scheme) co
             && std::strcmp(value, builtinValue ? builtinValue : "") == 0)
             continue;
         std::string text;
-        appendValue(text, value);
+        std::string meant;
+        appendValue(text, value, meant);
         appendLine(out, "\t\t", key, text);
+        record.values.emplace_back(key, std::move(meant));
     }
     out += "\t\t/>\n";
 }
 
 // A name holding a control character that XML cannot carry at all is left
 // out, so that the rest of the file stays readable.
-void XAP_Prefs::_writeRecent(std::string& out) const
+void XAP_Prefs::_writeRecent(std::string& out, XAP_PrefsSavedText& saved) const
 {
     out += "\n\t<Recent\n";
     appendLine(out, "\t\t", "max", std::to_string(m_iMaxRecent));
@@ -888,21 +993,25 @@ void XAP_Prefs::_writeRecent(std::string& out) const
         if (hasForbiddenControl(getRecent(k)))
             continue;
         std::string text;
-        appendEscaped(text, getRecent(k));
+        saved.recent.emplace_back();
+        appendEscaped(text, getRecent(k), &saved.recent.back());
         appendLine(out, "\t\t", ("name" + std::to_string(++written)).c_str(), text);
     }
     out += "\t\t/>\n";
 }
 
 // The reader itself judges the text, with the budget the next load will
-// have, so that what is written and what is read cannot drift apart.  The
-// text is read from memory: a text-mode file gives back exactly the bytes
-// written to it, so the reader sees the same either way.
-UT_Boolean XAP_Prefs::_readsBack(const std::string& text) const
+// have, so that what is written and what is read cannot drift apart: the
+// text must load, and give back what it was written to hold.  It is read
+// from memory: a text-mode file gives back exactly the bytes written to it,
+// so the reader sees the same either way.
+UT_Boolean XAP_Prefs::_readsBack(const std::string& text, const XAP_PrefsSavedText& saved) const
 {
     ReadBack back(m_pApp, getBuiltinSchemeName());
     back._setReadBudget(m_iReadBudget);
-    return back._loadPrefs(fmemopen(const_cast<char*>(text.data()), text.size(), "r"));
+    if (!back._loadPrefs(fmemopen(const_cast<char*>(text.data()), text.size(), "r")))
+        return UT_FALSE;
+    return back.holds(saved) ? UT_TRUE : UT_FALSE;
 }
 
 UT_Boolean XAP_Prefs::savePrefsFile()
@@ -912,13 +1021,18 @@ UT_Boolean XAP_Prefs::savePrefsFile()
         return UT_FALSE;
 
     std::string out;
+    XAP_PrefsSavedText saved;
+    saved.autoSave = m_bAutoSavePrefs != 0;
+    saved.useEnvLocale = m_bUseEnvLocale != 0;
+    saved.maxRecent = m_iMaxRecent;
     _writeHeader(out);
     for (uint32_t k = 0; k < m_vecSchemes.getItemCount(); k++)
-        _writeScheme(out, getNthScheme(k));
-    _writeRecent(out);
+        _writeScheme(out, getNthScheme(k), saved);
+    _writeRecent(out, saved);
     out += "\n</QelPreferences>\n";
-    // A file the reader would refuse, or read only in part, is not written.
-    if (!_readsBack(out))
+    // A file the reader would refuse, or read as something else, is not
+    // written.
+    if (!_readsBack(out, saved))
         return UT_FALSE;
 
     FILE* fp = plat_fopen(path, "w");

@@ -24,6 +24,7 @@
 
 class XAP_App;
 class XAP_Prefs;
+struct XAP_PrefsSavedText;
 
 class XAP_PrefsScheme
 {
@@ -37,8 +38,12 @@ public:
     const char* getSchemeName() const { return m_szName; }
     UT_Boolean setSchemeName(const char* name);
 
-    // Always UT_TRUE.  Raises the tick on every call; a value equal to the
-    // stored one ignoring case is neither stored nor reported to the owner.
+    // UT_FALSE for a key the preferences file cannot hold: one that is not
+    // an XML name, "name" in any letter case (the file's name of the
+    // scheme), or one differing only in letter case from a held key.  Such
+    // a call changes nothing, not even the tick, and tells no one.  Any
+    // other call raises the tick; a value equal to the stored one ignoring
+    // case is neither stored nor reported to the owner.
     UT_Boolean setValue(const char* key, const char* value);
     UT_Boolean setValueBool(const char* key, UT_Boolean value);
     // Keys are matched exactly.
@@ -58,6 +63,8 @@ protected:
     UT_uint32 m_uTick;
 
 private:
+    bool _holdsKey(const char* key) const;
+
     friend class XAP_Prefs;
     // The preferences the scheme was added to, told when its name changes,
     // and its place in their schemes.
@@ -185,16 +192,18 @@ private:
     // Takes the stream over; null when it could not be opened.
     UT_Boolean _readXMLFrom(FILE* file, bool systemDefaults);
     UT_Boolean _loadPrefs(FILE* file);
-    // Whether the text, as a preferences file, loads.
-    UT_Boolean _readsBack(const std::string& text) const;
+    // Whether the text, as a preferences file, loads and holds what the
+    // writer put into it.
+    UT_Boolean _readsBack(const std::string& text, const XAP_PrefsSavedText& saved) const;
     void _startRoot(const char** atts);
     void _startSelect(const char** atts);
     void _startScheme(const char** atts);
     void _startRecent(const char** atts);
     const char* _appName() const;
     void _writeHeader(std::string& out) const;
-    void _writeScheme(std::string& out, const XAP_PrefsScheme* scheme) const;
-    void _writeRecent(std::string& out) const;
+    // Each writer also notes in saved what a load of its text is to give.
+    void _writeScheme(std::string& out, const XAP_PrefsScheme* scheme, XAP_PrefsSavedText& saved) const;
+    void _writeRecent(std::string& out, XAP_PrefsSavedText& saved) const;
 
     XAP_App* m_pApp;
     UT_Boolean m_bAutoSavePrefs;

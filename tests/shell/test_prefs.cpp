@@ -69,15 +69,18 @@ TEST(PrefsScheme, CaseOnlyChangeKeepsTheOldTextRaisesTheTickAndTellsNobody)
     EXPECT_EQ(3u, scheme.getTick());
 }
 
-TEST(PrefsScheme, KeyDifferingOnlyInCaseIsFoundButNotEnumerated)
+// The file would carry only one of two keys that differ in letter case
+// alone: the second is refused, and the first keeps its value.
+TEST(PrefsScheme, KeyDifferingOnlyInCaseFromAHeldOneIsRefused)
 {
     XAP_PrefsScheme scheme(nullptr, "s");
-    scheme.setValue("zoom", "100");
-    scheme.setValue("Zoom", "200");
-    scheme.setValue("alpha", "1");
+    EXPECT_TRUE(scheme.setValue("zoom", "100"));
+    EXPECT_FALSE(scheme.setValue("Zoom", "200"));
+    EXPECT_TRUE(scheme.setValue("alpha", "1"));
+    EXPECT_TRUE(scheme.setValue("zoom", "150"));
     const char* v = nullptr;
-    EXPECT_EQ("200", valueOf(scheme, "Zoom"));
-    EXPECT_EQ("100", valueOf(scheme, "zoom"));
+    EXPECT_EQ("150", valueOf(scheme, "zoom"));
+    EXPECT_FALSE(scheme.getValue("Zoom", &v));
     EXPECT_FALSE(scheme.getValue("ZOOM", &v));
 
     std::vector<std::string> keys;
@@ -86,6 +89,66 @@ TEST(PrefsScheme, KeyDifferingOnlyInCaseIsFoundButNotEnumerated)
         keys.push_back(key);
     EXPECT_EQ((std::vector<std::string>{"alpha", "zoom"}), keys);
     EXPECT_FALSE(scheme.getNthValue(2, nullptr, nullptr));
+}
+
+// A key the file cannot hold as an attribute name, or that its reader
+// takes as the scheme's name, is refused: nothing is stored, the tick
+// stays and no listener hears of it.  Any XML name expat takes is kept.
+TEST(PrefsScheme, KeysTheFileCannotHoldAreRefused)
+{
+    const struct
+    {
+        const char* key;
+        bool held;
+    } cases[] = {
+        {nullptr, false},
+        {"", false},
+        {"a b", false},
+        {"x=\"1\" y", false},
+        {"1st", false},
+        {"-x", false},
+        {".x", false},
+        {"a\"b", false},
+        {"a'b", false},
+        {"a>b", false},
+        {"a\tb", false},
+        {"name", false},
+        {"Name", false},
+        {"NAME", false},
+        {"nAmE", false},
+        {"\xC2\xB7x", false},           // a middle dot may not begin a name
+        {"\xF0\x90\x80\x80", false},    // beyond U+FFFF: no name character to expat
+        {"ab\xC3", false},                // not UTF-8
+        {"\xC3\xA9t\xC3\xA9", true},
+        {"x\xC2\xB7", true},
+        {"a:b", true},
+        {":a", true},
+        {"xmlns", true},
+        {"xmlns:p", true},
+        {"_x-1.2", true},
+        {"name1", true},
+        {"names", true},
+        {"app", true},
+    };
+    TestApp app;
+    TestPrefs prefs(&app);
+    SignalLog log;
+    prefs.addListener(recordSignal, &log);
+    for (const auto& c : cases)
+    {
+        const std::string shown = c.key ? c.key : "(null)";
+        XAP_PrefsScheme scheme(&prefs, "s");
+        log.signals.clear();
+        EXPECT_EQ(c.held, scheme.setValue(c.key, "v") != 0) << shown;
+        EXPECT_EQ(c.held ? 1u : 0u, scheme.getTick()) << shown;
+        EXPECT_EQ(c.held ? 1u : 0u, log.signals.size()) << shown;
+        EXPECT_EQ(c.held, scheme.getNthValue(0, nullptr, nullptr) != 0) << shown;
+        if (c.key)
+        {
+            EXPECT_EQ(c.held ? "v" : "(none)", valueOf(scheme, c.key)) << shown;
+        }
+        EXPECT_EQ(c.held, scheme.setValueBool(c.key, UT_TRUE) != 0) << shown;
+    }
 }
 
 TEST(PrefsScheme, TruthValues)

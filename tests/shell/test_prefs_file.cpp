@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -327,6 +328,80 @@ TEST(PrefsFile, EmptyValuesSurviveSaveAndLoad)
     EXPECT_EQ("", valueOf(mine, "Zoom"));
     EXPECT_EQ("(none)", valueOf(mine, "Blank"));
     EXPECT_EQ("", valueOf(back, "Blank"));
+}
+
+// A key the file could not hold, or that its reader would take as the
+// scheme's name, is refused where it is set, in a scheme that is not the
+// current one; the saves after it succeed and read back what is held.
+// Unusual names the reader takes as they are (a colon, "xmlns", letters
+// beyond ASCII) are held and read back.
+TEST(PrefsFile, KeysTheFileCannotHoldNeverReachIt)
+{
+    const struct
+    {
+        const char* key;
+        bool held;
+    } cases[] = {
+        {"Name", false},
+        {"NAME", false},
+        {"name", false},
+        {"x=\"1\" y", false},
+        {"a b", false},
+        {"1st", false},
+        {"", false},
+        {"KEPT", false},   // Kept is held already
+        {"a:b", true},
+        {"xmlns", true},
+        {"xmlns:p", true},
+        {"\xC3\xA9t\xC3\xA9", true},
+        {"x\xC2\xB7", true},
+        {"name1", true},
+    };
+    TempDir tmp("prefs-keys");
+    ASSERT_TRUE(tmp.ok());
+    TestApp app;
+    for (const auto& c : cases)
+    {
+        TestPrefs prefs(&app, tmp.path("prefs.xml"));
+        prefs.addBuiltin({{"Zoom", "100"}});
+        prefs.getCurrentScheme(UT_TRUE)->setValue("Units", "cm");
+        XAP_PrefsScheme* other = new XAP_PrefsScheme(&prefs, "Other");
+        ASSERT_TRUE(prefs.addScheme(other));
+        EXPECT_TRUE(other->setValue("Kept", "1"));
+        EXPECT_EQ(c.held, other->setValue(c.key, "Renamed") != 0) << c.key;
+        ASSERT_TRUE(prefs.savePrefsFile()) << c.key;
+
+        TestPrefs back(&app, tmp.path("prefs.xml"));
+        back.addBuiltin({{"Zoom", "100"}});
+        ASSERT_TRUE(back.loadPrefsFile()) << c.key;
+        EXPECT_STREQ("_custom_", back.getCurrentScheme()->getSchemeName()) << c.key;
+        EXPECT_EQ(nullptr, back.getScheme("Renamed")) << c.key;
+        const XAP_PrefsScheme* read = back.getScheme("Other");
+        ASSERT_NE(nullptr, read) << c.key;
+        std::vector<std::string> keys;
+        const char* key = nullptr;
+        for (unsigned n = 0; read->getNthValue(n, &key, nullptr); n++)
+            keys.push_back(key);
+        std::vector<std::string> expected = {"Kept"};
+        if (c.held)
+        {
+            expected.push_back(c.key);
+            std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+                return UT_stricmp(a.c_str(), b.c_str()) < 0;
+            });
+        }
+        EXPECT_EQ(expected, keys) << c.key;
+        EXPECT_EQ("1", valueOf(*read, "Kept")) << c.key;
+    }
+
+    // Keys of a hand-made file that differ in letter case alone: the first
+    // is held, and the file saves and reads back.
+    TestPrefs prefs(&app, tmp.write("p.xml", s_head + "<Scheme name=\"Mine\" Zoom=\"75\" zoom=\"80\"/>\n</QelPreferences>\n"));
+    prefs.addBuiltin({{"Zoom", "100"}});
+    ASSERT_TRUE(prefs.loadPrefsFile());
+    EXPECT_EQ("75", valueOf(*prefs.getScheme("Mine"), "Zoom"));
+    EXPECT_EQ("(none)", valueOf(*prefs.getScheme("Mine"), "zoom"));
+    EXPECT_TRUE(prefs.savePrefsFile());
 }
 
 TEST(PrefsFile, LoadFailsWithoutAPathOrAFile)
@@ -658,11 +733,14 @@ TEST(PrefsFile, ReadIsBoundedByWhatItKeeps)
     EXPECT_LE(held, 2 * prefs._lastReadCost());
 }
 
-// A save whose file the reader, with the same budget, would refuse fails
-// and leaves the file that was there as it was; a save that succeeds
-// loads.  The budget is small so that small files show it: at the full one
-// 100,000 schemes of 20 short values, a value of 45 MB that escapes to
-// three times that, or 1,000,000 keys in one scheme are what pass it.
+// A save whose file the reader, with the same budget, would refuse, or
+// would read as something other than what is held, fails and leaves the
+// file that was there as it was; a save that succeeds loads.  The budget
+// is small so that small files show it: at the full one 100,000 schemes of
+// 20 short values, a value of 45 MB that escapes to three times that, or
+// 1,000,000 keys in one scheme are what pass it.  The reader skips a
+// scheme without a name and the second of a name in any case, and then
+// may select another scheme than the current one.
 TEST(PrefsFile, SaveTheReaderWouldRefuseFailsAndKeepsTheOldFile)
 {
     const uint64_t budget = 1u << 20;
@@ -692,12 +770,37 @@ TEST(PrefsFile, SaveTheReaderWouldRefuseFailsAndKeepsTheOldFile)
                 scheme->setValue(("key" + std::to_string(k)).c_str(), "1");
         };
     };
+    const auto mineAnd = [](const char* name) {
+        return [name](TestPrefs& prefs) {
+            for (const char* added : {"Mine", name})
+                prefs.addScheme(new XAP_PrefsScheme(&prefs, added));
+            prefs.setCurrentScheme("Mine");
+        };
+    };
     const struct
     {
         const char* name;
         std::function<void(TestPrefs&)> fill;
         bool saves;
     } cases[] = {
+        {"a second scheme of a name in other case", mineAnd("MINE"), false},
+        {"a second scheme of the same name", mineAnd("Mine"), false},
+        {"a scheme without a name", mineAnd(nullptr), false},
+        {"the current scheme hidden by an earlier one of its name",
+         [mineAnd](TestPrefs& prefs) {
+             mineAnd("Other")(prefs);
+             prefs.setCurrentScheme("Other");
+             prefs.getNthScheme(2)->setSchemeName("mine");
+         },
+         false},
+        {"another scheme", mineAnd("Yours"), true},
+        {"more recent names than are kept",
+         [](TestPrefs& prefs) {
+             for (const char* name : {"a.doc", "b.doc", "c.doc"})
+                 prefs.addRecent(name);
+             prefs.setMaxRecent(2);
+         },
+         true},
         {"a few schemes", schemes(10), true},
         {"many schemes", schemes(2000), false},
         {"a value that fits", value(50000, "x"), true},
@@ -725,7 +828,9 @@ TEST(PrefsFile, SaveTheReaderWouldRefuseFailsAndKeepsTheOldFile)
         CountingPrefs back(&app, path);
         back.addBuiltin({{"Zoom", "100"}});
         back._setReadBudget(budget);
-        EXPECT_TRUE(back.loadPrefsFile()) << c.name;
+        ASSERT_TRUE(back.loadPrefsFile()) << c.name;
+        EXPECT_STREQ(prefs.getCurrentScheme()->getSchemeName(), back.getCurrentScheme()->getSchemeName()) << c.name;
+        EXPECT_EQ(std::min(prefs.getRecentCount(), prefs.getMaxRecent()), back.getRecentCount()) << c.name;
     }
 
     // Without a current scheme the file would select none, and fail to load.
