@@ -199,6 +199,16 @@ public:
         close(listener);
     }
 
+    // The program run in cwd with args and the filter set on it.
+    Launch launch(const std::vector<std::string>& args, const std::string& cwd) const
+    {
+        Launch l;
+        l.args = args;
+        l.cwd = cwd;
+        l.setUp = [this]() { setUp(); };
+        return l;
+    }
+
     // Serves the held calls until the program ends: act runs at the first,
     // and each call then goes on.  Whether act ran.
     bool serve(Running& r, const std::function<void()>& act)
@@ -901,11 +911,7 @@ TEST_F(RunSafety, FailedLookAtTheTemporaryFileIsNamedAsItFailed)
         copyFixture("cyrillic.doc", "in.doc");
         std::remove(at("out.rtf").c_str());
         HeldAtCall held(looksInFolders);
-        Launch launch;
-        launch.args = {"in.doc", "out.rtf"};
-        launch.setUp = [&held]() { held.setUp(); };
-        launch.cwd = work();
-        Running r(launch, capture());
+        Running r(held.launch({"in.doc", "out.rtf"}, work()), capture());
         bool failed = false;
         held.answer(r, [&]() {
             if (!exists(at("out.rtf")))
@@ -1924,11 +1930,7 @@ TEST_F(RunSafety, OutputLinkChangedBetweenTheTwoChecks)
         std::remove(at("in.tmp").c_str());
         ASSERT_EQ(0, symlink("elsewhere.rtf", at("out.rtf").c_str()));
         HeldAtCall held(firstLook);
-        Launch launch;
-        launch.args = {"in.doc", "out.rtf"};
-        launch.setUp = [&held]() { held.setUp(); };
-        launch.cwd = work();
-        Running r(launch, capture());
+        Running r(held.launch({"in.doc", "out.rtf"}, work()), capture());
         const bool acted = held.serve(r, [&]() {
             unlink(at("out.rtf").c_str());
             symlink(target.c_str(), at("out.rtf").c_str());
