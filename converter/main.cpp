@@ -45,6 +45,7 @@
 #include "ownfiles.h"
 #include "pd_Document.h"
 #include "replace.h"
+#include "stdstreams.h"
 #include "supervise.h"
 #include "ut_assert.h"
 
@@ -178,16 +179,6 @@ int childFailed(const SupervisedResult& child, const ConvertPaths& paths)
     return readError(paths.input, "not a Word file");
 }
 
-// Descriptors 0, 1 and 2 exist from the start (on /dev/null where the
-// caller closed them), so that no file of the run is opened on one of them
-// and then written by what prints on the standard streams.
-void openStandardStreams()
-{
-    for (int fd = 0; fd <= 2; fd++)
-        if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDWR) < 0)
-            _exit(EXIT_STATUS_NOT_SAVED & 0xff);
-}
-
 // The message and status of a temporary file that cannot be made or named
 // because of error.
 int temporaryRefused(const std::string& path, int error)
@@ -255,7 +246,8 @@ void takeSignals()
 
 int main(int argc, char** argv)
 {
-    openStandardStreams();
+    if (!openStandardStreams())
+        _exit(EXIT_STATUS_NOT_SAVED & 0xff);
     UT_setAssertReport(UT_UnixAssertMsg);
     takeSignals();
     ConvertPaths paths;

@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "descriptor.h"
+#include "stdstreams.h"
+
 namespace
 {
 
@@ -22,6 +25,40 @@ const struct
     {"/dev/fd/1", STDOUT_FILENO},     {"/dev/fd/2", STDERR_FILENO},
     {"/proc/self/fd/1", STDOUT_FILENO}, {"/proc/self/fd/2", STDERR_FILENO},
 };
+
+// This process's own descriptor folders: a name in one stands for the
+// descriptor of that number, whatever it is open on.
+const char* const kOwnDescriptorFolders[] = {"/proc/self/fd", "/proc/thread-self/fd"};
+
+// Whether folder is one of this process's own descriptor folders.  Each is
+// held open while it is compared, so that the kernel cannot make it anew,
+// under another inode, between the two looks.
+bool ownDescriptorFolder(const std::string& folder)
+{
+    for (const char* own : kOwnDescriptorFolders)
+    {
+        const Descriptor held(open(own, O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat ownStat, folderStat;
+        if (held.get() >= 0 && stat(folder.c_str(), &folderStat) == 0 && fstat(held.get(), &ownStat) == 0 &&
+            sameFile(ownStat, folderStat))
+            return true;
+    }
+    return false;
+}
+
+// The descriptor a path names in this process's own descriptor folder
+// (/proc/self/fd/1, and so /dev/fd/1 and /dev/stdout), or -1 when it
+// names none.
+int ownDescriptorNamed(const std::string& path)
+{
+    const std::string name = lastNameOf(path);
+    // The kernel takes a number without leading zeros, and no larger one
+    // than a descriptor can have.
+    if (name.empty() || name.size() > 9 || (name.size() > 1 && name[0] == '0') ||
+        name.find_first_not_of("0123456789") != std::string::npos || !ownDescriptorFolder(folderOf(path)))
+        return -1;
+    return std::stoi(name);
+}
 
 // The protected-symlinks rule: in a sticky, world-writable folder only a
 // link of the folder's owner or of the user following it is followed.
@@ -63,9 +100,17 @@ std::string folderOf(const std::string& path)
 bool resolveOutput(const std::string& output, OutputPlace& place)
 {
     place = OutputPlace();
+    // A standard stream the caller closed is no stream to write: the
+    // descriptor holds the program's own /dev/null, and the caller's own
+    // `cat doc > /dev/stdout` would find nothing to open.
     for (const auto& s : kStreams)
         if (output == s.name)
         {
+            if (closedByCaller(s.fd))
+            {
+                errno = EBADF;
+                return false;
+            }
             place.stream = s.fd;
             return true;
         }
@@ -78,6 +123,13 @@ bool resolveOutput(const std::string& output, OutputPlace& place)
         {
             if (errno != ENOENT)
                 return false;
+            // A descriptor that is not open, where nothing can be made (and
+            // whose number the check's own folder descriptor may take).
+            if (ownDescriptorNamed(path) >= 0)
+            {
+                errno = EBADF;
+                return false;
+            }
             // Nothing there yet: it is made in its folder.
             const std::string name = lastNameOf(path);
             struct stat dir;
@@ -106,6 +158,11 @@ bool resolveOutput(const std::string& output, OutputPlace& place)
             if (!mayFollow(path, st))
             {
                 errno = EACCES;
+                return false;
+            }
+            if (closedByCaller(ownDescriptorNamed(path)))
+            {
+                errno = EBADF;
                 return false;
             }
             std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');

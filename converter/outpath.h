@@ -21,7 +21,9 @@ struct OutputPlace
 // Fills place; false, with errno set, when the path cannot be written as a
 // file: a link loop or too long a chain (ELOOP), a link the protected-
 // symlinks rule refuses (EACCES), a name too long (ENAMETOOLONG), a
-// missing folder (ENOENT, ENOTDIR), a folder (EISDIR).
+// missing folder (ENOENT, ENOTDIR), a folder (EISDIR), a descriptor of
+// this process that is not open or a standard stream the caller closed
+// (EBADF).
 bool resolveOutput(const std::string& output, OutputPlace& place);
 
 // Whether two looks at files saw one file: the same device and inode.

@@ -58,12 +58,23 @@ void forget(int slot)
 }
 
 // Whether the name still leads to the own file itself (not to a link, nor
-// to a file put in its place).  Safe in a signal handler.
+// to a file put in its place); false with errno set: ESTALE when something
+// else is there, what the look failed with when it failed, ENOENT for a
+// file never named.  Safe in a signal handler.
 bool stillOwn(const OwnFile& own)
 {
     struct stat st;
-    return own.named && fstatat(own.folder, own.name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-           st.st_dev == own.dev && st.st_ino == own.ino;
+    if (!own.named)
+    {
+        errno = ENOENT;
+        return false;
+    }
+    if (fstatat(own.folder, own.name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (S_ISREG(st.st_mode) && st.st_dev == own.dev && st.st_ino == own.ino)
+        return true;
+    errno = ESTALE;
+    return false;
 }
 
 // Every own file carries this mark while it has a name, and its creator
@@ -336,11 +347,10 @@ int removeOwnFile(const std::string& path)
         }
     }
     else if (own.named)
-    {
         rc = -1;
-        errno = ESTALE;
-    }
+    const int savedErrno = errno;
     forget(slot);
+    errno = savedErrno;
     return rc;
 }
 
@@ -372,10 +382,7 @@ bool handOverOwnFile(const std::string& path, const std::string& name)
         return false;
     const OwnFile& own = s_own[slot];
     if (!stillOwn(own))
-    {
-        errno = ESTALE;
         return false;
-    }
     if (renameat(own.folder, own.name, own.folder, name.c_str()) != 0)
         return false;
     forget(slot);

@@ -218,6 +218,90 @@ TEST_F(RunEnvironment, StandardStreamsAsOutputAreWrittenAsOpened)
     }
 }
 
+// An output named as a standard stream the caller closed (`>&-`), by any
+// of its names or through a link, or as another descriptor that is not
+// open, is refused before the read ("002", 253), as the kernel opens it
+// nowhere: the document never goes into the /dev/null the program holds
+// in the stream's place.  A stream the caller opened on /dev/null or on a
+// file is written as `cat doc > /dev/stdout` writes it.  Named as the
+// input, a closed standard input is no document either.
+TEST_F(RunEnvironment, StandardStreamsTheCallerClosed)
+{
+    const std::string reference = referenceOutput("cyrillic.doc");
+    ASSERT_FALSE(reference.empty());
+    const std::string stream = m_root.path("stream");
+    enum Opened { CLOSED, ON_DEV_NULL, ON_A_FILE };
+    const struct Case
+    {
+        const char* output;  // "link" is a link to /dev/stdout
+        int fd;
+        Opened opened;
+    } cases[] = {
+        {"/dev/stdout", 1, CLOSED},     {"/dev/fd/1", 1, CLOSED},      {"/proc/self/fd/1", 1, CLOSED},
+        {"link", 1, CLOSED},            {"/dev/stdin", 0, CLOSED},     {"/dev/fd/0", 0, CLOSED},
+        {"/proc/self/fd/0", 0, CLOSED}, {"/dev/stderr", 2, CLOSED},    {"/dev/fd/2", 2, CLOSED},
+        {"/dev/fd/3", 3, CLOSED},
+        {"/dev/stdout", 1, ON_DEV_NULL}, {"link", 1, ON_DEV_NULL},     {"/dev/stdin", 0, ON_DEV_NULL},
+        {"/dev/stderr", 2, ON_DEV_NULL},
+        {"/dev/stdout", 1, ON_A_FILE},  {"link", 1, ON_A_FILE},        {"/dev/stdin", 0, ON_A_FILE},
+        {"/dev/fd/2", 2, ON_A_FILE},    {"/dev/fd/3", 3, ON_A_FILE},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.output) + " on descriptor " + std::to_string(c.fd) + ", case " +
+                     std::to_string(c.opened));
+        std::system(("rm -rf '" + work() + "' && mkdir '" + work() + "'").c_str());
+        copyFixture("cyrillic.doc", "in.doc");
+        Names files{"in.doc"};
+        if (std::string(c.output) == "link")
+        {
+            ASSERT_EQ(0, symlink("/dev/stdout", at("link").c_str()));
+            files.push_back("link");
+        }
+        writeBinary(stream, "");
+        Launch launch;
+        launch.args = {"in.doc", c.output};
+        launch.setUp = [&]() {
+            if (c.opened == CLOSED)
+            {
+                close(c.fd);
+                return;
+            }
+            const int fd = c.opened == ON_DEV_NULL ? open("/dev/null", O_RDWR)
+                                                   : open(stream.c_str(), c.fd == 0 ? O_RDONLY : O_WRONLY);
+            if (fd < 0 || dup2(fd, c.fd) < 0)
+                _exit(122);
+        };
+        Outcome o = run(launch);
+        if (c.opened == CLOSED)
+        {
+            EXPECT_EQ(253, o.status);
+            EXPECT_EQ(c.fd == 1 ? "" : "\n002: Can not create " + std::string(c.output) + " ", o.out);
+            EXPECT_EQ(c.fd == 2 ? "" : "lekvano: " + std::string(c.output) + ": " + std::strerror(EBADF) + "\n",
+                      o.err);
+        }
+        else
+        {
+            EXPECT_EQ(0, o.status) << o.out << o.err;
+            if (c.opened == ON_A_FILE)
+            {
+                EXPECT_EQ(reference, readBinary(stream).substr(0, reference.size()));
+            }
+        }
+        EXPECT_EQ(files, listDir(work()));
+    }
+
+    copyFixture("cyrillic.doc", "in.doc");
+    Launch launch;
+    launch.args = {"/dev/stdin", "out.rtf"};
+    launch.setUp = []() { close(0); };
+    Outcome o = run(launch);
+    EXPECT_EQ(255, o.status);
+    EXPECT_EQ("read *.DOC file error\n", o.out);
+    EXPECT_EQ("lekvano: /dev/stdin: not a regular file\n", o.err);
+    EXPECT_EQ(Names{"in.doc"}, listDir(work()));
+}
+
 // Output and temporary paths of every spelling the system allows: a
 // backslash or "c:" is part of a name, a link's target is taken in the
 // link's own folder, chains end where the kernel's do, and a path that

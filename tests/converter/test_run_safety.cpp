@@ -199,12 +199,35 @@ public:
         close(listener);
     }
 
+    // The program run in cwd with args and the filter set on it.
+    Launch launch(const std::vector<std::string>& args, const std::string& cwd) const
+    {
+        Launch l;
+        l.args = args;
+        l.cwd = cwd;
+        l.setUp = [this]() { setUp(); };
+        return l;
+    }
+
     // Serves the held calls until the program ends: act runs at the first,
     // and each call then goes on.  Whether act ran.
     bool serve(Running& r, const std::function<void()>& act)
     {
-        const int listener = receive(r);
         bool acted = false;
+        answer(r, [&]() {
+            if (!acted)
+                act();
+            acted = true;
+            return 0;
+        });
+        return acted;
+    }
+
+    // Serves the held calls until the program ends: each fails with the
+    // errno failWith gives at that moment, or goes on where it gives 0.
+    void answer(Running& r, const std::function<int()>& failWith)
+    {
+        const int listener = receive(r);
         while (listener >= 0 && !r.ended())
         {
             struct pollfd ready = {listener, POLLIN, 0};
@@ -213,17 +236,17 @@ public:
             struct seccomp_notif held{};
             if (ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &held) != 0)
                 continue;
-            if (!acted)
-                act();
-            acted = true;
-            struct seccomp_notif_resp goOn{};
-            goOn.id = held.id;
-            goOn.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
-            ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &goOn);
+            struct seccomp_notif_resp reply{};
+            reply.id = held.id;
+            const int error = failWith();
+            if (error)
+                reply.error = -error;
+            else
+                reply.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+            ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &reply);
         }
         if (listener >= 0)
             close(listener);
-        return acted;
     }
 
 private:
@@ -862,6 +885,53 @@ TEST_F(RunSafety, TemporaryFileThatCannotBeRemovedIsNamed)
     EXPECT_EQ(kAllRight, o.out);
     EXPECT_EQ(reference, readBinary(out + "/x.rtf"));
     EXPECT_EQ("lekvano: x.tmp: could not be removed: " + std::string(std::strerror(EACCES)) + "\n", o.err);
+}
+
+// A look at the temporary file that fails while the run removes it at the
+// end is named with the error the system gave; the output is complete, and
+// the next run removes the file as a leftover.  The program is held at
+// every look at a name in a folder it holds, and each once the output has
+// its name fails.
+TEST_F(RunSafety, FailedLookAtTheTemporaryFileIsNamedAsItFailed)
+{
+    const std::string reference = referenceOutput("cyrillic.doc");
+    const std::vector<struct sock_filter> looksInFolders = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_newfstatat, 0, 4),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[0])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(AT_FDCWD), 2, 0),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[3])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AT_SYMLINK_NOFOLLOW, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+    };
+    for (int error : {EIO, EACCES})
+    {
+        SCOPED_TRACE(std::strerror(error));
+        copyFixture("cyrillic.doc", "in.doc");
+        std::remove(at("out.rtf").c_str());
+        HeldAtCall held(looksInFolders);
+        Running r(held.launch({"in.doc", "out.rtf"}, work()), capture());
+        bool failed = false;
+        held.answer(r, [&]() {
+            if (!exists(at("out.rtf")))
+                return 0;
+            failed = true;
+            return error;
+        });
+        Outcome o = r.wait();
+        ASSERT_NE(124, o.status) << "no system-call filter";
+        ASSERT_TRUE(failed) << "no look once the output had its name";
+        EXPECT_EQ(0, o.status) << o.out;
+        EXPECT_EQ(kAllRight, o.out);
+        EXPECT_EQ("lekvano: in.tmp: could not be removed: " + std::string(std::strerror(error)) + "\n", o.err);
+        EXPECT_EQ(reference, readBinary(at("out.rtf")));
+        EXPECT_EQ((Names{"in.doc", "in.tmp", "out.rtf"}), listDir(work()));
+
+        Outcome next = run({"in.doc", "out.rtf"});
+        EXPECT_EQ(0, next.status) << next.out << next.err;
+        EXPECT_EQ((Names{"in.doc", "out.rtf"}), listDir(work()));
+    }
 }
 
 // An output folder that can no longer be written when the new output is
@@ -1860,11 +1930,7 @@ TEST_F(RunSafety, OutputLinkChangedBetweenTheTwoChecks)
         std::remove(at("in.tmp").c_str());
         ASSERT_EQ(0, symlink("elsewhere.rtf", at("out.rtf").c_str()));
         HeldAtCall held(firstLook);
-        Launch launch;
-        launch.args = {"in.doc", "out.rtf"};
-        launch.setUp = [&held]() { held.setUp(); };
-        launch.cwd = work();
-        Running r(launch, capture());
+        Running r(held.launch({"in.doc", "out.rtf"}, work()), capture());
         const bool acted = held.serve(r, [&]() {
             unlink(at("out.rtf").c_str());
             symlink(target.c_str(), at("out.rtf").c_str());
