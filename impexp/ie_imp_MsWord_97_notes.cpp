@@ -217,6 +217,19 @@ bool overlap(S32 at, U32 length, S32 otherAt, U32 otherLength)
            int64_t(otherAt) < int64_t(at) + length;
 }
 
+// Whether a character is claimed as the reference of a footnote and of an
+// endnote.  A character refers to one note only, and which of the two
+// tables is wrong cannot be told: a deleted reference of one kind would
+// take a kept note of the other with it.
+bool claimedByBoth(const std::vector<uint32_t>& footnotes, std::vector<uint32_t> endnotes)
+{
+    std::sort(endnotes.begin(), endnotes.end());
+    for (uint32_t cp : footnotes)
+        if (std::binary_search(endnotes.begin(), endnotes.end(), cp))
+            return true;
+    return false;
+}
+
 } // namespace
 
 std::string IE_Imp_MsWord_97_Notes::formatNumber(int number, int format)
@@ -324,6 +337,8 @@ void IE_Imp_MsWord_97_Notes::read(_wvParseStruct* ps)
         for (size_t j = i + 1; j < 4; j++)
             if (overlap(tables[i].at, tables[i].length, tables[j].at, tables[j].length))
                 shared[tables[i].kind] = shared[tables[j].kind] = true;
+    if (claimedByBoth(foot.references, end.references))
+        shared[kFootnote] = shared[kEndnote] = true;
     for (int kind : {kFootnote, kEndnote})
     {
         Notes& notes = m_notes[kind];

@@ -1905,6 +1905,13 @@ TEST_F(DamagedNoteTables, PositionsOutOfOrderOrOutOfPlace)
          withTable(footnotesAt({25, 41, 85, 111}), endnotes, tableBytes({136, 152, 292}, kEndnoteDescriptors)),
          noNotes},
         {"last footnote reference right after the one before", footnotesAt({24, 40, 84, 85}), noFootnotes},
+        // A character is the reference of one note: claimed by both tables,
+        // which of them is wrong cannot be told.  The marks are the
+        // endnotes' and the last footnote's, 0x02 all, so every reference
+        // still stands on a note's mark.
+        {"last footnote reference on a deleted endnote's mark", footnotesAt({24, 40, 84, 135}), noNotes},
+        {"last footnote reference on a kept endnote's mark", footnotesAt({24, 40, 84, 151}), noNotes},
+        {"first endnote reference on the last footnote's mark", endnotesAt({110, 151}), noNotes},
         // A note of no text: the next one's is taken for it.
         {"endnote texts with two equal bounds", endnoteTextsAt({0, 43, 43, 44}), noEndnotes},
         {"footnote texts with two equal bounds", footnoteTextsAt({0, 24, 24, 73, 92, 93}), noFootnotes},
