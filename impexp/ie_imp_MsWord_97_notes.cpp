@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -196,16 +197,36 @@ const int kAutoNumberMark = 0x02;
 // a table in order and in place that points one character off ties each
 // note to the reference of another, or of none.  Notes with a mark of
 // their own are referred to by that mark, whatever it is.
-bool referencesOnTheirMarks(wvParseStruct* ps, const std::vector<uint32_t>& references,
+bool referencesOnTheirMarks(PieceTable& pieces, const std::vector<uint32_t>& references,
                             const std::vector<bool>& numbered)
 {
-    if (references.empty())
-        return true;
-    PieceTable pieces(ps);
     for (size_t i = 0; i < references.size(); i++)
         if (numbered[i] && pieces.characterAt(references[i]) != kAutoNumberMark)
             return false;
     return true;
+}
+
+// A bound on the characters read for each note's own mark, far past the
+// marks Word lets one type.
+const uint32_t kLongestOwnMark = 64;
+
+// The length of a note's own mark.  The file writes the mark as text at
+// the reference and again at the start of the note's text: it is what the
+// two begin with alike, characters that are text, up to the end of the
+// reference's room (the next reference, the main text's end) or of the
+// note's text.
+uint32_t ownMarkLength(PieceTable& pieces, uint32_t reference, uint32_t referenceEnd, uint64_t text,
+                       uint64_t textEnd)
+{
+    uint32_t length = 0;
+    while (length < kLongestOwnMark && reference + length < referenceEnd && text + length < textEnd)
+    {
+        const int c = pieces.characterAt(reference + length);
+        if (c < 0x20 || c != pieces.characterAt(uint32_t(text + length)))
+            break;
+        length++;
+    }
+    return length;
 }
 
 // Whether two tables share bytes, which no two tables of a sound file do:
@@ -312,6 +333,7 @@ void IE_Imp_MsWord_97_Notes::read(_wvParseStruct* ps)
     Notes& end = m_notes[kEndnote];
     foot = Notes();
     end = Notes();
+    m_ownMarks = false;
     readReferences(ps, fib.fcPlcffndRef, fib.lcbPlcffndRef, foot.references, foot.numbered);
     readReferences(ps, fib.fcPlcfendRef, fib.lcbPlcfendRef, end.references, end.numbered);
     foot.texts = readPositions(ps, fib.fcPlcffndTxt, fib.lcbPlcffndTxt);
@@ -339,13 +361,27 @@ void IE_Imp_MsWord_97_Notes::read(_wvParseStruct* ps)
                 shared[tables[i].kind] = shared[tables[j].kind] = true;
     if (claimedByBoth(foot.references, end.references))
         shared[kFootnote] = shared[kEndnote] = true;
+    // Only files with notes have their characters read here; the library
+    // reads the piece table of the others in its walk alone.
+    std::optional<PieceTable> pieces;
+    if (!foot.references.empty() || !end.references.empty())
+        pieces.emplace(ps);
     for (int kind : {kFootnote, kEndnote})
     {
         Notes& notes = m_notes[kind];
         if (shared[kind] || !referencesInPlace(notes.references, footnotes) ||
             !textsInPlace(notes.texts, notes.references.size(), stories[kind]) ||
-            !referencesOnTheirMarks(ps, notes.references, notes.numbered))
+            (!notes.references.empty() && !referencesOnTheirMarks(*pieces, notes.references, notes.numbered)))
             notes = Notes();
+        const size_t count = notes.references.size();
+        notes.marks.assign(count, 0);
+        for (size_t i = 0; i < count && i + 1 < notes.texts.size(); i++)
+            if (!notes.numbered[i])
+                notes.marks[i] = ownMarkLength(*pieces, notes.references[i],
+                                               i + 1 < count ? notes.references[i + 1] : footnotes,
+                                               _textStart(notes, i), _textStart(notes, i + 1));
+        m_ownMarks = m_ownMarks || std::any_of(notes.marks.begin(), notes.marks.end(),
+                                               [](uint32_t length) { return length > 0; });
     }
 
     const std::vector<unsigned char> dop = wordStreams::readBytes(ps->tablefd, fib.fcDop, fib.lcbDop);
@@ -383,6 +419,7 @@ void IE_Imp_MsWord_97_Notes::read(_wvParseStruct* ps)
             notes.sections.push_back(document[kind]);
         notes.numbers.assign(notes.references.size(), std::string());
         notes.deleted.assign(notes.references.size(), false);
+        notes.raisedMarks.assign(notes.references.size(), 0);
     }
 }
 
@@ -471,16 +508,39 @@ bool IE_Imp_MsWord_97_Notes::leftOut(uint32_t cp) const
     return false;
 }
 
-bool IE_Imp_MsWord_97_Notes::ownMarkReference(uint32_t cp, Kind& kind, size_t& note) const
+uint64_t IE_Imp_MsWord_97_Notes::_textStart(const Notes& notes, size_t note) const
 {
-    for (Kind k : {kFootnote, kEndnote})
+    return uint64_t(notes.storyStart) + notes.texts[note];
+}
+
+uint32_t IE_Imp_MsWord_97_Notes::ownMarkRun(uint32_t cp, bool raised)
+{
+    if (!m_ownMarks)
+        return 0;
+    for (Notes& notes : m_notes)
     {
-        const Notes& notes = m_notes[k];
-        note = _referenceOf(notes, cp);
+        const auto after = std::upper_bound(notes.references.begin(), notes.references.end(), cp);
+        if (after != notes.references.begin())
+        {
+            const size_t note = size_t(after - notes.references.begin()) - 1;
+            const uint32_t offset = cp - notes.references[note];
+            if (offset < notes.marks[note])
+            {
+                // The mark stands raised as far as the runs from its first
+                // character on are raised.
+                uint32_t& raisedMark = notes.raisedMarks[note];
+                if (offset == 0)
+                    raisedMark = raised ? notes.marks[note] : 0;
+                else if (!raised)
+                    raisedMark = std::min(raisedMark, offset);
+                return 0;
+            }
+        }
+        const size_t note = _noteOf(notes, cp);
         if (note == SIZE_MAX)
             continue;
-        kind = k;
-        return !notes.numbered[note];
+        const uint64_t offset = cp - _textStart(notes, note);
+        return offset < notes.raisedMarks[note] ? uint32_t(notes.raisedMarks[note] - offset) : 0;
     }
-    return false;
+    return 0;
 }
