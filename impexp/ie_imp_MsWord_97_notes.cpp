@@ -162,27 +162,45 @@ public:
     PieceTable(const PieceTable&) = delete;
     PieceTable& operator=(const PieceTable&) = delete;
 
-    // The character at cp; -1 where the text has none.  The pieces are
-    // searched by halves: a file may hold many of them, and many notes.
+    // The characters from cp on, count of them at most, as far as the
+    // text has them; read a piece at a time.  The pieces are searched by
+    // halves: a file may hold many of them, and many notes.
+    std::u16string characters(uint32_t cp, uint32_t count)
+    {
+        std::u16string text;
+        if (m_clx.nopcd == 0 || !m_clx.pos)
+            return text;
+        const U32* starts = m_clx.pos;
+        while (text.size() < count)
+        {
+            const uint32_t at = cp + uint32_t(text.size());
+            const size_t piece = size_t(std::upper_bound(starts, starts + m_clx.nopcd, at) - starts);
+            if (piece == 0 || at >= starts[piece])
+                break;
+            U32 begin = 0;
+            U32 end = 0;
+            const int eightBit = wvGetPieceBoundsFC(&begin, &end, &m_clx, static_cast<U32>(piece - 1));
+            if (eightBit < 0)
+                break;
+            const uint32_t size = eightBit ? 1 : 2;
+            const uint32_t length = std::min<uint32_t>(count - uint32_t(text.size()), starts[piece] - at);
+            const std::vector<unsigned char> bytes = wordStreams::readBytes(
+                m_mainfd, int64_t(begin) + int64_t(at - starts[piece - 1]) * size, length * size);
+            if (bytes.size() != length * size)
+                break;
+            const size_t from = text.size();
+            text.resize(from + length);
+            for (uint32_t i = 0; i < length; i++)
+                text[from + i] = char16_t(size == 1 ? bytes[i] : sread_16ubit(&bytes[2 * i]));
+        }
+        return text;
+    }
+
+    // The character at cp; -1 where the text has none.
     int characterAt(uint32_t cp)
     {
-        if (m_clx.nopcd == 0 || !m_clx.pos)
-            return -1;
-        const U32* starts = m_clx.pos;
-        const size_t piece = size_t(std::upper_bound(starts, starts + m_clx.nopcd, cp) - starts);
-        if (piece == 0 || cp >= starts[piece])
-            return -1;
-        U32 begin = 0;
-        U32 end = 0;
-        const int eightBit = wvGetPieceBoundsFC(&begin, &end, &m_clx, static_cast<U32>(piece - 1));
-        if (eightBit < 0)
-            return -1;
-        const uint32_t size = eightBit ? 1 : 2;
-        const std::vector<unsigned char> bytes =
-            wordStreams::readBytes(m_mainfd, int64_t(begin) + int64_t(cp - starts[piece - 1]) * size, size);
-        if (bytes.size() != size)
-            return -1;
-        return size == 1 ? bytes[0] : sread_16ubit(bytes.data());
+        const std::u16string character = characters(cp, 1);
+        return character.empty() ? -1 : character[0];
     }
 
 private:
@@ -207,8 +225,10 @@ bool referencesOnTheirMarks(PieceTable& pieces, const std::vector<uint32_t>& ref
 }
 
 // A bound on the characters read for each note's own mark, far past the
-// marks Word lets one type.
+// marks Word lets one type; they are read a few at a time, as most marks
+// are of one to three.
 const uint32_t kLongestOwnMark = 64;
+const uint32_t kOwnMarkReadAtOnce = 8;
 
 // The length of a note's own mark.  The file writes the mark as text at
 // the reference and again at the start of the note's text: it is what the
@@ -218,15 +238,23 @@ const uint32_t kLongestOwnMark = 64;
 uint32_t ownMarkLength(PieceTable& pieces, uint32_t reference, uint32_t referenceEnd, uint64_t text,
                        uint64_t textEnd)
 {
+    if (textEnd > UINT32_MAX)
+        return 0;
     uint32_t length = 0;
-    while (length < kLongestOwnMark && reference + length < referenceEnd && text + length < textEnd)
+    for (;;)
     {
-        const int c = pieces.characterAt(reference + length);
-        if (c < 0x20 || c != pieces.characterAt(uint32_t(text + length)))
-            break;
-        length++;
+        const uint32_t count = std::min({kOwnMarkReadAtOnce, kLongestOwnMark - length,
+                                         referenceEnd - reference - length, uint32_t(textEnd - text) - length});
+        const std::u16string atReference = pieces.characters(reference + length, count);
+        const std::u16string atText = pieces.characters(uint32_t(text) + length, count);
+        uint32_t alike = 0;
+        while (alike < atReference.size() && alike < atText.size() && atReference[alike] >= 0x20 &&
+               atReference[alike] == atText[alike])
+            alike++;
+        length += alike;
+        if (alike < count || count == 0)
+            return length;
     }
-    return length;
 }
 
 // Whether two tables share bytes, which no two tables of a sound file do:
