@@ -389,8 +389,8 @@ void IE_Imp_MsWord_97_Notes::read(_wvParseStruct* ps)
                 shared[tables[i].kind] = shared[tables[j].kind] = true;
     if (claimedByBoth(foot.references, end.references))
         shared[kFootnote] = shared[kEndnote] = true;
-    // Only files with notes have their characters read here; the library
-    // reads the piece table of the others in its walk alone.
+    // The characters of a file without notes are left to the library's
+    // walk.
     std::optional<PieceTable> pieces;
     if (!foot.references.empty() || !end.references.empty())
         pieces.emplace(ps);

@@ -2,7 +2,9 @@
 // them: which notes are left out (their reference lies in deleted text of a
 // tracked change) and the number each auto-numbered note gets, in the format
 // and from the starting number the document and its sections set.  The same
-// number stands at the reference and at the start of the note's text.
+// number stands at the reference and at the start of the note's text, and
+// so does a note's own mark, raised at the note's start as far as the
+// file raises it at the reference.
 //
 // The Word library gives the numbering settings as zeros, so they are read
 // from the file: the document properties, then each section's own.
