@@ -236,8 +236,7 @@ StatusCode IE_Imp_MsWord_97::importFile(const char* szFilename)
     m_iParagraphStyle = 0;
     m_runFonts = IE_Imp_MsWord_97_RunFonts();
     m_runProps.clear();
-    m_raisedOwnMarks.clear();
-    m_ownMarkStep = kNoOwnMark;
+    m_ownMarkLeft = 0;
     m_iWalkFailure = STATUS_OK;
     // Zeroed, so that freeing after a refusal only sees null pointers.
     wvParseStruct ps;
@@ -302,9 +301,14 @@ void IE_Imp_MsWord_97::_flush()
     // Characters may still be stored after a failed walk, never added.
     if (m_iTextRunLength == 0 || _walkFailed())
         return;
-    if (m_ownMarkStep != kNoOwnMark && _flushOwnMark())
-        return;
-    _charData(m_pTextRun, m_iTextRunLength);
+    // A note's own mark leads the run's text.
+    const uint16_t raised = uint16_t(std::min<uint32_t>(m_ownMarkLeft, m_iTextRunLength));
+    if (raised > 0)
+    {
+        m_ownMarkLeft -= raised;
+        _writeRaised(m_pTextRun, raised);
+    }
+    _charData(m_pTextRun + raised, m_iTextRunLength - raised);
     m_iTextRunLength = 0;
 }
 
@@ -457,62 +461,13 @@ void IE_Imp_MsWord_97::_writeRaised(UT_UCS2Char* text, size_t length)
         _appendProps(kCharacterRun, m_runProps);
 }
 
-void IE_Imp_MsWord_97::_ownMarkRun(const _wvParseStruct* ps, uint32_t start)
+void IE_Imp_MsWord_97::_ownMarkRun(const _wvParseStruct*, uint32_t start)
 {
     // A note with a mark of its own has that mark, as ordinary text, at its
     // reference and again at the start of its text, where files may leave
-    // it unraised (LibreOffice gives it a style of its own there).  The
-    // reference's raised run is the mark, to be written raised where the
-    // note's text begins with it.
-    m_ownMarkStep = kNoOwnMark;
-    IE_Imp_MsWord_97_Notes::Kind kind = IE_Imp_MsWord_97_Notes::kFootnote;
-    size_t note = 0;
-    if (start < ps->fib.ccpText)
-    {
-        if (isRaised(m_runProps) && m_notes.ownMarkReference(start, kind, note))
-        {
-            m_ownMarkStep = kOwnMarkAtReference;
-            m_ownMarkNote = {kind, note};
-        }
-        return;
-    }
-    if (m_raisedOwnMarks.empty() || isRaised(m_runProps))
-        return;
-    for (auto k : {IE_Imp_MsWord_97_Notes::kFootnote, IE_Imp_MsWord_97_Notes::kEndnote})
-    {
-        size_t before = 0;
-        if (m_notes.noteTextAt(k, start, note) &&
-            !(m_notes.noteTextAt(k, start - 1, before) && before == note) &&
-            m_raisedOwnMarks.count({k, note}))
-        {
-            m_ownMarkStep = kOwnMarkAtNote;
-            m_ownMarkNote = {k, note};
-            return;
-        }
-    }
-}
-
-bool IE_Imp_MsWord_97::_flushOwnMark()
-{
-    const OwnMarkStep step = m_ownMarkStep;
-    m_ownMarkStep = kNoOwnMark;
-    if (step == kOwnMarkAtReference)
-    {
-        m_raisedOwnMarks[m_ownMarkNote].assign(m_pTextRun, m_pTextRun + m_iTextRunLength);
-        return false;
-    }
-    const auto found = m_raisedOwnMarks.find(m_ownMarkNote);
-    if (found == m_raisedOwnMarks.end())
-        return false;
-    const std::u16string& mark = found->second;
-    if (mark.empty() || mark.size() > m_iTextRunLength ||
-        !std::equal(mark.begin(), mark.end(), m_pTextRun))
-        return false;
-    std::vector<UT_UCS2Char> marked(m_pTextRun, m_pTextRun + m_iTextRunLength);
-    m_iTextRunLength = 0;
-    _writeRaised(marked.data(), mark.size());
-    _charData(marked.data() + mark.size(), int(marked.size() - mark.size()));
-    return true;
+    // it unraised (LibreOffice gives it a style of its own there): raised
+    // at the reference, it is raised at the note too.
+    m_ownMarkLeft = m_notes.ownMarkRun(start, isRaised(m_runProps));
 }
 
 namespace

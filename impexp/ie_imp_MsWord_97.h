@@ -10,10 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "ie_imp.h"
@@ -93,12 +91,9 @@ private:
     void _appendRaised(const std::string& text);
     // Writes text raised, in the current run's format otherwise.
     void _writeRaised(UT_UCS2Char* text, size_t length);
-    // A note's own mark met by the run that begins at start: at its
+    // How the run that begins at start meets a note's own mark: at its
     // reference, or at the start of the note's text.
     void _ownMarkRun(const _wvParseStruct* ps, uint32_t start);
-    // Writes the stored text when it is a note's own mark or begins with
-    // one; false when the text is still to be written.
-    bool _flushOwnMark();
     // kind is a _PTStruxType, or kCharacterRun for the formatting of the
     // characters that follow.
     static const int kCharacterRun = -1;
@@ -143,16 +138,9 @@ private:
     bool m_bParagraphMet = false;
     bool m_bRunMet = false;
     StatusCode m_iWalkFailure = STATUS_OK;
-    // The raised own mark of each note whose reference has one, by kind
-    // and note, and what the current run does with such a mark.
-    std::map<std::pair<int, size_t>, std::u16string> m_raisedOwnMarks;
-    enum OwnMarkStep
-    {
-        kNoOwnMark,
-        kOwnMarkAtReference,
-        kOwnMarkAtNote
-    } m_ownMarkStep = kNoOwnMark;
-    std::pair<int, size_t> m_ownMarkNote;
+    // How many of the current run's characters still to be written are a
+    // note's own mark, to be raised.
+    uint32_t m_ownMarkLeft = 0;
 };
 
 // Callbacks registered with the library; each finds the importer in the

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -161,27 +162,45 @@ public:
     PieceTable(const PieceTable&) = delete;
     PieceTable& operator=(const PieceTable&) = delete;
 
-    // The character at cp; -1 where the text has none.  The pieces are
-    // searched by halves: a file may hold many of them, and many notes.
+    // The characters from cp on, count of them at most, as far as the
+    // text has them; read a piece at a time.  The pieces are searched by
+    // halves: a file may hold many of them, and many notes.
+    std::u16string characters(uint32_t cp, uint32_t count)
+    {
+        std::u16string text;
+        if (m_clx.nopcd == 0 || !m_clx.pos)
+            return text;
+        const U32* starts = m_clx.pos;
+        while (text.size() < count)
+        {
+            const uint32_t at = cp + uint32_t(text.size());
+            const size_t piece = size_t(std::upper_bound(starts, starts + m_clx.nopcd, at) - starts);
+            if (piece == 0 || at >= starts[piece])
+                break;
+            U32 begin = 0;
+            U32 end = 0;
+            const int eightBit = wvGetPieceBoundsFC(&begin, &end, &m_clx, static_cast<U32>(piece - 1));
+            if (eightBit < 0)
+                break;
+            const uint32_t size = eightBit ? 1 : 2;
+            const uint32_t length = std::min<uint32_t>(count - uint32_t(text.size()), starts[piece] - at);
+            const std::vector<unsigned char> bytes = wordStreams::readBytes(
+                m_mainfd, int64_t(begin) + int64_t(at - starts[piece - 1]) * size, length * size);
+            if (bytes.size() != length * size)
+                break;
+            const size_t from = text.size();
+            text.resize(from + length);
+            for (uint32_t i = 0; i < length; i++)
+                text[from + i] = char16_t(size == 1 ? bytes[i] : sread_16ubit(&bytes[2 * i]));
+        }
+        return text;
+    }
+
+    // The character at cp; -1 where the text has none.
     int characterAt(uint32_t cp)
     {
-        if (m_clx.nopcd == 0 || !m_clx.pos)
-            return -1;
-        const U32* starts = m_clx.pos;
-        const size_t piece = size_t(std::upper_bound(starts, starts + m_clx.nopcd, cp) - starts);
-        if (piece == 0 || cp >= starts[piece])
-            return -1;
-        U32 begin = 0;
-        U32 end = 0;
-        const int eightBit = wvGetPieceBoundsFC(&begin, &end, &m_clx, static_cast<U32>(piece - 1));
-        if (eightBit < 0)
-            return -1;
-        const uint32_t size = eightBit ? 1 : 2;
-        const std::vector<unsigned char> bytes =
-            wordStreams::readBytes(m_mainfd, int64_t(begin) + int64_t(cp - starts[piece - 1]) * size, size);
-        if (bytes.size() != size)
-            return -1;
-        return size == 1 ? bytes[0] : sread_16ubit(bytes.data());
+        const std::u16string character = characters(cp, 1);
+        return character.empty() ? -1 : character[0];
     }
 
 private:
@@ -196,16 +215,46 @@ const int kAutoNumberMark = 0x02;
 // a table in order and in place that points one character off ties each
 // note to the reference of another, or of none.  Notes with a mark of
 // their own are referred to by that mark, whatever it is.
-bool referencesOnTheirMarks(wvParseStruct* ps, const std::vector<uint32_t>& references,
+bool referencesOnTheirMarks(PieceTable& pieces, const std::vector<uint32_t>& references,
                             const std::vector<bool>& numbered)
 {
-    if (references.empty())
-        return true;
-    PieceTable pieces(ps);
     for (size_t i = 0; i < references.size(); i++)
         if (numbered[i] && pieces.characterAt(references[i]) != kAutoNumberMark)
             return false;
     return true;
+}
+
+// A bound on the characters read for each note's own mark, far past the
+// marks Word lets one type; they are read a few at a time, as most marks
+// are of one to three.
+const uint32_t kLongestOwnMark = 64;
+const uint32_t kOwnMarkReadAtOnce = 8;
+
+// The length of a note's own mark.  The file writes the mark as text at
+// the reference and again at the start of the note's text: it is what the
+// two begin with alike, characters that are text, up to the end of the
+// reference's room (the next reference, the main text's end) or of the
+// note's text.
+uint32_t ownMarkLength(PieceTable& pieces, uint32_t reference, uint32_t referenceEnd, uint64_t text,
+                       uint64_t textEnd)
+{
+    if (textEnd > UINT32_MAX)
+        return 0;
+    uint32_t length = 0;
+    for (;;)
+    {
+        const uint32_t count = std::min({kOwnMarkReadAtOnce, kLongestOwnMark - length,
+                                         referenceEnd - reference - length, uint32_t(textEnd - text) - length});
+        const std::u16string atReference = pieces.characters(reference + length, count);
+        const std::u16string atText = pieces.characters(uint32_t(text) + length, count);
+        uint32_t alike = 0;
+        while (alike < atReference.size() && alike < atText.size() && atReference[alike] >= 0x20 &&
+               atReference[alike] == atText[alike])
+            alike++;
+        length += alike;
+        if (alike < count || count == 0)
+            return length;
+    }
 }
 
 // Whether two tables share bytes, which no two tables of a sound file do:
@@ -215,6 +264,19 @@ bool overlap(S32 at, U32 length, S32 otherAt, U32 otherLength)
 {
     return length > 0 && otherLength > 0 && int64_t(at) < int64_t(otherAt) + otherLength &&
            int64_t(otherAt) < int64_t(at) + length;
+}
+
+// Whether a character is claimed as the reference of a footnote and of an
+// endnote.  A character refers to one note only, and which of the two
+// tables is wrong cannot be told: a deleted reference of one kind would
+// take a kept note of the other with it.
+bool claimedByBoth(const std::vector<uint32_t>& footnotes, std::vector<uint32_t> endnotes)
+{
+    std::sort(endnotes.begin(), endnotes.end());
+    for (uint32_t cp : footnotes)
+        if (std::binary_search(endnotes.begin(), endnotes.end(), cp))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -299,6 +361,7 @@ void IE_Imp_MsWord_97_Notes::read(_wvParseStruct* ps)
     Notes& end = m_notes[kEndnote];
     foot = Notes();
     end = Notes();
+    m_ownMarks = false;
     readReferences(ps, fib.fcPlcffndRef, fib.lcbPlcffndRef, foot.references, foot.numbered);
     readReferences(ps, fib.fcPlcfendRef, fib.lcbPlcfendRef, end.references, end.numbered);
     foot.texts = readPositions(ps, fib.fcPlcffndTxt, fib.lcbPlcffndTxt);
@@ -324,13 +387,29 @@ void IE_Imp_MsWord_97_Notes::read(_wvParseStruct* ps)
         for (size_t j = i + 1; j < 4; j++)
             if (overlap(tables[i].at, tables[i].length, tables[j].at, tables[j].length))
                 shared[tables[i].kind] = shared[tables[j].kind] = true;
+    if (claimedByBoth(foot.references, end.references))
+        shared[kFootnote] = shared[kEndnote] = true;
+    // The characters of a file without notes are left to the library's
+    // walk.
+    std::optional<PieceTable> pieces;
+    if (!foot.references.empty() || !end.references.empty())
+        pieces.emplace(ps);
     for (int kind : {kFootnote, kEndnote})
     {
         Notes& notes = m_notes[kind];
         if (shared[kind] || !referencesInPlace(notes.references, footnotes) ||
             !textsInPlace(notes.texts, notes.references.size(), stories[kind]) ||
-            !referencesOnTheirMarks(ps, notes.references, notes.numbered))
+            (!notes.references.empty() && !referencesOnTheirMarks(*pieces, notes.references, notes.numbered)))
             notes = Notes();
+        const size_t count = notes.references.size();
+        notes.marks.assign(count, 0);
+        for (size_t i = 0; i < count && i + 1 < notes.texts.size(); i++)
+            if (!notes.numbered[i])
+                notes.marks[i] = ownMarkLength(*pieces, notes.references[i],
+                                               i + 1 < count ? notes.references[i + 1] : footnotes,
+                                               _textStart(notes, i), _textStart(notes, i + 1));
+        m_ownMarks = m_ownMarks || std::any_of(notes.marks.begin(), notes.marks.end(),
+                                               [](uint32_t length) { return length > 0; });
     }
 
     const std::vector<unsigned char> dop = wordStreams::readBytes(ps->tablefd, fib.fcDop, fib.lcbDop);
@@ -368,6 +447,7 @@ void IE_Imp_MsWord_97_Notes::read(_wvParseStruct* ps)
             notes.sections.push_back(document[kind]);
         notes.numbers.assign(notes.references.size(), std::string());
         notes.deleted.assign(notes.references.size(), false);
+        notes.raisedMarks.assign(notes.references.size(), 0);
     }
 }
 
@@ -456,16 +536,39 @@ bool IE_Imp_MsWord_97_Notes::leftOut(uint32_t cp) const
     return false;
 }
 
-bool IE_Imp_MsWord_97_Notes::ownMarkReference(uint32_t cp, Kind& kind, size_t& note) const
+uint64_t IE_Imp_MsWord_97_Notes::_textStart(const Notes& notes, size_t note) const
 {
-    for (Kind k : {kFootnote, kEndnote})
+    return uint64_t(notes.storyStart) + notes.texts[note];
+}
+
+uint32_t IE_Imp_MsWord_97_Notes::ownMarkRun(uint32_t cp, bool raised)
+{
+    if (!m_ownMarks)
+        return 0;
+    for (Notes& notes : m_notes)
     {
-        const Notes& notes = m_notes[k];
-        note = _referenceOf(notes, cp);
+        const auto after = std::upper_bound(notes.references.begin(), notes.references.end(), cp);
+        if (after != notes.references.begin())
+        {
+            const size_t note = size_t(after - notes.references.begin()) - 1;
+            const uint32_t offset = cp - notes.references[note];
+            if (offset < notes.marks[note])
+            {
+                // The mark stands raised as far as the runs from its first
+                // character on are raised.
+                uint32_t& raisedMark = notes.raisedMarks[note];
+                if (offset == 0)
+                    raisedMark = raised ? notes.marks[note] : 0;
+                else if (!raised)
+                    raisedMark = std::min(raisedMark, offset);
+                return 0;
+            }
+        }
+        const size_t note = _noteOf(notes, cp);
         if (note == SIZE_MAX)
             continue;
-        kind = k;
-        return !notes.numbered[note];
+        const uint64_t offset = cp - _textStart(notes, note);
+        return offset < notes.raisedMarks[note] ? uint32_t(notes.raisedMarks[note] - offset) : 0;
     }
-    return false;
+    return 0;
 }

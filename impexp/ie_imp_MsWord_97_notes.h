@@ -2,7 +2,9 @@
 // them: which notes are left out (their reference lies in deleted text of a
 // tracked change) and the number each auto-numbered note gets, in the format
 // and from the starting number the document and its sections set.  The same
-// number stands at the reference and at the start of the note's text.
+// number stands at the reference and at the start of the note's text, and
+// so does a note's own mark, raised at the note's start as far as the
+// file raises it at the reference.
 //
 // The Word library gives the numbering settings as zeros, so they are read
 // from the file: the document properties, then each section's own.
@@ -66,9 +68,14 @@ public:
     std::string noteNumber(Kind kind, size_t note) const;
     // Whether position cp lies in the text of a note that is left out.
     bool leftOut(uint32_t cp) const;
-    // Whether the reference at main-text position cp is that of a note
-    // with a mark of its own: which note is given back.
-    bool ownMarkReference(uint32_t cp, Kind& kind, size_t& note) const;
+    // A run of the walk that begins at position cp, raised or not, and the
+    // own marks of notes (marks the file writes as text, at the reference
+    // and again at the start of the note's text).  In a mark at its
+    // reference the run tells how much of the mark stands raised; in a
+    // mark at the start of a note's text, the number of the run's first
+    // characters to raise as at the reference is given back, 0 elsewhere.
+    // Runs and pieces may cut a mark anywhere.
+    uint32_t ownMarkRun(uint32_t cp, bool raised);
 
     // The text of a number in one of Word's formats; a number past what the
     // format can show goes on in digits.
@@ -90,9 +97,13 @@ private:
         std::vector<bool> numbered;
         std::vector<uint32_t> texts;
         uint32_t storyStart = 0;
+        // The length of each note's own mark, 0 for a note Word numbers.
+        std::vector<uint32_t> marks;
         // Filled as the references are met.
         std::vector<std::string> numbers;
         std::vector<bool> deleted;
+        // How much of each own mark stands raised at its reference.
+        std::vector<uint32_t> raisedMarks;
         // The numbering of each section, and where sections begin.
         std::vector<Numbering> sections;
         int next = 0;
@@ -103,8 +114,13 @@ private:
     // The note whose reference is at main-text position cp, or SIZE_MAX.
     size_t _referenceOf(const Notes& notes, uint32_t cp) const;
     size_t _noteOf(const Notes& notes, uint32_t cp) const;
+    // Where the text of a note begins, as a position of the whole text.
+    uint64_t _textStart(const Notes& notes, size_t note) const;
 
     Notes m_notes[2];
+    // Whether a note has a mark of its own: the runs of most files need no
+    // look-up.
+    bool m_ownMarks = false;
     std::vector<uint32_t> m_sectionStarts;
 };
 

@@ -33,6 +33,7 @@
 #include "../common/temp_dir.h"
 #include "../common/walk_listener.h"
 #include "word_comment_tables.h"
+#include "word_pieces.h"
 
 // Last: the library's header defines short macros.
 #include <wv.h>
@@ -1409,6 +1410,82 @@ TEST(WordImport, OwnMarksRaisedAsAtTheReference)
     EXPECT_EQ(std::vector<std::u16string>(all.begin() + 2, all.end()), notes);
 }
 
+namespace
+{
+
+// The structure marks and text runs of a walk, each with its formatting.
+std::vector<std::pair<std::u16string, Props>> marksAndRuns(const std::vector<Item>& items)
+{
+    std::vector<std::pair<std::u16string, Props>> out;
+    for (const Item& item : items)
+        out.emplace_back(item.kind == Item::Text ? item.text : u"<mark>", item.props);
+    return out;
+}
+
+// Where an own mark of several characters stands: at its reference in the
+// main text and at the start of its note's text.
+struct OwnMarkAt
+{
+    uint32_t reference;
+    uint32_t note;
+    uint32_t length;
+};
+
+} // namespace
+
+// A note's own mark is one however the file's pieces cut it: the text of a
+// fast-saved Word file, told in pieces cut inside the marks (at the
+// reference, at the start of the note's text, or both), reads as the same
+// file told in one piece, the marks raised whole at the notes' starts.
+TEST_F(WordFiles, OwnMarksWholeHoweverThePiecesCutThem)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<OwnMarkAt> marks;
+    } files[] = {
+        // The main text is 113 characters, the footnotes' as many: the
+        // endnote "**" at 48, its text at 226; the footnote "а-б" at 71,
+        // its text at 113 + 64.
+        {"own_marks.doc", {{48, 226, 2}, {71, 177, 3}}},
+        // Main text and footnotes of 162 characters: footnotes "а-б", "**",
+        // "[1]", "#1", "№2", "ґє" at 11, 27, 60, 92, 124, 158, endnotes
+        // "†‡", "(в)", "***", "x-y" at 42, 76, 107, 141.
+        {"own_marks_ten.doc",
+         {{11, 162, 3}, {27, 190, 2}, {60, 216, 3}, {92, 244, 2}, {124, 270, 2}, {158, 296, 2},
+          {42, 324, 2}, {76, 350, 3}, {107, 378, 3}, {141, 406, 3}}},
+    };
+    for (const auto& file : files)
+    {
+        const std::string bytes = readBinary(fixture(file.name));
+        ASSERT_EQ(wordPieces::pieceCount(bytes), 1u) << file.name;
+        const std::vector<Item> whole = fixtureItems(file.name);
+        std::vector<std::vector<uint32_t>> cuttings = {{}};
+        std::vector<uint32_t> everyCut;
+        for (const OwnMarkAt& mark : file.marks)
+        {
+            // After the mark's first character, at the reference and at the
+            // note, each alone and both together.
+            cuttings.push_back({mark.reference + 1});
+            cuttings.push_back({mark.note + 1});
+            cuttings.push_back({mark.reference + 1, mark.note + 1});
+            for (uint32_t i = 1; i < mark.length; i++)
+            {
+                everyCut.push_back(mark.reference + i);
+                everyCut.push_back(mark.note + i);
+            }
+        }
+        cuttings.push_back(everyCut);
+        for (const std::vector<uint32_t>& cuts : cuttings)
+        {
+            SCOPED_TRACE(std::string(file.name) + " cut at " + ::testing::PrintToString(cuts));
+            const std::string cut = wordPieces::cutPieces(bytes, cuts);
+            EXPECT_EQ(wordPieces::pieceCount(cut), 1 + cuts.size());
+            EXPECT_EQ(marksAndRuns(readAndConvert(cut)), marksAndRuns(whole));
+        }
+    }
+}
+
 // Deleted text of a tracked change is left out, inserted text kept; hidden
 // text is kept and marked; half-point sizes keep their half.
 TEST(WordImport, RevisionsHiddenTextAndHalfPoints)
@@ -1905,6 +1982,13 @@ TEST_F(DamagedNoteTables, PositionsOutOfOrderOrOutOfPlace)
          withTable(footnotesAt({25, 41, 85, 111}), endnotes, tableBytes({136, 152, 292}, kEndnoteDescriptors)),
          noNotes},
         {"last footnote reference right after the one before", footnotesAt({24, 40, 84, 85}), noFootnotes},
+        // A character is the reference of one note: claimed by both tables,
+        // which of them is wrong cannot be told.  The marks are the
+        // endnotes' and the last footnote's, 0x02 all, so every reference
+        // still stands on a note's mark.
+        {"last footnote reference on a deleted endnote's mark", footnotesAt({24, 40, 84, 135}), noNotes},
+        {"last footnote reference on a kept endnote's mark", footnotesAt({24, 40, 84, 151}), noNotes},
+        {"first endnote reference on the last footnote's mark", endnotesAt({110, 151}), noNotes},
         // A note of no text: the next one's is taken for it.
         {"endnote texts with two equal bounds", endnoteTextsAt({0, 43, 43, 44}), noEndnotes},
         {"footnote texts with two equal bounds", footnoteTextsAt({0, 24, 24, 73, 92, 93}), noFootnotes},
