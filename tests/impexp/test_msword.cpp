@@ -1111,7 +1111,7 @@ TEST(WordImport, FormattingOfSectionsParagraphsAndRuns)
         {u"Півторний", "text-align:left;line-height:1.5;orphans:0;widows:0"},
         {u"Подвійний", "text-align:left;line-height:2.0;orphans:0;widows:0"},
         {u"Сир", "text-align:left;line-height:1.0;orphans:0;widows:0;"
-                 "tabstops:0.7875in/L,2.3625in/L,4.3306in/L,6.2993in/L"},
+                 "tabstops:0.7875in/L,2.3625in/C,4.3306in/D,6.2993in/R"},
     };
     for (const auto& b : blocks)
     {
