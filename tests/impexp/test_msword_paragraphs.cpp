@@ -14,6 +14,7 @@
 #include "../common/require.h"
 #include "../common/temp_dir.h"
 #include "../common/walk_listener.h"
+#include "word_items.h"
 
 namespace
 {
@@ -27,36 +28,6 @@ std::vector<Item> readWord(const std::string& path)
     PD_Document doc;
     EXPECT_EQ(doc.readFromFile(path.c_str(), FILETYPE_MSWORD_97), STATUS_OK) << path;
     return recordWalk(doc);
-}
-
-// The mark of the paragraph holding the text, or null.
-const Item* blockWith(const std::vector<Item>& items, const std::u16string& text)
-{
-    const Item* block = nullptr;
-    for (const Item& item : items)
-    {
-        if (item.kind == Item::Block)
-            block = &item;
-        else if (item.kind == Item::Text && item.text.find(text) != std::u16string::npos)
-            return block;
-    }
-    return nullptr;
-}
-
-const Item* runWith(const std::vector<Item>& items, const std::u16string& text)
-{
-    for (const Item& item : items)
-        if (item.kind == Item::Text && item.text.find(text) != std::u16string::npos)
-            return &item;
-    return nullptr;
-}
-
-std::string prop(const Item* item, const char* name)
-{
-    if (!item)
-        return "<no element>";
-    const auto it = item->props.find(name);
-    return it == item->props.end() ? "<none>" : it->second;
 }
 
 // The bytes with the first occurrence of from replaced by to (of the same
