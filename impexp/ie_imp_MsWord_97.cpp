@@ -729,10 +729,9 @@ StatusCode IE_Imp_MsWord_97::_beginParagraph(_wvParseStruct* ps, const void* pro
     // paragraph, flagged so, that holds the whole text.
     // The library's record, mended where it falls short of the file.
     const uint32_t start = ps ? _elementStart(ps, m_bParagraphMet) : 0;
-    PAP mended = *pap;
+    PAP mended;
     if (ps)
-        m_fileFormats.mendParagraph(ps, start, mended);
-    pap = &mended;
+        pap = &m_fileFormats.mendParagraph(ps, start, *pap, mended);
 
     m_bInRowEnd = pap->fTtp != 0 && m_bInTable;
     m_bInTable = pap->fInTable != 0;
@@ -859,9 +858,7 @@ StatusCode IE_Imp_MsWord_97::_beginCharRun(_wvParseStruct* ps, const void* props
     {
         // Found for every run, so that the next one is known.
         start = _elementStart(ps, m_bRunMet);
-        mended = *chp;
-        m_fileFormats.mendRun(ps, start, mended);
-        chp = &mended;
+        chp = &m_fileFormats.mendRun(ps, start, *chp, mended);
         fontCode = _runFont(ps, chp, start);
         _setRunCodePage(ps, fontCode, chp->lid);
     }

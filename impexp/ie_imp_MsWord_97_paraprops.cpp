@@ -128,21 +128,26 @@ const IE_Imp_MsWord_97_ParaProps::Run* IE_Imp_MsWord_97_ParaProps::_runAt(_wvPar
     return &*std::prev(after);
 }
 
-void IE_Imp_MsWord_97_ParaProps::mendParagraph(_wvParseStruct* ps, uint32_t cp, _PAP& pap)
+const _PAP& IE_Imp_MsWord_97_ParaProps::mendParagraph(_wvParseStruct* ps, uint32_t cp,
+                                                     const _PAP& library, _PAP& pap)
 {
     m_deepStyle = -1;
-    m_paragraphStyle = pap.istd;
+    m_paragraphStyle = library.istd;
     const Run* run = _runAt(ps, m_paragraphs, cp);
     const IE_Imp_MsWord_97_Styles::Resolved* style = run ? m_styles.resolve(run->style) : nullptr;
     if (!style)
-        return;
+        return library;
     const bool deep = style->depth >= kLibraryDepth;
     // In a file of many pieces the page's run may not be the library's
     // paragraph: where their styles differ, the library's record stands.
-    if (!deep && run->style != pap.istd)
-        return;
+    if (!deep && run->style != library.istd)
+        return library;
     wordSprms::Paragraph own = style->paragraph;
     wordSprms::applyParagraph(m_bytes.data() + run->at, run->length, own);
+    // The record is large: copied only to be mended.
+    if (!deep && !own.laterIndentCode && !own.tabsGiven)
+        return library;
+    pap = library;
     if (deep)
     {
         m_deepStyle = m_paragraphStyle = run->style;
@@ -175,13 +180,16 @@ void IE_Imp_MsWord_97_ParaProps::mendParagraph(_wvParseStruct* ps, uint32_t cp, 
             pap.rgtbd[i].tlc = own.tabs[i].descriptor >> 3 & 7;
         }
     }
+    return pap;
 }
 
-void IE_Imp_MsWord_97_ParaProps::mendRun(_wvParseStruct* ps, uint32_t cp, _CHP& chp)
+const _CHP& IE_Imp_MsWord_97_ParaProps::mendRun(_wvParseStruct* ps, uint32_t cp, const _CHP& library,
+                                               _CHP& chp)
 {
     // A size of 0 is the library's zeroed record too: never a size.
-    if (m_deepStyle < 0 && chp.hps != 0)
-        return;
+    if (m_deepStyle < 0 && library.hps != 0)
+        return library;
+    chp = library;
     const IE_Imp_MsWord_97_Styles::Resolved* style = m_styles.resolve(m_paragraphStyle);
     wordSprms::Character character = style ? style->character : m_styles.defaults();
     const wordSprms::Character paragraphStyle = character;
@@ -210,4 +218,5 @@ void IE_Imp_MsWord_97_ParaProps::mendRun(_wvParseStruct* ps, uint32_t cp, _CHP& 
     chp.kul = character.underline;
     chp.ico = character.colour;
     chp.iss = character.position;
+    return chp;
 }

@@ -25,13 +25,13 @@ public:
     // any other file it holds nothing and changes no record.
     void read(_wvParseStruct* ps);
 
-    // Mends the library's record of the paragraph that begins at character
-    // position cp.
-    void mendParagraph(_wvParseStruct* ps, uint32_t cp, _PAP& pap);
+    // The library's record of the paragraph that begins at character
+    // position cp, or pap holding it mended.
+    const _PAP& mendParagraph(_wvParseStruct* ps, uint32_t cp, const _PAP& library, _PAP& pap);
 
-    // Mends the library's record of the run that begins at cp, in the
-    // paragraph last mended.
-    void mendRun(_wvParseStruct* ps, uint32_t cp, _CHP& chp);
+    // The library's record of the run that begins at cp, in the paragraph
+    // last mended, or chp holding it mended.
+    const _CHP& mendRun(_wvParseStruct* ps, uint32_t cp, const _CHP& library, _CHP& chp);
 
 private:
     // A run of a format page: the file offsets it covers, and its
