@@ -263,6 +263,7 @@ StatusCode IE_Imp_MsWord_97::importFile(const char* szFilename)
     ps.fieldstate = 0;
     ps.fieldmiddle = 0;
     m_notes.read(&ps);
+    m_fileFormats.read(&ps);
     IE_Imp_MsWord_97_Comments::withholdUnsafeTables(&ps);
     wvSetElementHandler(&ps, ElementProc);
     wvSetCharHandler(&ps, CharProc);
@@ -681,10 +682,16 @@ StatusCode IE_Imp_MsWord_97::_beginParagraph(_wvParseStruct* ps, const void* pro
     // A table row's end mark ends the row; it is no paragraph of its own.
     // Only a row after a cell is one: the library gives some files a single
     // paragraph, flagged so, that holds the whole text.
+    // The library's record, mended where it falls short of the file.
+    const uint32_t start = ps ? _elementStart(ps, m_bParagraphMet) : 0;
+    PAP mended;
+    if (ps)
+        pap = &m_fileFormats.mendParagraph(ps, start, *pap, mended);
+
     m_bInRowEnd = pap->fTtp != 0 && m_bInTable;
     m_bInTable = pap->fInTable != 0;
     m_iParagraphStyle = pap->istd;
-    m_bInLeftOutNote = ps && m_notes.leftOut(_elementStart(ps, m_bParagraphMet));
+    m_bInLeftOutNote = ps && m_notes.leftOut(start);
     if (m_bInRowEnd || m_bInLeftOutNote)
         return STATUS_OK;
 
@@ -801,10 +808,12 @@ StatusCode IE_Imp_MsWord_97::_beginCharRun(_wvParseStruct* ps, const void* props
 
     int fontCode = -1;
     uint32_t start = 0;
+    CHP mended;
     if (ps)
     {
         // Found for every run, so that the next one is known.
         start = _elementStart(ps, m_bRunMet);
+        chp = &m_fileFormats.mendRun(ps, start, *chp, mended);
         fontCode = _runFont(ps, chp, start);
         _setRunCodePage(ps, fontCode, chp->lid);
     }

@@ -16,6 +16,7 @@
 
 #include "ie_imp.h"
 #include "ie_imp_MsWord_97_notes.h"
+#include "ie_imp_MsWord_97_paraprops.h"
 #include "ie_imp_MsWord_97_runfonts.h"
 
 struct _wvParseStruct;
@@ -132,6 +133,7 @@ private:
     std::string m_paraProps;
     IE_Imp_MsWord_97_Notes m_notes;
     IE_Imp_MsWord_97_RunFonts m_runFonts;
+    IE_Imp_MsWord_97_ParaProps m_fileFormats;
     // The style of the current paragraph.
     int m_iParagraphStyle = 0;
     // Whether a paragraph and a run have begun in this walk.

@@ -33,6 +33,7 @@
 #include "../common/temp_dir.h"
 #include "../common/walk_listener.h"
 #include "word_comment_tables.h"
+#include "word_items.h"
 #include "word_pieces.h"
 
 // Last: the library's header defines short macros.
@@ -939,29 +940,6 @@ TEST(WordImport, CyrillicLettersDashesAndQuotes)
     }
 }
 
-// The first text run holding the text, or null.
-const Item* runWith(const std::vector<Item>& items, const std::u16string& text)
-{
-    for (const Item& item : items)
-        if (item.kind == Item::Text && item.text.find(text) != std::u16string::npos)
-            return &item;
-    return nullptr;
-}
-
-// The mark of the paragraph holding the text, or null.
-const Item* blockWith(const std::vector<Item>& items, const std::u16string& text)
-{
-    const Item* block = nullptr;
-    for (const Item& item : items)
-    {
-        if (item.kind == Item::Block)
-            block = &item;
-        else if (item.kind == Item::Text && item.text.find(text) != std::u16string::npos)
-            return block;
-    }
-    return nullptr;
-}
-
 // Reads a file of the public corpus; false when it is missing.
 bool readCorpusFile(PD_Document& doc, const std::string& name)
 {
@@ -970,14 +948,6 @@ bool readCorpusFile(PD_Document& doc, const std::string& name)
         return false;
     EXPECT_EQ(doc.readFromFile(path.c_str(), FILETYPE_MSWORD_97), STATUS_OK) << name;
     return true;
-}
-
-std::string prop(const Item* item, const char* name)
-{
-    if (!item)
-        return "<no element>";
-    const auto it = item->props.find(name);
-    return it == item->props.end() ? "<none>" : it->second;
 }
 
 TEST(WordImport, UkrainianLetter)
@@ -1112,7 +1082,7 @@ TEST(WordImport, FormattingOfSectionsParagraphsAndRuns)
         {u"Півторний", "text-align:left;line-height:1.5;orphans:0;widows:0"},
         {u"Подвійний", "text-align:left;line-height:2.0;orphans:0;widows:0"},
         {u"Сир", "text-align:left;line-height:1.0;orphans:0;widows:0;"
-                 "tabstops:0.7875in/L,2.3625in/L,4.3306in/L,6.2993in/L"},
+                 "tabstops:0.7875in/L,2.3625in/C,4.3306in/D,6.2993in/R"},
     };
     for (const auto& b : blocks)
     {
