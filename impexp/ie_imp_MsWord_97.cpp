@@ -462,7 +462,7 @@ void IE_Imp_MsWord_97::_writeRaised(UT_UCS2Char* text, size_t length)
         _appendProps(kCharacterRun, m_runProps);
 }
 
-void IE_Imp_MsWord_97::_ownMarkRun(const _wvParseStruct*, uint32_t start)
+void IE_Imp_MsWord_97::_ownMarkRun(uint32_t start)
 {
     // A note with a mark of its own has that mark, as ordinary text, at its
     // reference and again at the start of its text, where files may leave
@@ -843,7 +843,7 @@ StatusCode IE_Imp_MsWord_97::_beginCharRun(_wvParseStruct* ps, const void* props
     if (m_bInLeftOutNote)
         return STATUS_OK;
     if (ps)
-        _ownMarkRun(ps, start);
+        _ownMarkRun(start);
     return _appendProps(kCharacterRun, m_runProps);
 }
 

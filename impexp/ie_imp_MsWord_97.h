@@ -94,7 +94,7 @@ private:
     void _writeRaised(UT_UCS2Char* text, size_t length);
     // How the run that begins at start meets a note's own mark: at its
     // reference, or at the start of the note's text.
-    void _ownMarkRun(const _wvParseStruct* ps, uint32_t start);
+    void _ownMarkRun(uint32_t start);
     // kind is a _PTStruxType, or kCharacterRun for the formatting of the
     // characters that follow.
     static const int kCharacterRun = -1;
