@@ -25,6 +25,37 @@ const size_t kCharacterEntry = 1;
 // The library gives up a style this many bases down its chain.
 const size_t kLibraryDepth = 12;
 
+// The level ilvl of the list ilfo names, as the library read the list
+// tables; null where it has none, or where the file overrides the list's
+// levels for this use of it, which is not read here.
+const LVL* listLevel(wvParseStruct* ps, unsigned ilfo, unsigned ilvl)
+{
+    if (ilfo == 0 || ilfo > ps->nolfo || !ps->lfo || ilvl > 8)
+        return nullptr;
+    const LFO& lfo = ps->lfo[ilfo - 1];
+    if (lfo.clfolvl != 0)
+        return nullptr;
+    const LST* list = wvSearchLST(lfo.lsid, ps->lst, ps->noofLST);
+    if (!list || !list->lvl || (list->lstf.fSimpleList && ilvl != 0))
+        return nullptr;
+    return &list->lvl[ilvl];
+}
+
+// Gives paragraph the indents of the list level between those of the style
+// and its own modifiers.
+void applyListIndents(const LVL& level, const wordSprms::Paragraph& style, const unsigned char* own,
+                      size_t length, wordSprms::Paragraph& paragraph)
+{
+    wordSprms::Paragraph listed = style;
+    if (level.grpprlPapx)
+        wordSprms::applyParagraph(level.grpprlPapx, level.lvlf.cbGrpprlPapx, listed);
+    wordSprms::applyParagraph(own, length, listed);
+    paragraph.left = listed.left;
+    paragraph.right = listed.right;
+    paragraph.firstLine = listed.firstLine;
+    paragraph.laterIndentCode = listed.laterIndentCode;
+}
+
 uint16_t read16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t read32(const unsigned char* p) { return uint32_t(read16(p)) | uint32_t(read16(p + 2)) << 16; }
 
@@ -142,8 +173,20 @@ const _PAP& IE_Imp_MsWord_97_ParaProps::mendParagraph(_wvParseStruct* ps, uint32
     // paragraph: where their styles differ, the library's record stands.
     if (!deep && run->style != library.istd)
         return library;
+    const unsigned char* modifiers = m_bytes.data() + run->at;
     wordSprms::Paragraph own = style->paragraph;
-    wordSprms::applyParagraph(m_bytes.data() + run->at, run->length, own);
+    wordSprms::applyParagraph(modifiers, run->length, own);
+    // A list's level indents its paragraphs after their style and before
+    // their own modifiers, as the library applies it too.  Its tab stop
+    // goes with the list's number, which is not written.
+    bool libraryIndents = false;
+    if (own.listFormat != 0)
+    {
+        if (const LVL* level = listLevel(ps, own.listFormat, own.listLevel))
+            applyListIndents(*level, style->paragraph, modifiers, run->length, own);
+        else
+            libraryIndents = !deep;
+    }
     // The record is large: copied only to be mended.
     if (!deep && !own.laterIndentCode && !own.tabsGiven)
         return library;
@@ -164,7 +207,7 @@ const _PAP& IE_Imp_MsWord_97_ParaProps::mendParagraph(_wvParseStruct* ps, uint32
         pap.fInTable = own.inTable;
         pap.fTtp = own.rowEnd;
     }
-    if (deep || own.laterIndentCode)
+    if (deep || (own.laterIndentCode && !libraryIndents))
     {
         pap.dxaLeft = own.left;
         pap.dxaRight = own.right;

@@ -33,6 +33,8 @@ const uint16_t kBefore = 0xA413;
 const uint16_t kAfter = 0xA414;
 const uint16_t kChangeTabsOfFormat = 0xC60D;
 const uint16_t kChangeTabs = 0xC615;
+const uint16_t kListFormat = 0x460B;
+const uint16_t kListLevel = 0x260A;
 const uint16_t kTableDefinition = 0xD608;
 const uint16_t kTableDefinition10 = 0xD606;
 
@@ -178,6 +180,8 @@ void applyParagraph(const unsigned char* grpprl, size_t length, Paragraph& p)
             break;
         case kBefore: p.before = unsigned16(op); break;
         case kAfter: p.after = unsigned16(op); break;
+        case kListFormat: p.listFormat = unsigned16(op); break;
+        case kListLevel: p.listLevel = op[0]; break;
         case kChangeTabsOfFormat: changeTabs(op, size, false, p); break;
         case kChangeTabs: changeTabs(op, size, true, p); break;
         default: break;

@@ -39,6 +39,9 @@ struct Paragraph
     bool widowControl = true;
     bool inTable = false;
     bool rowEnd = false;
+    // The list the paragraph is in (1-based, 0 for none) and its level.
+    uint16_t listFormat = 0;
+    uint8_t listLevel = 0;
     // Sorted by position.
     std::vector<Tab> tabs;
     // Whether an indent was given with the later codes, which the library

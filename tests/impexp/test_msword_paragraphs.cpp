@@ -223,17 +223,25 @@ TEST_F(WordParagraphs, BasedOnLoopsEnd)
     }
 }
 
-// Two files of the public corpus that hold their indents only in the
-// later codes.
-TEST(WordParagraphFormats, CorpusFilesOfTheLaterIndentCodes)
+// Files of the public corpus: two that hold their indents only in the
+// later codes, and lists whose levels give their paragraphs' indents, in
+// either code.
+TEST(WordParagraphFormats, CorpusFilesIndentedByStylesAndLists)
 {
     const struct
     {
         const char* file;
         size_t indented;
+        // How many paragraphs have this left and first-line indent.
+        const char* left;
+        const char* firstLine;
+        size_t withThese;
     } cases[] = {
-        {"poi_footnote.doc", 2},
-        {"tika_testWORD_various.doc", 6},
+        {"poi_footnote.doc", 2, "0.1965in", "-0.1965in", 2},
+        // A list paragraph: the style's left indent, the level's first line.
+        {"tika_testWORD_various.doc", 6, "0.5000in", "-0.2500in", 6},
+        {"poi_ob_is.doc", 132, "0.2500in", "-0.2500in", 54},
+        {"tika_testWORD_numbered_list.doc", 55, "1.0000in", "-0.2500in", 13},
     };
     for (const auto& c : cases)
     {
@@ -241,11 +249,21 @@ TEST(WordParagraphFormats, CorpusFilesOfTheLaterIndentCodes)
         if (!std::ifstream(path))
             LEKVANO_MISSING(std::string("no corpus file ") + c.file);
         size_t indented = 0;
+        size_t withThese = 0;
         for (const Item& item : readWord(path))
-            if (item.kind == Item::Block &&
-                (item.props.count("margin-left") || item.props.count("text-indent") ||
-                 item.props.count("margin-right")))
+        {
+            if (item.kind != Item::Block)
+                continue;
+            const auto left = item.props.find("margin-left");
+            const auto firstLine = item.props.find("text-indent");
+            if (left != item.props.end() || firstLine != item.props.end() ||
+                item.props.count("margin-right"))
                 indented++;
+            if (left != item.props.end() && left->second == c.left &&
+                firstLine != item.props.end() && firstLine->second == c.firstLine)
+                withThese++;
+        }
         EXPECT_EQ(indented, c.indented) << c.file;
+        EXPECT_EQ(withThese, c.withThese) << c.file;
     }
 }
