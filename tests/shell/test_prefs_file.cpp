@@ -10,6 +10,7 @@
 #include "../common/heap_bytes.h"
 #include "../common/require.h"
 #include "../common/short_names.h"
+#include "../common/tags_in_blocks.h"
 #include "../common/temp_dir.h"
 #include "../common/xml_check.h"
 #include "shell_doubles.h"
@@ -783,6 +784,40 @@ TEST(PrefsFile, TagIsCountedBeforeItEnds)
         }
     }
     EXPECT_EQ(scanned[0], scanned[1]);
+}
+
+// The names a start tag adds stay for the whole read, so each tag counts
+// against what the budget leaves after the earlier ones, however the tags
+// fall into blocks: three tags of 6,000 new names (some 1.3 MB each as
+// expat reads one, 1.1 MB kept) under a budget of 3 MiB that pays for two.
+// expat never reads the third, whether the three come in one block or
+// each in a block of its own; under four times the budget the file loads.
+TEST(PrefsFile, TagsOfOneBlockCountAgainstOneBudget)
+{
+    TempDir tmp("prefs-block");
+    ASSERT_TRUE(tmp.ok());
+    TestApp app;
+    const uint64_t budget = 3u << 20;
+    for (bool oneBlock : {true, false})
+    {
+        const lekvano_test::TagLayout tags = lekvano_test::tagsOfNewNames(
+            s_head, "\n<Scheme name=\"Mine\"/>\n</QelPreferences>\n", 3, 6000, oneBlock);
+        if (oneBlock)
+        {
+            ASSERT_LT(tags.tagsEnd, 512u << 10);
+        }
+        const std::string path = tmp.write("p.xml", tags.text);
+        CountingPrefs prefs(&app, path);
+        prefs.addBuiltin();
+        prefs._setReadBudget(budget);
+        EXPECT_FALSE(prefs.loadPrefsFile()) << oneBlock;
+        EXPECT_LE(prefs._lastReadCounts().parsed, tags.lastTag) << oneBlock;
+
+        CountingPrefs roomy(&app, path);
+        roomy.addBuiltin();
+        roomy._setReadBudget(4 * budget);
+        EXPECT_TRUE(roomy.loadPrefsFile()) << oneBlock;
+    }
 }
 
 // ---------------------------------------------------------------------------
