@@ -149,18 +149,31 @@ void UT_XMLKept::_startBlock(const char* block, size_t length, uint64_t room)
     m_tagEnded = false;
     if (m_coding != CODING_UNKNOWN || length == 0)
         return;
-    // As expat tells UTF-16 from the first two bytes: a byte-order mark,
-    // or '<' in either order; anything else is a byte a character (or
-    // more, which are counted as such).  A first byte alone waits.
+    // As expat tells the coding of a document from its first two bytes: a
+    // byte-order mark, or a zero byte (no character of XML), first for
+    // UTF-16 big-endian, second for little-endian; anything else is a byte
+    // a character (or more, which are counted as such).  Handed one byte,
+    // expat waits for the next only when it may start a mark or '<' in
+    // UTF-16.
     if (m_carry < 0 && length == 1)
     {
-        m_carry = *m_next++;
+        const unsigned char c = *m_next;
+        if (c == 0x00 || c == '<' || c == 0xFE || c == 0xFF || c == 0xEF)
+        {
+            m_carry = c;
+            m_next++;
+        }
+        else
+            m_coding = CODING_BYTES;
         return;
     }
-    const unsigned int first = m_carry >= 0 ? (m_carry << 8) | m_next[0] : (m_next[0] << 8) | m_next[1];
-    m_coding = first == 0xFEFF || first == 0x003C   ? CODING_UTF16_BE
-               : first == 0xFFFE || first == 0x3C00 ? CODING_UTF16_LE
-                                                    : CODING_BYTES;
+    const unsigned int first = m_carry >= 0 ? static_cast<unsigned int>(m_carry) : m_next[0];
+    const unsigned int second = m_carry >= 0 ? m_next[0] : m_next[1];
+    m_coding = first == 0xFE && second == 0xFF   ? CODING_UTF16_BE
+               : first == 0xFF && second == 0xFE ? CODING_UTF16_LE
+               : first == 0                      ? CODING_UTF16_BE
+               : second == 0                     ? CODING_UTF16_LE
+                                                 : CODING_BYTES;
     if (m_coding == CODING_BYTES && m_carry >= 0)
     {
         // Text, or a tag's first byte: nothing that ends a tag.
