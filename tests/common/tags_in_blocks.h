@@ -20,16 +20,17 @@ struct TagLayout
 // head, then the tags (each of namesPerTag names none of the others has,
 // with empty values), then tail.  In one block: the feeder asks for 4 KB,
 // then, while a token stays unfinished, twice as much each time, so with
-// a head of less than 4 KB a comment from its end to just past 256 KB
-// leaves the next block, of 256 KB, to the tags (tagsEnd under 512 KB).
-// Apart: 100,000 blanks between tags, which expat takes as they come.
+// a head of less than 4 KB a comment from its end to just past block
+// bytes (a power of two, 8 KB or more) leaves the next block, as large,
+// to the tags (tagsEnd under twice block).  Apart: 100,000 blanks between
+// tags, which expat takes as they come.
 inline TagLayout tagsOfNewNames(const std::string& head, const std::string& tail, int tags, long namesPerTag,
-                                bool oneBlock)
+                                bool oneBlock, size_t block = 256u << 10)
 {
     TagLayout layout;
     layout.text = head;
     if (oneBlock)
-        layout.text += "<!--" + std::string((256u << 10) + 16 - head.size() - 7, 'c') + "-->";
+        layout.text += "<!--" + std::string(block + 16 - head.size() - 7, 'c') + "-->";
     for (int t = 0; t < tags; t++)
     {
         if (!oneBlock && t > 0)
