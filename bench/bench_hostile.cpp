@@ -35,6 +35,7 @@
 
 #include "../tests/common/random_edits.h"
 #include "../tests/common/short_names.h"
+#include "../tests/common/tags_in_blocks.h"
 #include "../tests/common/walk_listener.h"
 #include "ie_imp_RTF.h"
 #include "ie_imp_Text.h"
@@ -577,6 +578,20 @@ void oneTagOfNames(FILE* fp, long n, bool repeated, bool gzip, const std::string
     out(block + (repeated ? " a=\"\"" : "") + tail);
 }
 
+// Three start tags of n new names each, all in one block of 16 MB after a
+// comment that makes the feeder's block that large, gzipped or not.
+void tagsInOneBlock(FILE* fp, long n, bool gzip, const std::string& head, const std::string& tail)
+{
+    const lekvano_test::TagLayout tags = lekvano_test::tagsOfNewNames(head, tail, 3, n, true, 16u << 20);
+    if (!gzip)
+    {
+        put(fp, tags.text);
+        return;
+    }
+    GzipWriter packed(fp);
+    packed.put(tags.text);
+}
+
 // Rows for one start tag: of millions of names that expat refuses at its
 // end (native gzip, preferences) or would accept, and of one name 100 MB
 // long.  The large file of each is the size a fault was seen at.
@@ -592,6 +607,14 @@ std::vector<Case> oneTagCases()
          [head, tail](FILE* fp, long n) { oneTagOfNames(fp, n, false, true, head, tail); }},
         {"prefs-tag-names-again", PREFS, 8000000, "names",
          [prefsTail](FILE* fp, long n) { oneTagOfNames(fp, n, true, false, "<QelPreferences", prefsTail); }},
+        // Each tag fits what the budget leaves when the block comes; two
+        // keep more than half the budget.
+        {"native-gz-tags-one-block", NATIVE_GZIP, 500000, "names a tag",
+         [](FILE* fp, long n) { tagsInOneBlock(fp, n, true, "<scrivox><section>", "</section></scrivox>"); }},
+        {"prefs-tags-one-block", PREFS, 500000, "names a tag",
+         [](FILE* fp, long n) {
+             tagsInOneBlock(fp, n, false, "<QelPreferences>", "<Select scheme=\"_builtin_\"/></QelPreferences>");
+         }},
         {"native-long-attr-name", NATIVE, 100, "MB name",
          [](FILE* fp, long n) {
              put(fp, std::string(s_head) + "<x ");

@@ -444,6 +444,17 @@ UT_Boolean IE_Imp_Scrivox_1::_admitBlock(const char* buf, int n)
     return UT_FALSE;
 }
 
+UT_Boolean IE_Imp_Scrivox_1::_chargeStartTag(const char* name, const char** attributes)
+{
+    _release(m_kept.reserved());
+    const uint64_t room = m_iBudget > m_iUsed + kElementCost ? m_iBudget - m_iUsed - kElementCost : 0;
+    if (!_charge(kElementCost + m_kept.newNames(name, attributes, room)) ||
+        !_charge(UT_XMLKept::openElement(name)))
+        return UT_FALSE;
+    m_kept.tagStarted();
+    return _charge(m_kept.reserved());
+}
+
 void IE_Imp_Scrivox_1::_appendPiece(int kind, const char** attributes)
 {
     m_bInTextRun = UT_FALSE;
@@ -528,9 +539,7 @@ void IE_Imp_Scrivox_1::_startElement(const char* name, const char** attributes)
         m_iStatus = STATUS_MALFORMED_INPUT;
         return;
     }
-    const uint64_t room = m_iBudget > m_iUsed + kElementCost ? m_iBudget - m_iUsed - kElementCost : 0;
-    if (!_charge(kElementCost + m_kept.newNames(name, attributes, room)) ||
-        !_charge(UT_XMLKept::openElement(name)))
+    if (!_chargeStartTag(name, attributes))
         return;
     const int kind = tokenKind(name);
     // An unknown element is ignored; its text counts for the enclosing one.

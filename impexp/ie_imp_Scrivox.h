@@ -76,6 +76,8 @@ protected:
     virtual void _closeFile();
     // What the budget counted for text and data items so far.
     uint64_t _contentCharged() const { return m_iContentCharged; }
+    // What feeding expat came to in the last import.
+    const UT_XMLFeedCounts& _feedCounts() const { return m_feedCounts; }
 
 private:
     // Moves from the required parse state to the next; anywhere else the
@@ -118,6 +120,10 @@ private:
     // when a start tag in it would make expat keep more than the budget
     // leaves (see UT_XMLKept::scanBlock).
     UT_Boolean _admitBlock(const char* buf, int n);
+    // What a start tag keeps (its new names, the open element, the work of
+    // reading it), and the next start tag of the block reserved in its place
+    // (see UT_XMLKept::admitsBlock).
+    UT_Boolean _chargeStartTag(const char* name, const char** attributes);
     void _refuse();
 
     StatusCode m_iStatus;

@@ -697,9 +697,15 @@ UT_Boolean XAP_Prefs::_countElementStart(const char* name, const char** atts)
 {
     if (!m_parserState.m_parserStatus)
         return UT_FALSE;
+    UT_XMLKept& kept = *m_parserState.m_kept;
+    m_parserState.m_iUsed -= kept.reserved();
     const uint64_t used = m_parserState.m_iUsed;
     const uint64_t room = m_iReadBudget > used ? m_iReadBudget - used : 0;
-    return _chargeRead(m_parserState.m_kept->newNames(name, atts, room) + UT_XMLKept::openElement(name));
+    if (!_chargeRead(kept.newNames(name, atts, room) + UT_XMLKept::openElement(name)))
+        return UT_FALSE;
+    // The next start tag of the block, reserved until expat hands it over.
+    kept.tagStarted();
+    return _chargeRead(kept.reserved());
 }
 
 void XAP_Prefs::_countElementEnd(const char* name)

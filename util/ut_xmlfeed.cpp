@@ -29,13 +29,15 @@ UT_XMLFeedResult UT_feedXML(XML_Parser parser, const UT_XMLFeedSteps& steps, UT_
             return UT_XMLFEED_STOPPED;
         fed += static_cast<unsigned int>(n);
         count.bytesScanned += fed - static_cast<uint64_t>(position);
-        if (!XML_ParseBuffer(parser, n, done ? 1 : 0))
+        const bool parsed = XML_ParseBuffer(parser, n, done ? 1 : 0) != XML_STATUS_ERROR;
+        const XML_Index now = XML_GetCurrentByteIndex(parser);
+        count.parsed = now > 0 ? static_cast<uint64_t>(now) : 0;
+        if (!parsed)
             return UT_XMLFEED_MALFORMED;
         if (steps.keepGoing && !steps.keepGoing())
             return UT_XMLFEED_STOPPED;
         if (done)
             return UT_XMLFEED_DONE;
-        const XML_Index now = XML_GetCurrentByteIndex(parser);
         if (now > position)
         {
             position = now;

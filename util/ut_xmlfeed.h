@@ -48,6 +48,9 @@ struct UT_XMLFeedCounts
     // read before the next block is asked for, as expat forgets where the
     // token starts once it moves its buffer for that block.
     uint64_t unfinished = 0;
+    // How far into the stream expat had read when the feed ended: after a
+    // handler stopped it, the end of the markup that handler was called for.
+    uint64_t parsed = 0;
 };
 
 UT_XMLFeedResult UT_feedXML(XML_Parser parser, const UT_XMLFeedSteps& steps, UT_XMLFeedCounts* counts = nullptr);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "../common/file_bytes.h"
 #include "../common/heap_bytes.h"
 #include "../common/short_names.h"
+#include "../common/tags_in_blocks.h"
 #include "../common/temp_dir.h"
 #include "ie_exp_Scrivox.h"
 #include "ie_imp_Scrivox.h"
@@ -368,6 +370,7 @@ public:
     using Reader::Reader;
     uint64_t m_asked = 0;
     size_t m_heapPeak = 0;
+    using Reader::_feedCounts;
 
 protected:
     int _readBytes(char* buf, unsigned int count) override
@@ -595,6 +598,7 @@ struct BudgetRun
     int64_t held;    // what the document held then, by the allocator
     uint64_t peak;   // the most the count stood at
     int64_t heapPeak; // the most the allocator had handed out at a read
+    uint64_t parsed;  // how far expat read
 };
 
 class NativeBudget : public NativeImport
@@ -611,11 +615,13 @@ protected:
             std::unique_ptr<IE_Imp_Scrivox_1> ie;
             uint64_t* asked = nullptr;
             size_t* heapPeak = nullptr;
+            std::function<uint64_t()> parsed;
             if (gzip)
             {
                 auto* counting = new Counting<IE_Imp_GZipScrivox>(&doc);
                 asked = &counting->m_asked;
                 heapPeak = &counting->m_heapPeak;
+                parsed = [counting]() { return counting->_feedCounts().parsed; };
                 ie.reset(counting);
             }
             else
@@ -623,6 +629,7 @@ protected:
                 auto* counting = new Counting<IE_Imp_Scrivox_1>(&doc);
                 asked = &counting->m_asked;
                 heapPeak = &counting->m_heapPeak;
+                parsed = [counting]() { return counting->_feedCounts().parsed; };
                 ie.reset(counting);
             }
             ie->setBudget(budget);
@@ -631,6 +638,7 @@ protected:
             run.peak = ie->getBudgetPeak();
             run.asked = *asked;
             run.heapPeak = static_cast<int64_t>(*heapPeak) - before;
+            run.parsed = parsed();
         }
         run.held = static_cast<int64_t>(lekvano_test::heapBytesInUse()) - before;
         return run;
@@ -991,6 +999,34 @@ TEST_F(NativeBudget, TagRefusedAtItsEndCountsAsOneAccepted)
         }
     // Under a budget that pays for them, the names read.
     EXPECT_EQ(STATUS_OK, readCounted(cases[0].xml, false, 8 * budget).status);
+}
+
+// The names a start tag adds stay for the whole read, so each tag counts
+// against what the budget leaves after the earlier ones, however the tags
+// fall into blocks, plain and gzip alike: three tags of 6,000 new names
+// (some 1.3 MB each as expat reads one, 1.1 MB kept) under a budget of
+// 3 MiB that pays for two.  expat never reads the third, whether the three
+// come in one block or each in a block of its own; under four times the
+// budget the file reads.
+TEST_F(NativeBudget, TagsOfOneBlockCountAgainstOneBudget)
+{
+    const uint64_t budget = 3u << 20;
+    for (bool oneBlock : {true, false})
+    {
+        const lekvano_test::TagLayout tags =
+            lekvano_test::tagsOfNewNames("<scrivox><section>", "</section></scrivox>", 3, 6000, oneBlock);
+        if (oneBlock)
+        {
+            ASSERT_LT(tags.tagsEnd, 512u << 10);
+        }
+        for (int gzip = 0; gzip < 2; gzip++)
+        {
+            const BudgetRun run = readCounted(tags.text, gzip, budget);
+            EXPECT_EQ(STATUS_MALFORMED_INPUT, run.status) << oneBlock << gzip;
+            EXPECT_LE(run.parsed, tags.lastTag) << oneBlock << gzip;
+            EXPECT_EQ(STATUS_OK, readCounted(tags.text, gzip, 4 * budget).status) << oneBlock << gzip;
+        }
+    }
 }
 
 // A start tag longer than about a quarter of the budget is refused before

@@ -11,6 +11,7 @@
 #include "../common/heap_bytes.h"
 #include "../common/require.h"
 #include "../common/short_names.h"
+#include "../common/tags_in_blocks.h"
 #include "../common/temp_dir.h"
 #include "../common/xml_check.h"
 #include "shell_doubles.h"
@@ -888,6 +889,110 @@ TEST(PrefsFile, TagIsCountedBeforeItEnds)
         }
     }
     EXPECT_EQ(scanned[0], scanned[1]);
+}
+
+// The names a start tag adds stay for the whole read, so each tag counts
+// against what the budget leaves after the earlier ones, however the tags
+// fall into blocks: three tags of 6,000 new names (some 1.3 MB each as
+// expat reads one, 1.1 MB kept) under a budget of 3 MiB that pays for two.
+// expat never reads the third, whether the three come in one block or
+// each in a block of its own; under four times the budget the file loads.
+TEST(PrefsFile, TagsOfOneBlockCountAgainstOneBudget)
+{
+    TempDir tmp("prefs-block");
+    ASSERT_TRUE(tmp.ok());
+    TestApp app;
+    const uint64_t budget = 3u << 20;
+    for (bool oneBlock : {true, false})
+    {
+        const lekvano_test::TagLayout tags = lekvano_test::tagsOfNewNames(
+            s_head, "\n<Scheme name=\"Mine\"/>\n</QelPreferences>\n", 3, 6000, oneBlock);
+        if (oneBlock)
+        {
+            ASSERT_LT(tags.tagsEnd, 512u << 10);
+        }
+        const std::string path = tmp.write("p.xml", tags.text);
+        CountingPrefs prefs(&app, path);
+        prefs.addBuiltin();
+        prefs._setReadBudget(budget);
+        EXPECT_FALSE(prefs.loadPrefsFile()) << oneBlock;
+        EXPECT_LE(prefs._lastReadCounts().parsed, tags.lastTag) << oneBlock;
+
+        CountingPrefs roomy(&app, path);
+        roomy.addBuiltin();
+        roomy._setReadBudget(4 * budget);
+        EXPECT_TRUE(roomy.loadPrefsFile()) << oneBlock;
+    }
+}
+
+// Text in UTF-16, little- or big-endian, with a byte-order mark or
+// without; ASCII as it is.
+std::string utf16(const std::u16string& text, bool little, bool mark)
+{
+    std::string out;
+    if (mark)
+        out += little ? "\xFF\xFE" : "\xFE\xFF";
+    for (char16_t c : text)
+    {
+        const char low = static_cast<char>(c & 0xFF);
+        const char high = static_cast<char>(c >> 8);
+        out += little ? low : high;
+        out += little ? high : low;
+    }
+    return out;
+}
+
+std::u16string wide(const std::string& ascii)
+{
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+// expat takes a text whose first or second byte is zero as UTF-16, mark or
+// none, and the read counts it as expat reads it, whatever it starts with:
+// a scheme of 2,000 keys (some 600 KB of a budget of 1 MiB) loads, and a
+// tag of 27,000 new names (6 MB as expat would read it) under a budget of
+// 4 MiB is refused before expat has it whole.  Each name is three CJK
+// letters, the first U+4E3E, whose bytes hold '>' and none '<'.
+TEST(PrefsFile, Utf16IsCountedAsExpatReadsIt)
+{
+    TempDir tmp("prefs-utf16");
+    ASSERT_TRUE(tmp.ok());
+    TestApp app;
+    std::string keys;
+    for (int k = 0; k < 2000; k++)
+        keys += " Key" + std::to_string(k) + "=\"value " + std::to_string(k) + "\"";
+    const std::u16string sound = wide(s_head + "<Scheme name=\"Mine\"" + keys + "/>\n</QelPreferences>\n");
+    std::u16string names;
+    for (char16_t k = 0; k < 27000; k++)
+        names += u" \u4E3E" + std::u16string{char16_t(0x4E40 + k / 192), char16_t(0x4E40 + k % 192)} + u"=\"\"";
+    const std::u16string hostile =
+        wide(s_head + "<Scheme name=\"Mine\"") + names + wide("/>\n</QelPreferences>\n");
+    for (const char* lead : {"\n", " ", ""})
+        for (bool little : {true, false})
+            for (bool mark : {false, true})
+            {
+                const std::string what = std::string(little ? "LE" : "BE") + (mark ? " mark" : "") +
+                                         " lead " + std::to_string(std::string(lead).size());
+                CountingPrefs prefs(&app, tmp.write("p.xml", utf16(wide(lead) + sound, little, mark)));
+                prefs.addBuiltin();
+                prefs._setReadBudget(1u << 20);
+                EXPECT_TRUE(prefs.loadPrefsFile()) << what;
+                XAP_PrefsScheme* mine = prefs.getScheme("Mine");
+                EXPECT_EQ("value 1999", mine ? valueOf(*mine, "Key1999") : "") << what;
+
+                const std::string text = utf16(wide(lead) + hostile, little, mark);
+                CountingPrefs bomb(&app, tmp.write("p.xml", text));
+                bomb.addBuiltin();
+                bomb._setReadBudget(4u << 20);
+                EXPECT_FALSE(bomb.loadPrefsFile()) << what;
+                EXPECT_LE(bomb._lastReadCounts().parsed, text.find(utf16(u"<Scheme", little, false))) << what;
+                EXPECT_LT(bomb._lastReadCounts().bytesScanned, text.size()) << what;
+            }
+    // Under a budget that pays for the names, they load.
+    CountingPrefs roomy(&app, tmp.write("p.xml", utf16(u"\n" + hostile, true, false)));
+    roomy.addBuiltin();
+    roomy._setReadBudget(16u << 20);
+    EXPECT_TRUE(roomy.loadPrefsFile());
 }
 
 // ---------------------------------------------------------------------------

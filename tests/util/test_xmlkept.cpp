@@ -80,10 +80,20 @@ TEST(XMLKept, TagCostsTheSameHoweverCodedAndCut)
     EXPECT_GE(whole, 3 * 180u + 128);
     for (size_t block : {1, 2, 3, 7})
         EXPECT_EQ(whole, mostOf(tag, block)) << block;
-    for (bool little : {false, true})
-        for (bool mark : {false, true})
-            for (size_t block : {0, 1, 3})
-                EXPECT_EQ(whole, mostOf(utf16(tag, little, mark), block)) << little << mark << block;
+    // expat takes a zero first or second byte for UTF-16 too, as the scan
+    // does: a text may start with a blank or a line end.
+    for (const char* lead : {"", " ", "\n"})
+        for (bool little : {false, true})
+            for (bool mark : {false, true})
+                for (size_t block : {0, 1, 3})
+                {
+                    // Handed a blank or a line end alone, expat settles on
+                    // single bytes (and refuses the zero byte next).
+                    if (block == 1 && little && !mark && *lead)
+                        continue;
+                    EXPECT_EQ(whole, mostOf(utf16(lead + tag, little, mark), block))
+                        << little << mark << block << " lead " << std::string(lead).size();
+                }
 
     UT_XMLKept kept;
     mostOf(kept, tag.substr(0, 20));
