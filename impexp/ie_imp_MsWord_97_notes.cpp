@@ -13,6 +13,7 @@
 #include <wv.h>
 
 #include "ie_imp_MsWord_97_notes.h"
+#include "ie_imp_MsWord_97_sprms.h"
 #include "ie_imp_MsWord_97_streams.h"
 
 namespace
@@ -331,23 +332,14 @@ IE_Imp_MsWord_97_Notes::Numbering IE_Imp_MsWord_97_Notes::sectionNumbering(Kind 
                                                                           size_t length)
 {
     const bool foot = kind == kFootnote;
-    const unsigned char* end = sepx + length;
-    for (const unsigned char* at = sepx; end - at >= 2;)
-    {
-        const uint16_t code = sread_16ubit(at);
-        const unsigned char* operand = at + 2;
-        // Word 97 codes keep the size code in their top three bits.
-        const size_t size = wordStreams::operandLength(code >> 13, operand, end);
-        if (size == 0 || size_t(end - operand) < size)
-            break;
+    wordSprms::forEachModifier(sepx, length, [&](uint16_t code, const unsigned char* operand, size_t) {
         if (code == (foot ? kSectionFootnoteRestart : kSectionEndnoteRestart))
             numbering.restart = *operand & 3;
         else if (code == (foot ? kSectionFootnoteStart : kSectionEndnoteStart))
             numbering.start = knownStart(sread_16ubit(operand));
         else if (code == (foot ? kSectionFootnoteFormat : kSectionEndnoteFormat))
             numbering.format = knownFormat(sread_16ubit(operand));
-        at = operand + size;
-    }
+    });
     return numbering;
 }
 

@@ -56,8 +56,6 @@ void applyListIndents(const LVL& level, const wordSprms::Paragraph& style, const
     paragraph.laterIndentCode = listed.laterIndentCode;
 }
 
-uint16_t read16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t read32(const unsigned char* p) { return uint32_t(read16(p)) | uint32_t(read16(p + 2)) << 16; }
 
 } // namespace
 
@@ -90,7 +88,7 @@ void IE_Imp_MsWord_97_ParaProps::_readPages(_wvParseStruct* ps, Kind kind, std::
     std::vector<uint32_t> pages;
     pages.reserve(count);
     for (size_t i = 0; i < count; i++)
-        pages.push_back(read32(&table[4 * (count + 1) + 4 * i]));
+        pages.push_back(sread_32ubit(&table[4 * (count + 1) + 4 * i]));
     std::sort(pages.begin(), pages.end());
     pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
     for (uint32_t number : pages)
@@ -114,7 +112,7 @@ void IE_Imp_MsWord_97_ParaProps::_readPage(const std::vector<unsigned char>& pag
         return;
     for (size_t i = 0; i < count; i++)
     {
-        Run run = {read32(&page[4 * i]), read32(&page[4 * (i + 1)]), 0, m_bytes.size(), 0};
+        Run run = {sread_32ubit(&page[4 * i]), sread_32ubit(&page[4 * (i + 1)]), 0, m_bytes.size(), 0};
         const size_t at = 2 * size_t(page[entries + entry * i]);
         size_t from = 0;
         size_t length = 0;
@@ -131,7 +129,7 @@ void IE_Imp_MsWord_97_ParaProps::_readPage(const std::vector<unsigned char>& pag
         }
         if (kind == kParagraphs && length >= 2)
         {
-            run.style = read16(&page[from]);
+            run.style = sread_16ubit(&page[from]);
             from += 2;
             length -= 2;
         }

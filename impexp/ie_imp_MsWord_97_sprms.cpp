@@ -6,7 +6,11 @@
 #include <cstdint>
 #include <cstdlib>
 
+// Last: the library's header defines short macros (U32, digit, ...).
+#include <wv.h>
+
 #include "ie_imp_MsWord_97_sprms.h"
+#include "ie_imp_MsWord_97_streams.h"
 
 namespace wordSprms
 {
@@ -52,48 +56,24 @@ const uint16_t kHalfPoints = 0x4A43;
 const uint16_t kFontAscii = 0x4A4F;
 const uint16_t kFontFarEast = 0x4A50;
 
-int16_t signed16(const unsigned char* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
-uint16_t unsigned16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
+int16_t signed16(const unsigned char* p) { return int16_t(sread_16ubit(p)); }
 
 // The operand's length of the modifier code whose operand starts at
 // operand; 0 where the bytes to tell it are missing.
 size_t operandLength(uint16_t code, const unsigned char* operand, const unsigned char* end)
 {
-    static const size_t kFixed[] = {1, 1, 2, 4, 2, 2, 0, 3};
-    const unsigned size = code >> 13;
-    if (size != 6)
-        return kFixed[size];
     const size_t left = size_t(end - operand);
     if (code == kTableDefinition || code == kTableDefinition10)
-        return left >= 2 ? 2 + std::max<size_t>(unsigned16(operand), 1) - 1 : 0;
-    if (left < 1)
-        return 0;
-    if (code == kChangeTabs && operand[0] == 255 && left >= 2)
+        return left >= 2 ? 2 + std::max<size_t>(sread_16ubit(operand), 1) - 1 : 0;
+    if (code == kChangeTabs && left >= 2 && operand[0] == 255)
     {
         // Counted by its parts: deletions of four bytes, additions of three.
         const size_t deletions = operand[1];
         const size_t addsAt = 2 + 4 * deletions;
         return addsAt < left ? addsAt + 1 + 3 * size_t(operand[addsAt]) : 0;
     }
-    return 1 + size_t(operand[0]);
-}
-
-// Calls visit(code, operand, length) for each modifier that lies whole in
-// the bytes; stops at the first that does not.
-template <typename Visit>
-void forEachModifier(const unsigned char* grpprl, size_t length, Visit&& visit)
-{
-    const unsigned char* end = grpprl + length;
-    for (const unsigned char* at = grpprl; end - at >= 2;)
-    {
-        const uint16_t code = unsigned16(at);
-        const unsigned char* operand = at + 2;
-        const size_t size = operandLength(code, operand, end);
-        if (size == 0 || size > size_t(end - operand))
-            return;
-        visit(code, operand, size);
-        at = operand + size;
-    }
+    // Word 97 codes keep the size code in their top three bits.
+    return wordStreams::operandLength(code >> 13, operand, end);
 }
 
 void removeTabsWithin(std::vector<Tab>& tabs, int position, int tolerance)
@@ -155,6 +135,14 @@ bool toggle(uint8_t operand, bool current, bool style)
 
 } // namespace
 
+Modifier modifierAt(const unsigned char* at, const unsigned char* end)
+{
+    const uint16_t code = sread_16ubit(at);
+    const unsigned char* operand = at + 2;
+    const size_t size = operandLength(code, operand, end);
+    return {code, operand, size <= size_t(end - operand) ? size : 0};
+}
+
 void applyParagraph(const unsigned char* grpprl, size_t length, Paragraph& p)
 {
     forEachModifier(grpprl, length, [&](uint16_t code, const unsigned char* op, size_t size) {
@@ -178,9 +166,9 @@ void applyParagraph(const unsigned char* grpprl, size_t length, Paragraph& p)
             p.lineSpacing = signed16(op);
             p.multipleLines = signed16(op + 2);
             break;
-        case kBefore: p.before = unsigned16(op); break;
-        case kAfter: p.after = unsigned16(op); break;
-        case kListFormat: p.listFormat = unsigned16(op); break;
+        case kBefore: p.before = sread_16ubit(op); break;
+        case kAfter: p.after = sread_16ubit(op); break;
+        case kListFormat: p.listFormat = sread_16ubit(op); break;
         case kListLevel: p.listLevel = op[0]; break;
         case kChangeTabsOfFormat: changeTabs(op, size, false, p); break;
         case kChangeTabs: changeTabs(op, size, true, p); break;
@@ -204,11 +192,11 @@ void applyCharacter(const unsigned char* grpprl, size_t length, Character& c, co
         case kPosition: c.position = op[0]; break;
         // A size of 0 is none: Word's smallest is one point.
         case kHalfPoints:
-            if (unsigned16(op) != 0)
-                c.halfPoints = unsigned16(op);
+            if (sread_16ubit(op) != 0)
+                c.halfPoints = sread_16ubit(op);
             break;
-        case kFontAscii: c.fontAscii = unsigned16(op); break;
-        case kFontFarEast: c.fontFarEast = unsigned16(op); break;
+        case kFontAscii: c.fontAscii = sread_16ubit(op); break;
+        case kFontFarEast: c.fontFarEast = sread_16ubit(op); break;
         default: break;
         }
     });
@@ -219,7 +207,7 @@ int characterStyleOf(const unsigned char* grpprl, size_t length)
     int style = -1;
     forEachModifier(grpprl, length, [&](uint16_t code, const unsigned char* op, size_t) {
         if (code == kCharacterStyle)
-            style = unsigned16(op);
+            style = sread_16ubit(op);
     });
     return style;
 }

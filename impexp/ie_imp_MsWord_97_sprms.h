@@ -67,6 +67,34 @@ struct Character
     uint8_t position = 0; // 1 raised, 2 lowered
 };
 
+// One modifier: its code, and its operand of size bytes.  size is 0 where
+// the modifier does not lie whole in the bytes it was read from.
+struct Modifier
+{
+    uint16_t code;
+    const unsigned char* operand;
+    size_t size;
+};
+
+// The modifier at at, of bytes that end at end (two at least).
+Modifier modifierAt(const unsigned char* at, const unsigned char* end);
+
+// Calls visit(code, operand, size) for each modifier of grpprl in order;
+// stops at the first that does not lie whole in it.
+template <typename Visit>
+void forEachModifier(const unsigned char* grpprl, size_t length, Visit&& visit)
+{
+    const unsigned char* end = grpprl + length;
+    for (const unsigned char* at = grpprl; end - at >= 2;)
+    {
+        const Modifier modifier = modifierAt(at, end);
+        if (modifier.size == 0)
+            return;
+        visit(modifier.code, modifier.operand, modifier.size);
+        at = modifier.operand + modifier.size;
+    }
+}
+
 // Applies the paragraph modifiers of grpprl in order; others are passed over.
 void applyParagraph(const unsigned char* grpprl, size_t length, Paragraph& paragraph);
 

@@ -9,12 +9,13 @@
 #include <cstdint>
 #include <vector>
 
+// Last: the library's header defines short macros (U32, digit, ...).
+#include <wv.h>
+
 #include "ie_imp_MsWord_97_styles.h"
 
 namespace
 {
-
-uint16_t read16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
 
 const int kNoBase = 0x0FFF;
 const size_t kMaxStyles = 0x0FFF;
@@ -35,23 +36,23 @@ void IE_Imp_MsWord_97_Styles::read(const std::vector<unsigned char>& sheet)
     const size_t size = m_bytes.size();
     if (size < 6)
         return;
-    const size_t infoLength = read16(&m_bytes[0]);
+    const size_t infoLength = sread_16ubit(&m_bytes[0]);
     if (infoLength < 4 || 2 + infoLength > size)
         return;
-    const size_t count = read16(&m_bytes[2]);
-    const size_t baseLength = read16(&m_bytes[4]);
+    const size_t count = sread_16ubit(&m_bytes[2]);
+    const size_t baseLength = sread_16ubit(&m_bytes[4]);
     // The standard fonts follow six words of the information.
     if (infoLength >= 18)
     {
-        m_defaults.fontAscii = read16(&m_bytes[2 + 12]);
-        m_defaults.fontFarEast = read16(&m_bytes[2 + 14]);
+        m_defaults.fontAscii = sread_16ubit(&m_bytes[2 + 12]);
+        m_defaults.fontFarEast = sread_16ubit(&m_bytes[2 + 14]);
     }
     // Style numbers have twelve bits; each style takes two bytes at least.
     m_styles.resize(std::min({count, size / 2, kMaxStyles}));
     size_t at = 2 + infoLength;
     for (size_t i = 0; i < m_styles.size() && size - at >= 2; i++)
     {
-        const size_t length = read16(&m_bytes[at]);
+        const size_t length = sread_16ubit(&m_bytes[at]);
         at += 2;
         if (length > size - at)
             break;
@@ -70,23 +71,23 @@ void IE_Imp_MsWord_97_Styles::_readStyle(Style& style, size_t at, size_t length,
     if (length < 6 || baseLength < 6 || baseLength > length)
         return;
     const unsigned char* std = &m_bytes[at];
-    const unsigned kind = read16(std + 2) & 0x0F;
-    const int base = read16(std + 2) >> 4;
-    const size_t formats = read16(std + 4) & 0x0F;
+    const unsigned kind = sread_16ubit(std + 2) & 0x0F;
+    const int base = sread_16ubit(std + 2) >> 4;
+    const size_t formats = sread_16ubit(std + 4) & 0x0F;
     style.defined = true;
     style.base = base == kNoBase ? -1 : base;
     // The name: a count of characters of two bytes, then them and a null.
     size_t offset = baseLength;
     if (length - offset < 2)
         return;
-    offset += 2 + 2 * size_t(read16(std + offset)) + 2;
+    offset += 2 + 2 * size_t(sread_16ubit(std + offset)) + 2;
     const size_t wanted = kind == kParagraphStyle ? 2 : kind == kCharacterStyle ? 1 : 0;
     for (size_t f = 0; f < std::min(formats, wanted); f++)
     {
         offset += offset & 1;
         if (offset > length || length - offset < 2)
             return;
-        size_t bytes = read16(std + offset);
+        size_t bytes = sread_16ubit(std + offset);
         offset += 2;
         if (bytes > length - offset)
             return;
